@@ -1,0 +1,141 @@
+#include "OmvoRecordingsManager.h"
+
+#include "Log.h"
+#include "OmvoPrefs.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+OmvoRecordingsManager &OmvoRecordingsManager::sharedInstance()
+{
+    static OmvoRecordingsManager catalogue;
+    return catalogue;
+}
+
+void OmvoRecordingsManager::clear()
+{
+    mList.clear();
+    mIndex.clear();
+    mIndexStale = false;
+}
+
+void OmvoRecordingsManager::rebuildIndex() const
+{
+    mIndex.clear();
+    mIndex.reserve(mList.size());
+    for (qsizetype i = 0; i < mList.size(); ++i)
+        mIndex.try_emplace(mList.at(i)->fpath(), i);
+    mIndexStale = false;
+}
+
+OmvoRecordingPtr OmvoRecordingsManager::containFile(const QString &path, qsizetype *index) const
+{
+    if (mIndexStale)
+        rebuildIndex();
+    const auto found = mIndex.find(path);
+    if (found == mIndex.end())
+        return nullptr;
+    if (index)
+        *index = found->second;
+    return mList.at(found->second);
+}
+
+void OmvoRecordingsManager::append(const OmvoRecordingPtr &rec)
+{
+    mList.append(rec);
+    if (!mIndexStale)
+        mIndex.try_emplace(rec->fpath(), mList.size() - 1);
+}
+
+void OmvoRecordingsManager::loadFromPref()
+{
+    const QStringList stored =
+        OmvoPrefs::getArrayForKey(OmvoPrefs::kListOfRecordings).value_or(QStringList());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        QString error;
+        OmvoRecordingPtr rec = OmvoRecording::decode(stored.at(i).toUtf8(), &error);
+        if (!rec) {
+            Log::warning(QStringLiteral("Skipped stored recording %1: %2").arg(i).arg(error));
+            continue;
+        }
+        if (!QFileInfo::exists(rec->fpath())) {
+            // Without a link nothing is left of it; with one it stands for the server copy.
+            if (!rec->flink())
+                continue;
+            rec->clearDate();
+        } else if (!rec->fileDate()) {
+            rec->reloadFileAttr();
+        }
+        append(rec);
+    }
+}
+
+void OmvoRecordingsManager::loadFromDir(const QString &folder)
+{
+    // An empty setting must not turn into a scan of the working folder.
+    if (folder.isEmpty())
+        return;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString suffix = it.fileInfo().suffix();
+        if (suffix != QLatin1String("mp3") && suffix != QLatin1String("wav"))
+            continue;
+        const QString path = QStringLiteral("%1/%2").arg(folder, root.relativeFilePath(it.filePath()));
+        if (!containFile(path))
+            append(std::make_shared<OmvoRecording>(path));
+    }
+}
+
+void OmvoRecordingsManager::saveToPref() const
+{
+    QStringList stored;
+    stored.reserve(mList.size());
+    for (const OmvoRecordingPtr &rec : mList)
+        stored.append(QString::fromUtf8(rec->encode()));
+    OmvoPrefs::setArray(stored, OmvoPrefs::kListOfRecordings);
+}
+
+void OmvoRecordingsManager::refresh()
+{
+    clear();
+    loadFromPref();
+    loadFromDir(OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation).value_or(QString()));
+}
+
+void OmvoRecordingsManager::removeRecording(const OmvoRecording *rec)
+{
+    for (qsizetype i = 0; i < mList.size(); ++i) {
+        if (mList.at(i).get() == rec) {
+            removeRecordingAtIndex(i);
+            return;
+        }
+    }
+}
+
+void OmvoRecordingsManager::removeRecordingAtIndex(qsizetype i)
+{
+    mList.removeAt(i);
+    mIndexStale = true;
+}
+
+void OmvoRecordingsManager::addRecording(const OmvoRecordingPtr &rec)
+{
+    qsizetype index = -1;
+    if (containFile(rec->fpath(), &index))
+        mList[index] = rec;
+    else
+        append(rec);
+}
+
+QStringList OmvoRecordingsManager::paths() const
+{
+    QStringList result;
+    result.reserve(mList.size());
+    for (const OmvoRecordingPtr &rec : mList)
+        result.append(rec->fpath());
+    return result;
+}

@@ -1,0 +1,50 @@
+#include "CliCommand.h"
+
+#include "Variant.h"
+
+#include <cstdio>
+
+int catalogueCommand(const QStringList &args);
+int prefsCommand(const QStringList &args);
+int recordingsCommand(const QStringList &args);
+
+std::span<const CliCommand> cliCommands()
+{
+    static const CliCommand commands[] = {
+        {"prefs", "list | get KEY | set KEY VALUE",
+         "show or change the settings (set Password - reads it from standard input)", prefsCommand},
+        {"recordings", "[--json]", "list the recordings as the recordings window shows them",
+         recordingsCommand},
+        {"catalogue", "[FILE]", "list the device catalogue (the shipped one, or FILE)",
+         catalogueCommand},
+    };
+    return commands;
+}
+
+namespace Cli {
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "%s: %s\n", Variant::kCliName, message.toLocal8Bit().constData());
+    return 1;
+}
+
+void print(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+bool wantsHelp(const QStringList &args)
+{
+    return args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
+}
+
+int showHelp(const CliCommand &command)
+{
+    std::printf("usage: %s %s %s\n\n%s\n", Variant::kCliName, command.name, command.synopsis,
+                command.help);
+    return 0;
+}
+
+} // namespace Cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+// One subcommand of the command-line companion. run() gets the arguments after the
+// subcommand's name and returns the exit status.
+struct CliCommand
+{
+    const char *name;
+    const char *synopsis; // arguments, for the usage line
+    const char *help;     // what it does, shown by --help
+    int (*run)(const QStringList &args);
+};
+
+std::span<const CliCommand> cliCommands();
+
+namespace Cli {
+// Writes "<program>: <message>" to standard error and returns the failure status 1.
+int fail(const QString &message);
+// Prints text to standard output, followed by a line break.
+void print(const QString &text);
+bool wantsHelp(const QStringList &args);
+// The usage and help of a command on standard output; returns 0.
+int showHelp(const CliCommand &command);
+} // namespace Cli

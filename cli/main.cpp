@@ -1,0 +1,36 @@
+#include "CliCommand.h"
+#include "Variant.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+int usage(FILE *out)
+{
+    std::fprintf(out, "usage: %s COMMAND [ARGS]\n\ncommands:\n", Variant::kCliName);
+    for (const CliCommand &command : cliCommands())
+        std::fprintf(out, "  %-12s %s\n", command.name, command.help);
+    std::fprintf(out, "\n'%s COMMAND --help' describes one command.\n", Variant::kCliName);
+    return out == stdout ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QLatin1String(Variant::kCliName));
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty())
+        return usage(stderr);
+    const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help"))
+        return usage(stdout);
+    for (const CliCommand &command : cliCommands()) {
+        if (name == QLatin1String(command.name))
+            return Cli::wantsHelp(args) ? Cli::showHelp(command) : command.run(args);
+    }
+    return Cli::fail(QStringLiteral("unknown command '%1' (see --help)").arg(name));
+}

@@ -1,0 +1,44 @@
+# omvo_add_test(<name> SOURCES <files...> [LIBS <targets...>] [SERVICES <service...>]
+#               [ENVIRONMENT <VAR=value...>] [GUI])
+#
+# Builds tests/<...>/<name> for the current variant and registers it with CTest as
+# <Variant>.<name>. SERVICES names the real services the test needs; the test then runs under
+# tests/support/with-services, which starts them privately and stops them by process id:
+#   keyring   a session bus with gnome-keyring-daemon unlocked
+# Tests without services are registered case by case with gtest_discover_tests.
+set(OMVO_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
+
+function(omvo_add_test name)
+    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;SERVICES;ENVIRONMENT" ${ARGN})
+    set(target ${VARIANT_PREFIX}_${name})
+    add_executable(${target} ${T_SOURCES}
+        ${OMVO_TEST_SUPPORT_DIR}/TestMain.cpp ${OMVO_TEST_SUPPORT_DIR}/TestEnvironment.cpp)
+    target_include_directories(${target} PRIVATE ${OMVO_TEST_SUPPORT_DIR})
+    target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gmock Qt6::Core)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_compile_definitions(${target} PRIVATE
+        OMVO_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
+        OMVO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    )
+
+    set(environment ${T_ENVIRONMENT})
+    if(T_GUI)
+        list(APPEND environment QT_QPA_PLATFORM=offscreen)
+    endif()
+
+    if(T_SERVICES)
+        set(flags)
+        foreach(service ${T_SERVICES})
+            list(APPEND flags --${service})
+        endforeach()
+        add_test(NAME ${VARIANT_PREFIX}.${name}
+            COMMAND ${OMVO_TEST_SUPPORT_DIR}/with-services ${flags} -- $<TARGET_FILE:${target}>)
+        set_tests_properties(${VARIANT_PREFIX}.${name} PROPERTIES
+            ENVIRONMENT "${environment}" TIMEOUT 300)
+    else()
+        gtest_discover_tests(${target}
+            TEST_PREFIX ${VARIANT_PREFIX}.
+            DISCOVERY_MODE PRE_TEST
+            PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120)
+    endif()
+endfunction()

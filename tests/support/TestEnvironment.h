@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace TestEnvironment {
+// Points HOME and XDG_CONFIG_HOME at a fresh temporary folder for the rest of the process.
+void isolate();
+// That folder.
+QString root();
+// A new empty folder under it.
+QString makeFolder(const QString &name);
+// Writes data to a file (creating its folder) and returns the path.
+QString writeFile(const QString &path, const QByteArray &data);
+} // namespace TestEnvironment
