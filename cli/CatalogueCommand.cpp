@@ -29,7 +29,8 @@ int catalogueCommand(const QStringList &args)
             QString::number(entry.cookieVolumeIncrement),
             entry.preMultiply ? QString::number(*entry.preMultiply) : QStringLiteral("-"),
             entry.hasVolumeControl.value_or(false) ? QStringLiteral("yes") : QStringLiteral("no"),
-        }.join(QLatin1Char('\t')));
+        }
+                       .join(QLatin1Char('\t')));
     }
     OmvoHIDUtils::discardCatalogue();
     return 0;

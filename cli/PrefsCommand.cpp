@@ -61,11 +61,13 @@ int setPassword(const QString &value)
 {
     // On the command line a password would show in every process listing.
     if (value != QLatin1String("-"))
-        return Cli::fail(QStringLiteral("give the password on standard input: prefs set Password -"));
+        return Cli::fail(
+            QStringLiteral("give the password on standard input: prefs set Password -"));
     QTextStream in(stdin);
     OmvoPrefs::setPassword(in.readLine());
     if (OmvoPrefs::passwordState() == OmvoPrefs::PasswordState::SessionOnly)
-        return Cli::fail(QStringLiteral("the keyring is not reachable; the password was not stored"));
+        return Cli::fail(
+            QStringLiteral("the keyring is not reachable; the password was not stored"));
     return 0;
 }
 
@@ -90,7 +92,8 @@ int set(const QString &key, const QString &value)
     case OmvoPrefs::Kind::Date: {
         const QDateTime date = QDateTime::fromString(value, Qt::ISODate);
         if (!date.isValid())
-            return Cli::fail(QStringLiteral("'%1' takes an ISO 8601 date, not '%2'").arg(key, value));
+            return Cli::fail(
+                QStringLiteral("'%1' takes an ISO 8601 date, not '%2'").arg(key, value));
         OmvoPrefs::setDate(date, key);
         break;
     }

@@ -44,6 +44,7 @@ int recordingsCommand(const QStringList &args)
         }
     }
     if (json)
-        Cli::print(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)).trimmed());
+        Cli::print(
+            QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)).trimmed());
     return 0;
 }

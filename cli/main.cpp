@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
     if (args.isEmpty())
         return usage(stderr);
     const QString name = args.takeFirst();
-    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help"))
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
+        name == QLatin1String("help"))
         return usage(stdout);
     for (const CliCommand &command : cliCommands()) {
         if (name == QLatin1String(command.name))

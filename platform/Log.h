@@ -8,12 +8,26 @@
 // standard output or standard error do not go through here.
 namespace Log {
 
-enum class Level { Info, Warning, Error };
+enum class Level
+{
+    Info,
+    Warning,
+    Error
+};
 
 void write(Level level, const QString &line);
-inline void info(const QString &line) { write(Level::Info, line); }
-inline void warning(const QString &line) { write(Level::Warning, line); }
-inline void error(const QString &line) { write(Level::Error, line); }
+inline void info(const QString &line)
+{
+    write(Level::Info, line);
+}
+inline void warning(const QString &line)
+{
+    write(Level::Warning, line);
+}
+inline void error(const QString &line)
+{
+    write(Level::Error, line);
+}
 
 // Receives every line as well as the system log; tests use it to read what was logged.
 using Sink = std::function<void(Level, const QString &)>;

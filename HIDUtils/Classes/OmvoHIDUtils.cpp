@@ -60,8 +60,10 @@ std::optional<double> OmvoHIDUtils::getPremultiply(const QString &name)
 
 QString OmvoHIDUtils::catalogueFilePath()
 {
-    const QString folder = libraryFolder() + QLatin1Char('/') + QStringLiteral(OMVO_HIDUTILS_RESOURCES);
-    return QDir::cleanPath(QStringLiteral("%1/%2").arg(folder, QLatin1String(Variant::kCatalogueFile)));
+    const QString folder =
+        libraryFolder() + QLatin1Char('/') + QStringLiteral(OMVO_HIDUTILS_RESOURCES);
+    return QDir::cleanPath(
+        QStringLiteral("%1/%2").arg(folder, QLatin1String(Variant::kCatalogueFile)));
 }
 
 bool OmvoHIDUtils::loadCatalogue()

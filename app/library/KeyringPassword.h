@@ -14,7 +14,12 @@ public:
     {
     }
 
-    enum class Status { Ok, NotFound, Unreachable };
+    enum class Status
+    {
+        Ok,
+        NotFound,
+        Unreachable
+    };
     struct Result
     {
         Status status = Status::Unreachable;

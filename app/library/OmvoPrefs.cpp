@@ -109,7 +109,8 @@ SessionPassword &sessionPassword()
 void logSessionOnly(const QString &reason)
 {
     Log::warning(QStringLiteral("The keyring is not reachable (%1): the password is kept for "
-                                "this session only").arg(reason));
+                                "this session only")
+                     .arg(reason));
 }
 
 KeyringPassword keyring()
@@ -336,6 +337,15 @@ OmvoPrefs::PasswordState OmvoPrefs::passwordState()
     return session.inKeyring ? PasswordState::InKeyring : PasswordState::SessionOnly;
 }
 
+void OmvoPrefs::reloadPassword()
+{
+    SessionPassword &session = sessionPassword();
+    std::lock_guard lock(session.mutex);
+    session.loaded = false;
+    session.inKeyring = false;
+    session.text.clear();
+}
+
 namespace {
 QString &applicationPathOverride()
 {
@@ -391,5 +401,6 @@ void OmvoPrefs::setAutoLaunch(bool flag, const AutostartFolder &folder)
     if (flag)
         addAppToLoginItems(items);
     if (!folder.write(items))
-        Log::warning(QStringLiteral("Could not update the autostart folder %1").arg(folder.folder()));
+        Log::warning(
+            QStringLiteral("Could not update the autostart folder %1").arg(folder.folder()));
 }

@@ -19,7 +19,15 @@ class OmvoPrefs
 public:
     OmvoPrefs() = delete;
 
-    enum class Kind { Integer, Boolean, String, Data, Date, Array };
+    enum class Kind
+    {
+        Integer,
+        Boolean,
+        String,
+        Data,
+        Date,
+        Array
+    };
     struct KeyInfo
     {
         const char *key;
@@ -72,10 +80,17 @@ public:
     static QString zUncompress(const QByteArray &data);
 
     // The account password lives in the desktop keyring, never in the settings file.
-    enum class PasswordState { NotSet, InKeyring, SessionOnly };
+    enum class PasswordState
+    {
+        NotSet,
+        InKeyring,
+        SessionOnly
+    };
     static QString password();
     static void setPassword(const QString &text);
     static PasswordState passwordState();
+    // Forgets what this process knows of the password; the next read asks the keyring again.
+    static void reloadPassword();
 
     // Login items: the user's autostart entries seen as an ordered list.
     static QString applicationPath();

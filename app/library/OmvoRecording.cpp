@@ -115,10 +115,12 @@ std::optional<QDateTime> OmvoRecording::creationDate(const QString &path, int64_
         *size = 0;
     if (path.isEmpty())
         return std::nullopt;
-    struct statx info {};
+    struct statx info
+    {
+    };
     const QByteArray native = path.toLocal8Bit();
-    if (statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME | STATX_SIZE,
-              &info) != 0)
+    if (statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW,
+              STATX_BTIME | STATX_MTIME | STATX_SIZE, &info) != 0)
         return std::nullopt;
     if (size)
         *size = static_cast<int64_t>(info.stx_size);

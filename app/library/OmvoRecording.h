@@ -15,8 +15,7 @@ public:
     OmvoRecording() = default;
     explicit OmvoRecording(const QString &path) { initWithFileName(path); }
     // A take that was uploaded while it was recorded: all three texts are known.
-    OmvoRecording(const QString &path, const QString &url, const QString &uid,
-                  const QString &link);
+    OmvoRecording(const QString &path, const QString &url, const QString &uid, const QString &link);
 
     void initWithFileName(const QString &path);
     void reloadFileAttr();

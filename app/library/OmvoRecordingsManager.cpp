@@ -77,14 +77,16 @@ void OmvoRecordingsManager::loadFromDir(const QString &folder)
     if (folder.isEmpty())
         return;
     const QDir root(folder);
+    const QString prefix = folder + QLatin1Char('/');
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        it.next();
-        const QString suffix = it.fileInfo().suffix();
-        if (suffix != QLatin1String("mp3") && suffix != QLatin1String("wav"))
+        const QString found = it.next();
+        if (!found.endsWith(QLatin1String(".mp3")) && !found.endsWith(QLatin1String(".wav")))
             continue;
-        const QString path = QStringLiteral("%1/%2").arg(folder, root.relativeFilePath(it.filePath()));
+        // Paths are the folder as set, a slash and the path inside it.
+        const QString path =
+            found.startsWith(prefix) ? found : prefix + root.relativeFilePath(found);
         if (!containFile(path))
             append(std::make_shared<OmvoRecording>(path));
     }

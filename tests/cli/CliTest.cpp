@@ -1,0 +1,164 @@
+#include "OmvoPrefs.h"
+#include "TestEnvironment.h"
+#include "Variant.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// The companion as a user runs it, with this test's private home and settings.
+CliRun cli(const QStringList &args, const QByteArray &input = QByteArray())
+{
+    QProcess process;
+    process.start(QStringLiteral(OMVO_CLI_PATH), args);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+class CliTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QFile::remove(OmvoPrefs::prefs().fileName());
+        mFolder = TestEnvironment::makeFolder(QStringLiteral("home/Desktop"));
+    }
+
+    QString mFolder;
+};
+
+TEST_F(CliTest, PrefsListOnAFreshAccountPrintsEveryDefault)
+{
+    const CliRun run = cli({QStringLiteral("prefs"), QStringLiteral("list")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 21) << run.out.toStdString();
+    EXPECT_EQ(lines.first(), QStringLiteral("RecordedFilesLocation\t") + mFolder);
+    EXPECT_TRUE(lines.contains(QStringLiteral("ButtonBMode\t2")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("File name prefix\tvm")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Password\t<not set>")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Last time checked update\t0001-01-01T00:00:00Z")));
+    EXPECT_FALSE(QFile::exists(OmvoPrefs::prefs().fileName())) << "listing writes nothing";
+}
+
+TEST_F(CliTest, SetThenGetByTheKeysKind)
+{
+    struct Case
+    {
+        QString key, value;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ButtonAMode"), QStringLiteral("3")},
+        {QStringLiteral("File name prefix"), QStringLiteral("memo, \"a\" =b")},
+        {QStringLiteral("Last time checked update"), QStringLiteral("2026-12-01T08:30:00Z")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        const CliRun set = cli({QStringLiteral("prefs"), QStringLiteral("set"), c.key, c.value});
+        ASSERT_EQ(set.status, 0) << set.err.toStdString();
+        const CliRun get = cli({QStringLiteral("prefs"), QStringLiteral("get"), c.key});
+        EXPECT_EQ(get.status, 0);
+        EXPECT_EQ(get.out, c.value + QLatin1Char('\n'));
+    }
+}
+
+TEST_F(CliTest, BadRequestsFailWithOneLineOnStandardError)
+{
+    const QStringList cases[] = {
+        {QStringLiteral("prefs"), QStringLiteral("get"), QStringLiteral("Nope")},
+        {QStringLiteral("prefs"), QStringLiteral("set"), QStringLiteral("Nope"),
+         QStringLiteral("1")},
+        {QStringLiteral("prefs"), QStringLiteral("set"), QStringLiteral("ButtonAMode"),
+         QStringLiteral("three")},
+        {QStringLiteral("prefs"), QStringLiteral("set"), QStringLiteral("List of recordings"),
+         QStringLiteral("x")},
+        {QStringLiteral("prefs"), QStringLiteral("set"), QStringLiteral("Password"),
+         QStringLiteral("on-the-command-line")},
+        {QStringLiteral("prefs")},
+        {QStringLiteral("recordings"), QStringLiteral("--xml")},
+        {QStringLiteral("catalogue"), QStringLiteral("/nonexistent/catalogue.plist")},
+        {QStringLiteral("frobnicate")},
+    };
+    for (const QStringList &args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const CliRun run = cli(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QLatin1String(Variant::kCliName) + QStringLiteral(": ")));
+    }
+    EXPECT_FALSE(QFile::exists(OmvoPrefs::prefs().fileName())) << "nothing was written";
+}
+
+TEST_F(CliTest, EveryCommandHasHelp)
+{
+    for (const char *command : {"prefs", "recordings", "catalogue"}) {
+        const CliRun run = cli({QLatin1String(command), QStringLiteral("--help")});
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("usage: "))) << command;
+    }
+    EXPECT_EQ(cli({QStringLiteral("--help")}).status, 0);
+}
+
+TEST_F(CliTest, RecordingsListsTheAudioFilesOfTheRecordingsFolder)
+{
+    const QString mp3 = TestEnvironment::writeFile(mFolder + QStringLiteral("/a.mp3"), "12345");
+    const QString wav = TestEnvironment::writeFile(mFolder + QStringLiteral("/sub/b.wav"), "12");
+    TestEnvironment::writeFile(mFolder + QStringLiteral("/c.aiff"), "1");
+
+    const CliRun text = cli({QStringLiteral("recordings")});
+    ASSERT_EQ(text.status, 0) << text.err.toStdString();
+    QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.sort();
+    ASSERT_EQ(lines.size(), 2);
+    const QStringList fields = lines.first().split(QLatin1Char('\t'));
+    ASSERT_EQ(fields.size(), 5);
+    EXPECT_EQ(fields.at(0), mp3);
+    EXPECT_TRUE(QDateTime::fromString(fields.at(1), QStringLiteral("dd.MM.yyyy HH:mm")).isValid());
+    EXPECT_EQ(fields.at(2), QStringLiteral("5"));
+    EXPECT_EQ(fields.mid(3), (QStringList{QStringLiteral("-"), QStringLiteral("-")}));
+
+    const CliRun json = cli({QStringLiteral("recordings"), QStringLiteral("--json")});
+    ASSERT_EQ(json.status, 0);
+    const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    ASSERT_EQ(rows.size(), 2);
+    QStringList paths;
+    for (const QJsonValue &row : rows) {
+        paths.append(row[QStringLiteral("path")].toString());
+        EXPECT_TRUE(row[QStringLiteral("link")].isNull());
+        EXPECT_TRUE(row[QStringLiteral("date")].isString());
+    }
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{mp3, wav}));
+}
+
+TEST_F(CliTest, CatalogueListsTheShippedRows)
+{
+    const CliRun run = cli({QStringLiteral("catalogue")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    const QStringList product = lines.at(1).split(QLatin1Char('\t'));
+    ASSERT_EQ(product.size(), 7);
+    EXPECT_EQ(product.at(0), QLatin1String(Variant::kDeviceLabel));
+    EXPECT_EQ(product.mid(3, 2), (QStringList{QStringLiteral("114"), QStringLiteral("115")}));
+}
+
+} // namespace

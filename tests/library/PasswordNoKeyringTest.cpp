@@ -1,0 +1,53 @@
+// Runs with a session bus address that leads nowhere: no keyring can be reached.
+#include "Log.h"
+#include "OmvoPrefs.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PasswordNoKeyringTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OmvoPrefs::prefs().clear();
+        OmvoPrefs::reloadPassword();
+        Log::setSink([this](Log::Level, const QString &line) { mLog.append(line); });
+    }
+    void TearDown() override { Log::setSink(nullptr); }
+
+    QByteArray settingsFile() const
+    {
+        OmvoPrefs::prefs().sync();
+        QFile file(OmvoPrefs::prefs().fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QStringList mLog;
+};
+
+TEST_F(PasswordNoKeyringTest, PasswordIsKeptForThisProcessOnlyAndSaidSo)
+{
+    OmvoPrefs::setPassword(QStringLiteral("hunter2"));
+    EXPECT_EQ(OmvoPrefs::password(), QStringLiteral("hunter2"));
+    EXPECT_EQ(OmvoPrefs::passwordState(), OmvoPrefs::PasswordState::SessionOnly);
+    EXPECT_FALSE(settingsFile().contains("Password"));
+    EXPECT_FALSE(settingsFile().contains(OmvoPrefs::zCompress("hunter2")));
+    ASSERT_EQ(mLog.size(), 1);
+    EXPECT_TRUE(mLog.first().contains(QStringLiteral("session only")))
+        << mLog.first().toStdString();
+    EXPECT_FALSE(mLog.first().contains(QStringLiteral("hunter2")));
+}
+
+TEST_F(PasswordNoKeyringTest, OlderPasswordStaysWhereItIsUntilAKeyringTakesIt)
+{
+    OmvoPrefs::setData(OmvoPrefs::zCompress(QStringLiteral("old one")), OmvoPrefs::kPassword);
+    EXPECT_EQ(OmvoPrefs::password(), QStringLiteral("old one"));
+    EXPECT_TRUE(OmvoPrefs::prefs().contains(OmvoPrefs::kPassword));
+    EXPECT_EQ(mLog.size(), 1);
+}
+
+} // namespace
