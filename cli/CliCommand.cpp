@@ -5,6 +5,7 @@
 #include <cstdio>
 
 int catalogueCommand(const QStringList &args);
+int nameCommand(const QStringList &args);
 int prefsCommand(const QStringList &args);
 int recordingsCommand(const QStringList &args);
 
@@ -15,6 +16,7 @@ std::span<const CliCommand> cliCommands()
          "show or change the settings (set Password - reads it from standard input)", prefsCommand},
         {"recordings", "[--json]", "list the recordings as the recordings window shows them",
          recordingsCommand},
+        {"name", "", "print the path the next take would be saved under", nameCommand},
         {"catalogue", "[FILE]", "list the device catalogue (the shipped one, or FILE)",
          catalogueCommand},
     };

@@ -109,7 +109,7 @@ TEST_F(CliTest, BadRequestsFailWithOneLineOnStandardError)
 
 TEST_F(CliTest, EveryCommandHasHelp)
 {
-    for (const char *command : {"prefs", "recordings", "catalogue"}) {
+    for (const char *command : {"prefs", "recordings", "name", "catalogue"}) {
         const CliRun run = cli({QLatin1String(command), QStringLiteral("--help")});
         EXPECT_EQ(run.status, 0) << command;
         EXPECT_TRUE(run.out.startsWith(QStringLiteral("usage: "))) << command;
@@ -147,6 +147,15 @@ TEST_F(CliTest, RecordingsListsTheAudioFilesOfTheRecordingsFolder)
     }
     paths.sort();
     EXPECT_EQ(paths, (QStringList{mp3, wav}));
+}
+
+TEST_F(CliTest, NameGivesThePathOfTheNextTake)
+{
+    TestEnvironment::writeFile(mFolder + QStringLiteral("/vm0.mp3"), "x");
+    ASSERT_EQ(cli({"prefs", "set", "File name format", "1"}).status, 0);
+    const CliRun run = cli({QStringLiteral("name")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, mFolder + QStringLiteral("/vm1.mp3\n"));
 }
 
 TEST_F(CliTest, CatalogueListsTheShippedRows)

@@ -1,0 +1,99 @@
+#include "RecordingNames.h"
+
+#include <QFileInfo>
+
+#include <climits>
+#include <set>
+
+namespace {
+
+// Reads a name the way a text scanner does: white space before each token is skipped.
+class NameScanner
+{
+public:
+    explicit NameScanner(const QString &text) : mText(text) {}
+
+    bool scanText(const QString &expected)
+    {
+        skipSpace();
+        if (QStringView(mText).mid(mPos, expected.size()).compare(expected, Qt::CaseInsensitive))
+            return false;
+        mPos += expected.size();
+        return true;
+    }
+
+    // A decimal integer with an optional sign; out-of-range values saturate.
+    bool scanInt(long long &value)
+    {
+        skipSpace();
+        qsizetype pos = mPos;
+        bool negative = false;
+        if (pos < mText.size() &&
+            (mText[pos] == QLatin1Char('+') || mText[pos] == QLatin1Char('-')))
+            negative = mText[pos++] == QLatin1Char('-');
+        const qsizetype digits = pos;
+        long long magnitude = 0;
+        for (; pos < mText.size() && mText[pos].isDigit() && mText[pos].unicode() < 128; ++pos)
+            magnitude =
+                std::min<long long>(magnitude * 10 + (mText[pos].unicode() - '0'), 1LL << 40);
+        if (pos == digits)
+            return false;
+        mPos = pos;
+        value = std::clamp<long long>(negative ? -magnitude : magnitude, INT_MIN, INT_MAX);
+        return true;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (mPos < mText.size() && mText[mPos].isSpace())
+            ++mPos;
+    }
+
+    const QString &mText;
+    qsizetype mPos = 0;
+};
+
+} // namespace
+
+namespace RecordingNames {
+
+QString extensionFor(int audioEncoding)
+{
+    return audioEncoding == 0 || audioEncoding == 2 ? QStringLiteral("wav") : QStringLiteral("mp3");
+}
+
+int lowestFreeNumber(const QStringList &paths, const QString &prefix)
+{
+    std::set<long long> used;
+    for (const QString &path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        NameScanner scanner(name);
+        long long number = 0;
+        if (scanner.scanText(prefix) && scanner.scanInt(number) &&
+            scanner.scanText(QStringLiteral(".")))
+            used.insert(number);
+    }
+    int free = 0;
+    while (used.count(free))
+        ++free;
+    return free;
+}
+
+QString outputPath(const QString &folder, const QString &prefix, int format, int audioEncoding,
+                   const QDateTime &now, const QStringList &cataloguedPaths)
+{
+    const QString name = format == 0
+                             ? prefix + now.toLocalTime().toString(QStringLiteral("yyyyMMddHHmmss"))
+                             : prefix + QString::number(lowestFreeNumber(cataloguedPaths, prefix));
+    return QStringLiteral("%1/%2.%3").arg(folder, name, extensionFor(audioEncoding));
+}
+
+QString withExtension(const QString &chosen, const QString &extension)
+{
+    if (QFileInfo(chosen).suffix() == extension)
+        return chosen;
+    return QStringLiteral("%1.%2").arg(chosen, extension);
+}
+
+} // namespace RecordingNames

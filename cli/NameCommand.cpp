@@ -1,0 +1,20 @@
+#include "CliCommand.h"
+#include "OmvoPrefs.h"
+#include "OmvoRecordingsManager.h"
+#include "RecordingNames.h"
+
+int nameCommand(const QStringList &args)
+{
+    if (!args.isEmpty())
+        return Cli::fail(QStringLiteral("usage: name"));
+    // The counter form looks at the catalogue as the recordings window holds it.
+    OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
+    catalogue.refresh();
+    Cli::print(RecordingNames::outputPath(
+        OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation).value_or(QString()),
+        OmvoPrefs::getStringForKey(OmvoPrefs::kFileNamePrefix).value_or(QString()),
+        OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat),
+        OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding), QDateTime::currentDateTime(),
+        catalogue.paths()));
+    return 0;
+}

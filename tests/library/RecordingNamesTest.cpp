@@ -1,0 +1,66 @@
+#include "RecordingNames.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using RecordingNames::lowestFreeNumber;
+
+TEST(RecordingNames, CounterIsTheLowestNumberNoCataloguedNameUses)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList paths;
+        int expected;
+    };
+    const Case cases[] = {
+        {"empty catalogue", {}, 0},
+        {"0, 1 and 2 taken", {"/r/vm0.mp3", "/r/vm1.mp3", "/r/vm2.wav"}, 3},
+        {"a gap at 0", {"/r/vm1.mp3", "/r/vm2.mp3"}, 0},
+        {"a gap at 1", {"/r/vm0.mp3", "/r/vm2.mp3"}, 1},
+        {"letter case of the prefix is ignored", {"/r/VM0.mp3", "/r/Vm1.wav"}, 2},
+        {"one number with two extensions",
+         {"/r/vm0.mp3", "/r/vm1.mp3", "/r/vm2.mp3", "/r/vm3.mp3", "/r/vm3.wav"},
+         4},
+        {"negative numbers block nothing", {"/r/vm-1.mp3"}, 0},
+        {"names in any folder count", {"/elsewhere/deep/vm0.aiff"}, 1},
+        {"white space before the prefix and the number", {"/r/  vm 0.mp3", "/r/vm +1.mp3"}, 2},
+        {"no dot after the number", {"/r/vm0", "/r/vm1x.mp3"}, 0},
+        {"another prefix", {"/r/take0.mp3", "/r/v0.mp3"}, 0},
+        {"date-form names are huge numbers", {"/r/vm20071231235959.mp3"}, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(lowestFreeNumber(c.paths, QStringLiteral("vm")), c.expected) << c.what;
+}
+
+TEST(RecordingNames, OutputPathByFormat)
+{
+    const QDateTime when(QDate(2007, 12, 31), QTime(23, 59, 59));
+    EXPECT_EQ(RecordingNames::outputPath("/r", "vm", 0, 1, when, {}),
+              QStringLiteral("/r/vm20071231235959.mp3"));
+    EXPECT_EQ(RecordingNames::outputPath("/r", "vm", 1, 0, when, {"/r/vm0.wav"}),
+              QStringLiteral("/r/vm1.wav"));
+    // The folder is used as stored: no separator is added or removed beyond one slash.
+    EXPECT_EQ(RecordingNames::outputPath("/r/", "", 7, 2, when, {}), QStringLiteral("/r//0.wav"));
+}
+
+TEST(RecordingNames, ExtensionByEncoding)
+{
+    const std::pair<int, const char *> cases[] = {{0, "wav"}, {1, "mp3"}, {2, "wav"},
+                                                  {3, "mp3"}, {4, "mp3"}, {-1, "mp3"}};
+    for (const auto &[encoding, extension] : cases)
+        EXPECT_EQ(RecordingNames::extensionFor(encoding), QLatin1String(extension)) << encoding;
+}
+
+TEST(RecordingNames, SaveAsAddsTheExtensionUnlessItIsExactlyThere)
+{
+    EXPECT_EQ(RecordingNames::withExtension("/a/memo", "mp3"), QStringLiteral("/a/memo.mp3"));
+    EXPECT_EQ(RecordingNames::withExtension("/a/memo.mp3", "mp3"), QStringLiteral("/a/memo.mp3"));
+    EXPECT_EQ(RecordingNames::withExtension("/a/memo.MP3", "mp3"),
+              QStringLiteral("/a/memo.MP3.mp3"));
+    EXPECT_EQ(RecordingNames::withExtension("/a/memo.wav", "mp3"),
+              QStringLiteral("/a/memo.wav.mp3"));
+}
+
+} // namespace
