@@ -5,6 +5,10 @@
 #include <cstdio>
 
 int catalogueCommand(const QStringList &args);
+int devicesCommand(const QStringList &args);
+int durationCommand(const QStringList &args);
+int encodeCommand(const QStringList &args);
+int recordCommand(const QStringList &args);
 int prefsCommand(const QStringList &args);
 int recordingsCommand(const QStringList &args);
 
@@ -17,6 +21,14 @@ std::span<const CliCommand> cliCommands()
          recordingsCommand},
         {"catalogue", "[FILE]", "list the device catalogue (the shipped one, or FILE)",
          catalogueCommand},
+        {"devices", "", "list the audio devices: side, default mark, rate, whether the catalogue knows them",
+         devicesCommand},
+        {"record", "--seconds N OUT.aiff",
+         "capture N seconds from the default input with the catalogue's gain for it", recordCommand},
+        {"encode", "{mp3|mp3-hq|wav|wav-hq|external} IN.aiff OUT",
+         "encode a capture file; exits with the encoder's result", encodeCommand},
+        {"duration", "FILE.mp3", "print the playing time of an MP3 file in whole seconds",
+         durationCommand},
     };
     return commands;
 }
