@@ -6,6 +6,10 @@
 
 int catalogueCommand(const QStringList &args);
 int nameCommand(const QStringList &args);
+int devicesCommand(const QStringList &args);
+int durationCommand(const QStringList &args);
+int encodeCommand(const QStringList &args);
+int recordCommand(const QStringList &args);
 int prefsCommand(const QStringList &args);
 int recordingsCommand(const QStringList &args);
 
@@ -19,6 +23,14 @@ std::span<const CliCommand> cliCommands()
         {"name", "", "print the path the next take would be saved under", nameCommand},
         {"catalogue", "[FILE]", "list the device catalogue (the shipped one, or FILE)",
          catalogueCommand},
+        {"devices", "", "list the audio devices: side, default mark, rate, whether the catalogue knows them",
+         devicesCommand},
+        {"record", "--seconds N OUT.aiff",
+         "capture N seconds from the default input with the catalogue's gain for it", recordCommand},
+        {"encode", "{mp3|mp3-hq|wav|wav-hq|external} IN.aiff OUT",
+         "encode a capture file; exits with the encoder's result", encodeCommand},
+        {"duration", "FILE.mp3", "print the playing time of an MP3 file in whole seconds",
+         durationCommand},
     };
     return commands;
 }

@@ -1,0 +1,139 @@
+#include "AiffCaptureFile.h"
+
+#include "SampleConversion.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kHeaderSize = AiffCaptureFile::kDataOffset;
+constexpr uint32_t kCommSize = 18;
+constexpr uint32_t kCommEnd = 12 + 8 + kCommSize;
+constexpr uint32_t kSsndHeaderSize = 16; // chunk header, offset and block size
+constexpr uint32_t kFillerSize = kHeaderSize - kSsndHeaderSize - kCommEnd - 8;
+
+void putU16(unsigned char *at, uint32_t value)
+{
+    at[0] = static_cast<unsigned char>(value >> 8);
+    at[1] = static_cast<unsigned char>(value);
+}
+
+void putU32(unsigned char *at, uint32_t value)
+{
+    putU16(at, value >> 16);
+    putU16(at + 2, value & 0xffff);
+}
+
+void putId(unsigned char *at, const char (&id)[5])
+{
+    std::copy(id, id + 4, at);
+}
+
+// The sample rate as the 80-bit IEEE extended number that COMM holds.
+void putExtended(unsigned char *at, uint32_t rate)
+{
+    std::fill(at, at + 10, 0);
+    if (rate == 0)
+        return;
+    int exponent = 31;
+    uint64_t mantissa = rate;
+    while (!(mantissa & 0x80000000u)) {
+        mantissa <<= 1;
+        --exponent;
+    }
+    putU16(at, static_cast<uint32_t>(16383 + exponent));
+    putU32(at + 2, static_cast<uint32_t>(mantissa));
+}
+
+int writeAll(int fd, const unsigned char *bytes, size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t written = pwrite(fd, bytes, size, offset);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+        offset += written;
+    }
+    return 0;
+}
+
+} // namespace
+
+AiffCaptureFile::~AiffCaptureFile()
+{
+    close();
+}
+
+int AiffCaptureFile::create(const QByteArray &path, uint32_t rate, size_t maxFrames)
+{
+    close();
+    mFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (mFd < 0)
+        return errno;
+    mRate = rate;
+    mFrames = 0;
+    mMaxFrames = maxFrames;
+    mBytes = std::make_unique<unsigned char[]>(std::max(maxFrames * 2, kHeaderSize));
+    return writeHeader();
+}
+
+int AiffCaptureFile::write(float *samples, size_t frames)
+{
+    if (mFd < 0)
+        return EBADF;
+    frames = std::min(frames, mMaxFrames);
+    // Rounded to single precision once, so every sample gets the same factor.
+    const auto gain = static_cast<float>(mPreMultiply);
+    if (gain != 0.0f) {
+        for (size_t i = 0; i < frames; ++i)
+            samples[i] *= gain;
+    }
+    for (size_t i = 0; i < frames; ++i)
+        putU16(mBytes.get() + 2 * i, static_cast<uint16_t>(toInt16Sample(samples[i])));
+    const auto offset = static_cast<off_t>(kHeaderSize + mFrames * 2);
+    if (int error = writeAll(mFd, mBytes.get(), frames * 2, offset))
+        return error;
+    mFrames += frames;
+    return writeHeader();
+}
+
+int AiffCaptureFile::close()
+{
+    if (mFd < 0)
+        return 0;
+    int error = writeHeader();
+    if (::close(mFd) < 0 && !error)
+        error = errno;
+    mFd = -1;
+    return error;
+}
+
+int AiffCaptureFile::writeHeader()
+{
+    unsigned char *h = mBytes.get();
+    const auto dataBytes = static_cast<uint32_t>(mFrames * 2);
+    std::fill(h, h + kHeaderSize, 0);
+    putId(h, "FORM");
+    putU32(h + 4, static_cast<uint32_t>(kHeaderSize - 8) + dataBytes);
+    putId(h + 8, "AIFF");
+    putId(h + 12, "COMM");
+    putU32(h + 16, kCommSize);
+    putU16(h + 20, 1);
+    putU32(h + 22, static_cast<uint32_t>(mFrames));
+    putU16(h + 26, 16);
+    putExtended(h + 28, mRate);
+    putId(h + kCommEnd, "FLLR");
+    putU32(h + kCommEnd + 4, kFillerSize);
+    unsigned char *ssnd = h + kHeaderSize - kSsndHeaderSize;
+    putId(ssnd, "SSND");
+    putU32(ssnd + 4, 8 + dataBytes);
+    return writeAll(mFd, h, kHeaderSize, 0);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <memory>
+
+// The capture file: AIFF, 16-bit signed big-endian mono PCM. Its header fills exactly the
+// first 4096 bytes (FORM, COMM, a filler chunk, the SSND header), so that samples start at byte
+// 4096 and a reader of the growing file finds them there while capture runs. Samples are
+// appended; the header's lengths are brought up to date after every write and at close.
+class AiffCaptureFile
+{
+public:
+    static constexpr int64_t kDataOffset = 4096;
+
+    // The gain applied to every captured sample before conversion; 0 means no scaling. It is
+    // set before a capture starts and stays for the whole take.
+    static inline double mPreMultiply = 0;
+
+    AiffCaptureFile() = default;
+    ~AiffCaptureFile();
+    AiffCaptureFile(const AiffCaptureFile &) = delete;
+    AiffCaptureFile &operator=(const AiffCaptureFile &) = delete;
+
+    // Creates (truncating) the file at path for frames at this rate, able to take up to
+    // maxFrames per write. Returns 0 or the errno of the failed call.
+    int create(const QByteArray &path, uint32_t rate, size_t maxFrames);
+    // Scales the samples in place by mPreMultiply, converts them (limiting values beyond full
+    // scale) and appends them. Returns 0 or the errno of the failed write.
+    int write(float *samples, size_t frames);
+    // Completes the header and closes the file; also done by the destructor.
+    int close();
+
+    uint64_t frames() const { return mFrames; }
+
+private:
+    int writeHeader();
+
+    int mFd = -1;
+    uint32_t mRate = 0;
+    uint64_t mFrames = 0;
+    size_t mMaxFrames = 0;
+    std::unique_ptr<unsigned char[]> mBytes;
+};

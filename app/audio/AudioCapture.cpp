@@ -1,0 +1,128 @@
+#include "AudioCapture.h"
+
+#include "AiffCaptureFile.h"
+#include "AudioSystem.h"
+#include "CaptureRecorder.h"
+#include "Log.h"
+#include "OmvoHIDUtils.h"
+#include "StatusCode.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <exception>
+#include <optional>
+
+namespace {
+
+// The running capture. It ends in this order: the recorder with its stream, the file, the
+// connection.
+struct Capture
+{
+    std::unique_ptr<AudioSystem> system;
+    std::unique_ptr<AiffCaptureFile> file;
+    std::unique_ptr<CaptureRecorder> recorder;
+};
+Capture capture;
+
+void endCapture()
+{
+    capture.recorder.reset();
+    capture.file.reset();
+    capture.system.reset();
+}
+
+int fail(const QString &step, int code)
+{
+    endCapture();
+    StatusCode::printError(step.toLocal8Bit().constData(), code);
+    return code;
+}
+
+std::optional<QString> defaultInputName()
+{
+    AudioError error;
+    auto system = AudioSystem::connect(&error);
+    if (!system)
+        return std::nullopt;
+    const auto device = system->defaultDevice(AudioSide::Input, &error);
+    if (!device)
+        return std::nullopt;
+    return device->name;
+}
+
+int startCapture(const char *path, double gain)
+{
+    AudioError error;
+    capture.system = AudioSystem::connect(&error);
+    std::optional<AudioDevice> device;
+    if (capture.system)
+        device = capture.system->defaultDevice(AudioSide::Input, &error);
+    const uint32_t rate = device ? device->rate : 0;
+
+    QFile::remove(QFile::decodeName(path));
+    capture.file = std::make_unique<AiffCaptureFile>();
+    AiffCaptureFile::mPreMultiply = gain;
+    capture.recorder = std::make_unique<CaptureRecorder>();
+    if (!capture.system)
+        return fail(error.text, error.code);
+    if (rate == 0)
+        return fail(QStringLiteral("file's sample rate is 0"), -1);
+
+    if (int code = capture.file->create(path, rate, CaptureRecorder::kBufferFrames)) {
+        return fail(QStringLiteral("creating the capture file %1: %2")
+                        .arg(QFile::decodeName(path), QString::fromLocal8Bit(strerror(code))),
+                    code);
+    }
+    capture.recorder->setFile(capture.file.get());
+    error = capture.recorder->start(*capture.system, *device);
+    if (!error.ok())
+        return fail(error.text, error.code);
+    return 0;
+}
+
+} // namespace
+
+int start_recording(const char *path, double gain)
+{
+    try {
+        return startCapture(path, gain);
+    } catch (const std::exception &) {
+        endCapture();
+        StatusCode::printUnknownError();
+        return -1;
+    }
+}
+
+void stop_recording()
+{
+    if (!capture.recorder)
+        return;
+    capture.recorder->stop();
+    const uint64_t dropped = capture.recorder->droppedFrames();
+    const int writeError = capture.recorder->writeError();
+    capture.recorder.reset();
+    const uint64_t written = capture.file->frames();
+    const int closeError = capture.file->close();
+    endCapture();
+    Log::info(QStringLiteral("Capture stopped: %1 frames written, %2 frames dropped")
+                  .arg(written)
+                  .arg(dropped));
+    if (writeError || closeError) {
+        Log::error(
+            QStringLiteral("The capture file is incomplete: %1")
+                .arg(QString::fromLocal8Bit(strerror(writeError ? writeError : closeError))));
+    }
+}
+
+bool isDefaultInputOmvo()
+{
+    const auto name = defaultInputName();
+    return name && OmvoHIDUtils::isOmvoDeviceByName(*name);
+}
+
+double getPremultiply()
+{
+    const auto name = defaultInputName();
+    return name ? OmvoHIDUtils::getPremultiply(*name).value_or(0.0) : 0.0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "AudioError.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <semaphore>
+#include <thread>
+
+class AiffCaptureFile;
+class AudioSystem;
+class RecordStream;
+struct AudioDevice;
+
+// Captures the default input into a capture file through three buffers of 32768 frames. The
+// record stream's callback only copies into the buffer being filled and hands full buffers to a
+// writer thread, which applies the gain, converts and writes. The callback never waits: when
+// all three buffers are still waiting to be written it drops audio and counts the frames.
+class CaptureRecorder
+{
+public:
+    static constexpr int kBufferCount = 3;
+    static constexpr size_t kBufferFrames = 32768;
+
+    CaptureRecorder();
+    ~CaptureRecorder();
+    CaptureRecorder(const CaptureRecorder &) = delete;
+    CaptureRecorder &operator=(const CaptureRecorder &) = delete;
+
+    void setFile(AiffCaptureFile *file) { mFile = file; }
+    // Starts the writer thread and the record stream from device.
+    AudioError start(AudioSystem &system, const AudioDevice &device);
+    // Ends the stream, writes every buffered frame including the partly filled buffer, and
+    // joins the writer thread.
+    void stop();
+
+    uint64_t droppedFrames() const { return mDroppedFrames.load(); }
+    // The errno of the first failed write, 0 if none.
+    int writeError() const { return mWriteError.load(); }
+
+private:
+    struct Buffer
+    {
+        std::unique_ptr<float[]> samples;
+        size_t frames = 0;
+        std::atomic<bool> full{false};
+    };
+
+    void push(const float *samples, size_t frames);
+    void handOver(Buffer &buffer);
+    void writeLoop();
+
+    std::array<Buffer, kBufferCount> mBuffers;
+    size_t mFilling = 0; // touched by the stream's thread only (and by stop() once it ended)
+    std::counting_semaphore<kBufferCount + 1> mReady{0};
+    std::atomic<bool> mFinishing{false};
+    std::atomic<uint64_t> mDroppedFrames{0};
+    std::atomic<int> mWriteError{0};
+    AiffCaptureFile *mFile = nullptr;
+    std::unique_ptr<RecordStream> mStream;
+    std::thread mWriter;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+// Diagnostics of the audio engine on standard error, as every caller of the engine expects them.
+namespace StatusCode {
+
+// A status code as four quoted characters when all four bytes are printable ('wht?'), else as
+// a signed decimal number.
+QByteArray format(int32_t code);
+// "Error: <step> (<formatted code>)" on standard error.
+void printError(const char *step, int32_t code);
+// "An unknown error occurred" on standard error.
+void printUnknownError();
+
+} // namespace StatusCode

@@ -1,0 +1,33 @@
+#include "AudioSystem.h"
+#include "CliCommand.h"
+#include "OmvoHIDUtils.h"
+
+int devicesCommand(const QStringList &args)
+{
+    if (!args.isEmpty())
+        return Cli::fail(QStringLiteral("usage: devices"));
+    AudioError error;
+    const auto system = AudioSystem::connect(&error);
+    if (!system)
+        return Cli::fail(error.text);
+    OmvoHIDUtils::loadCatalogue();
+    Cli::print(QStringLiteral("side\tdefault\trate\tcatalogue\tname"));
+    for (AudioSide side : {AudioSide::Input, AudioSide::Output}) {
+        const auto devices = system->devices(side, &error);
+        if (!error.ok())
+            return Cli::fail(error.text);
+        for (const AudioDevice &device : devices) {
+            Cli::print(QStringList{
+                side == AudioSide::Input ? QStringLiteral("input") : QStringLiteral("output"),
+                device.isDefault ? QStringLiteral("*") : QStringLiteral("-"),
+                QString::number(device.rate),
+                OmvoHIDUtils::isOmvoDeviceByName(device.name) ? QStringLiteral("yes")
+                                                              : QStringLiteral("no"),
+                device.name,
+            }
+                           .join(QLatin1Char('\t')));
+        }
+    }
+    OmvoHIDUtils::discardCatalogue();
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+enum class AudioSide
+{
+    Input,
+    Output
+};
+
+// One device of one side as the sound server lists it.
+struct AudioDevice
+{
+    QByteArray id; // the server's name for it (what setting the default takes)
+    QString name;  // "device.product.name", else the description: what the catalogue compares
+    uint32_t index = 0;
+    uint32_t rate = 0; // nominal sample rate
+    uint8_t channels = 0;
+    bool hasStream = false;    // it carries audio on this side
+    bool canBeDefault = false; // monitors of outputs are listed but are no microphones
+    bool isDefault = false;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "AudioDevice.h"
+#include "AudioError.h"
+#include "PulseConnection.h"
+#include "RecordStream.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The program's one door to the sound system: default devices, the device lists, volumes,
+// change listeners and record streams, on libpulse. Every call blocks the caller briefly (with
+// the main loop of the connection doing the work) and reports failures as an AudioError.
+class AudioSystem
+{
+public:
+    // A connected audio system, or none with the reason in error.
+    static std::unique_ptr<AudioSystem> connect(AudioError *error);
+    ~AudioSystem();
+
+    std::optional<AudioDevice> defaultDevice(AudioSide side, AudioError *error);
+    std::vector<AudioDevice> devices(AudioSide side, AudioError *error);
+    AudioError setDefaultDevice(AudioSide side, const QByteArray &id);
+
+    // Volume of one channel (1 = first) as a scalar between 0 and 1 (1 = the device's nominal
+    // full volume; the server allows more).
+    std::optional<float> volume(AudioSide side, const QByteArray &id, int channel,
+                                AudioError *error);
+    AudioError setVolume(AudioSide side, const QByteArray &id, int channel, float scalar);
+
+    enum class Change
+    {
+        DefaultDevice,
+        Device
+    };
+    // Called on the connection's thread, never blocking: the default device of a side changed,
+    // or a device of a side changed (volume, mute, format). One listener; empty to remove it.
+    using Listener = std::function<void(Change change, AudioSide side)>;
+    AudioError setListener(Listener listener);
+
+    // A record stream of 32-bit float mono samples from the device at its own rate. The
+    // callback runs on the connection's thread; the stream must end before this object.
+    std::unique_ptr<RecordStream>
+    openRecordStream(const AudioDevice &device, RecordStream::Callback callback, AudioError *error);
+
+private:
+    explicit AudioSystem(std::unique_ptr<PulseConnection> connection);
+    struct DeviceQuery;
+    std::optional<AudioDevice> findDevice(AudioSide side, const QByteArray &id, AudioError *error);
+    void onServerChanged();
+
+    std::unique_ptr<PulseConnection> mConnection;
+    Listener mListener;
+    QByteArray mDefaultIds[2];
+};

@@ -1,0 +1,112 @@
+#include "PulseConnection.h"
+
+#include <QCoreApplication>
+
+#include <pulse/error.h>
+#include <pulse/rtclock.h>
+#include <pulse/subscribe.h>
+
+namespace {
+
+struct ConnectWait
+{
+    PulseConnection *connection;
+    bool timedOut = false;
+};
+
+} // namespace
+
+std::unique_ptr<PulseConnection> PulseConnection::open(AudioError *error,
+                                                       std::chrono::milliseconds timeout)
+{
+    std::unique_ptr<PulseConnection> connection(new PulseConnection);
+    connection->mLoop = pa_threaded_mainloop_new();
+    if (!connection->mLoop) {
+        *error = {-1, QStringLiteral("cannot create the sound server's main loop")};
+        return nullptr;
+    }
+    const QByteArray appName = QCoreApplication::applicationName().toUtf8();
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(connection->mLoop);
+    connection->mContext = pa_context_new(api, appName.isEmpty() ? "omvo" : appName.constData());
+    if (!connection->mContext) {
+        *error = {-1, QStringLiteral("cannot create a sound server context")};
+        return nullptr;
+    }
+    pa_context_set_state_callback(
+        connection->mContext,
+        [](pa_context *, void *self) { static_cast<PulseConnection *>(self)->signal(); },
+        connection.get());
+
+    Lock lock(*connection);
+    if (pa_threaded_mainloop_start(connection->mLoop) < 0) {
+        *error = {-1, QStringLiteral("cannot start the sound server's main loop")};
+        return nullptr;
+    }
+    if (pa_context_connect(connection->mContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        *error = connection->error(QStringLiteral("connecting to the sound server"));
+        return nullptr;
+    }
+
+    ConnectWait wait{connection.get()};
+    const pa_usec_t deadline = pa_rtclock_now() + std::chrono::microseconds(timeout).count();
+    pa_time_event *timer = pa_context_rttime_new(
+        connection->mContext, deadline,
+        [](pa_mainloop_api *, pa_time_event *, const timeval *, void *data) {
+            auto *wait = static_cast<ConnectWait *>(data);
+            wait->timedOut = true;
+            wait->connection->signal();
+        },
+        &wait);
+
+    pa_context_state_t state;
+    while ((state = pa_context_get_state(connection->mContext)) != PA_CONTEXT_READY &&
+           PA_CONTEXT_IS_GOOD(state) && !wait.timedOut) {
+        pa_threaded_mainloop_wait(connection->mLoop);
+    }
+    api->time_free(timer);
+    if (state == PA_CONTEXT_READY)
+        return connection;
+    if (wait.timedOut)
+        *error = {PA_ERR_TIMEOUT, QStringLiteral("connecting to the sound server: %1")
+                                      .arg(QString::fromUtf8(pa_strerror(PA_ERR_TIMEOUT)))};
+    else
+        *error = connection->error(QStringLiteral("connecting to the sound server"));
+    return nullptr;
+}
+
+PulseConnection::~PulseConnection()
+{
+    if (mContext) {
+        {
+            Lock lock(*this);
+            pa_context_set_state_callback(mContext, nullptr, nullptr);
+            pa_context_set_subscribe_callback(mContext, nullptr, nullptr);
+            pa_context_disconnect(mContext);
+        }
+    }
+    // Stopping the loop joins its thread, so no callback runs past this point.
+    if (mLoop)
+        pa_threaded_mainloop_stop(mLoop);
+    if (mContext)
+        pa_context_unref(mContext);
+    if (mLoop)
+        pa_threaded_mainloop_free(mLoop);
+}
+
+bool PulseConnection::await(pa_operation *operation)
+{
+    if (!operation)
+        return false;
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+        pa_threaded_mainloop_wait(mLoop);
+    const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa_operation_unref(operation);
+    return done;
+}
+
+AudioError PulseConnection::error(const QString &step) const
+{
+    const int code = mContext ? pa_context_errno(mContext) : PA_ERR_UNKNOWN;
+    return {code ? code : PA_ERR_UNKNOWN,
+            QStringLiteral("%1: %2").arg(step, QString::fromUtf8(pa_strerror(code)))};
+}

@@ -1,0 +1,96 @@
+#include "RecordStream.h"
+
+#include "PulseConnection.h"
+
+#include <QString>
+
+#include <algorithm>
+
+RecordStream::RecordStream(PulseConnection &connection, Callback callback)
+    : mConnection(connection), mCallback(std::move(callback))
+{
+}
+
+std::unique_ptr<RecordStream> RecordStream::open(PulseConnection &connection,
+                                                 const QByteArray &sourceId, uint32_t rate,
+                                                 Callback callback, AudioError *error)
+{
+    std::unique_ptr<RecordStream> stream(new RecordStream(connection, std::move(callback)));
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 1};
+    // Fragments of about 20 ms keep the stop prompt and the callback's copies small.
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(20000, &spec));
+
+    PulseConnection::Lock lock(connection);
+    stream->mStream = pa_stream_new(connection.context(), "capture", &spec, nullptr);
+    if (!stream->mStream) {
+        *error = connection.error(QStringLiteral("creating the record stream"));
+        return nullptr;
+    }
+    pa_stream_set_state_callback(
+        stream->mStream,
+        [](pa_stream *, void *self) { static_cast<RecordStream *>(self)->mConnection.signal(); },
+        stream.get());
+    pa_stream_set_read_callback(stream->mStream, &RecordStream::onRead, stream.get());
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    if (pa_stream_connect_record(stream->mStream, sourceId.constData(), &attr, flags) < 0) {
+        *error = connection.error(QStringLiteral("connecting the record stream"));
+        return nullptr;
+    }
+    pa_stream_state_t state;
+    while ((state = pa_stream_get_state(stream->mStream)) == PA_STREAM_CREATING)
+        pa_threaded_mainloop_wait(connection.loop());
+    if (state != PA_STREAM_READY) {
+        *error = connection.error(QStringLiteral("starting the record stream"));
+        return nullptr;
+    }
+    return stream;
+}
+
+RecordStream::~RecordStream()
+{
+    stop();
+}
+
+void RecordStream::stop()
+{
+    PulseConnection::Lock lock(mConnection);
+    if (!mStream)
+        return;
+    readAvailable();
+    pa_stream_set_read_callback(mStream, nullptr, nullptr);
+    pa_stream_set_state_callback(mStream, nullptr, nullptr);
+    pa_stream_disconnect(mStream);
+    pa_stream_unref(mStream);
+    mStream = nullptr;
+}
+
+void RecordStream::onRead(pa_stream *, size_t, void *self)
+{
+    static_cast<RecordStream *>(self)->readAvailable();
+}
+
+void RecordStream::readAvailable()
+{
+    static const float silence[1024] = {};
+    while (pa_stream_readable_size(mStream) > 0) {
+        const void *data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(mStream, &data, &bytes) < 0 || bytes == 0)
+            return;
+        size_t frames = bytes / sizeof(float);
+        if (data) {
+            mCallback(static_cast<const float *>(data), frames);
+        } else {
+            // A hole in the stream: the time passed, so it is kept as silence.
+            while (frames > 0) {
+                const size_t n = std::min(frames, std::size(silence));
+                mCallback(silence, n);
+                frames -= n;
+            }
+        }
+        pa_stream_drop(mStream);
+    }
+}
