@@ -74,30 +74,27 @@ void HttpUpload::setRealFile(const QString &path, const QString &guid, bool last
 
 QString HttpUpload::requestAddress() const
 {
-    // Values are percent-encoded, so that a "&" or "=" in a name cannot add a parameter.
+    // Values are percent-encoded, so that a "&" or "=" in a name cannot add a parameter. The
+    // address is put together by concatenation: an escape such as "%3D" must not be taken for
+    // a placeholder.
     const QString uid = HttpClient::queryValue(mUID);
     const QString fileName = HttpClient::queryValue(mFileName);
     const QString guid = HttpClient::queryValue(mGUID.value_or(QString()));
+    const QString duration = QString::number(mDuration);
+    const QString num = QString::number(mBlockNumber);
     if (mBlockNumber == -1)
-        return mURL + QStringLiteral("?mode=upl_rec&userid=%1&duration=%2").arg(uid).arg(mDuration);
+        return mURL + QLatin1String("?mode=upl_rec&userid=") + uid + QLatin1String("&duration=") +
+               duration;
     if (mBlockNumber == 0) {
-        return mURL + QStringLiteral("?mode=upl_rec_part&UserID=%1&filename=%2&num=%3&guid=%4")
-                          .arg(uid, fileName)
-                          .arg(0)
-                          .arg(guid);
+        return mURL + QLatin1String("?mode=upl_rec_part&UserID=") + uid +
+               QLatin1String("&filename=") + fileName + QLatin1String("&num=0&guid=") + guid;
     }
-    if (!mLast) {
-        return mURL + QStringLiteral("?mode=upl_rec_part&filename=%1&num=%2&guid=%3")
-                          .arg(fileName)
-                          .arg(mBlockNumber)
-                          .arg(guid);
-    }
-    return mURL +
-           QStringLiteral("?mode=upl_rec_part&filename=%1&num=%2&status=last&duration=%3&guid=%4")
-               .arg(fileName)
-               .arg(mBlockNumber)
-               .arg(mDuration)
-               .arg(guid);
+    if (!mLast)
+        return mURL + QLatin1String("?mode=upl_rec_part&filename=") + fileName +
+               QLatin1String("&num=") + num + QLatin1String("&guid=") + guid;
+    return mURL + QLatin1String("?mode=upl_rec_part&filename=") + fileName +
+           QLatin1String("&num=") + num + QLatin1String("&status=last&duration=") + duration +
+           QLatin1String("&guid=") + guid;
 }
 
 QString HttpUpload::uploadFileInternal()
