@@ -5,7 +5,7 @@
 #include <ostream>
 
 // Lets googletest show texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
+inline std::ostream &operator<<(std::ostream &out, const QString &text)
 {
-    *out << '"' << text.toStdString() << '"';
+    return out << '"' << text.toStdString() << '"';
 }
