@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
@@ -305,6 +306,49 @@ TEST_F(KwibbelServerTest, UpdateFileComesFromTheDataFolder)
                                "OmvoMonitor USB Mac=2.0\r\n");
     EXPECT_TRUE(HttpClient::sendGetRequest(mServer.url("/drivers/osu.ini"), response, false));
     EXPECT_EQ(response, QStringLiteral("OmvoMonitor USB Mac=2.0\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+struct CliRun
+{
+    int status;
+    QString out;
+    QString err;
+};
+
+CliRun omvoctl(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(OMVOCTL_PROGRAM), args);
+    process.waitForFinished(30000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST_F(KwibbelServerTest, CommandLineRequestsPrintTheReplyOrTheFailure)
+{
+    mServer.start();
+    const QString login = mServer.endpoint() + "?mode=get_user&login=alice&password=";
+    CliRun run = omvoctl({"http", "get", login + HttpClient::queryValue(kPassword)});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, mUserId + "\n");
+
+    run = omvoctl({"http", "get", login + "wrong"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, QStringLiteral("omvoctl: Error: Wrong user name or password.\n"));
+    EXPECT_EQ(run.out, QString());
+
+    const QString link = uploadWhole("some audio", mUserId);
+    const QString address = get("?mode=getpath_rec&" + recordQuery(link), false);
+    const QString target = TestEnvironment::root() + "/cli.mp3";
+    EXPECT_EQ(omvoctl({"http", "download", address, target}).status, 0);
+    EXPECT_EQ(readFile(target), QByteArray("some audio"));
+    run = omvoctl({"http", "download", mServer.url("/nothing"), target});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, QStringLiteral("omvoctl: Error: Requested URL not found.\n"));
 }
 
 } // namespace
