@@ -12,7 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Write-ahead logging with normal syncing: a part upload must not wait for several disk
+// flushes, and a crash loses at most the last transactions, never the database.
 constexpr const char *kSchema = R"(
+PRAGMA journal_mode = WAL;
+PRAGMA synchronous = NORMAL;
 CREATE TABLE IF NOT EXISTS users (
     id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL, hash TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS recordings (
