@@ -46,6 +46,9 @@ KwibbelRecording recordingFrom(const SqliteStatement &row)
 
 void appendFile(const fs::path &from, const fs::path &to)
 {
+    // Streaming an empty file would count as a failed write.
+    if (fs::file_size(from) == 0)
+        return;
     std::ifstream in(from, std::ios::binary);
     std::ofstream out(to, std::ios::binary | std::ios::app);
     out << in.rdbuf();

@@ -76,13 +76,18 @@ std::optional<QString> CurlEasy::perform(const char *tag)
             QStringLiteral("%1 Http error: %2 (%3)").arg(QLatin1String(tag)).arg(status).arg(text));
         return text;
     }
-    const QString text = QStringLiteral("Error: Internal error (%1).")
-                             .arg(QString::fromUtf8(curl_easy_strerror(result)));
+    const QString text = internalErrorText(result);
     Log::error(QStringLiteral("%1 curl internal error: %2 %3")
                    .arg(QLatin1String(tag))
                    .arg(int(result))
                    .arg(text));
     return text;
+}
+
+QString CurlEasy::internalErrorText(int code)
+{
+    return QStringLiteral("Error: Internal error (%1).")
+        .arg(QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(code))));
 }
 
 void CurlEasy::setNoProgressLimit(std::chrono::seconds limit)

@@ -29,6 +29,9 @@ public:
     // logged under tag ("[HttpClient]" or "[HttpUpload]").
     std::optional<QString> perform(const char *tag);
 
+    // "Error: Internal error (...)." with libcurl's own text for code.
+    static QString internalErrorText(int code);
+
     // A transfer that moves no byte for this long ends with libcurl's time-out failure, and a
     // connection attempt is bounded the same way. 60 seconds unless a test shortens it.
     static void setNoProgressLimit(std::chrono::seconds limit);

@@ -85,11 +85,10 @@ bool HttpClient::downloadFile(const QString &url, QString &response, const QStri
     }
     curl.setCommonOptions(url.toUtf8());
     curl_easy_setopt(curl.handle(), CURLOPT_WRITEDATA, file.get());
-    const auto failure = curl.perform("[HttpClient]");
-    if (std::fclose(file.release()) != 0 && !failure) {
-        response = QStringLiteral("Error: File opening failed.");
-        return false;
-    }
+    auto failure = curl.perform("[HttpClient]");
+    // Data that only reaches the disk when the file is closed can still fail to be written.
+    if (std::fclose(file.release()) != 0 && !failure)
+        failure = CurlEasy::internalErrorText(CURLE_WRITE_ERROR);
     if (failure) {
         response = *failure;
         return false;

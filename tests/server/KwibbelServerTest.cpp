@@ -177,7 +177,8 @@ TEST_F(KwibbelServerTest, ATakeInPartsBecomesOneRecording)
               QStringLiteral("Error: Bad upload identifier."));
 
     EXPECT_THAT(uploadPart(guid, 1, false, parts[1]).toStdString(), Not(StartsWith("Error")));
-    const QString link = uploadPart(guid, 2, true, parts[2]);
+    EXPECT_THAT(uploadPart(guid, 2, false, QByteArray()).toStdString(), Not(StartsWith("Error")));
+    const QString link = uploadPart(guid, 3, true, parts[2]);
     ASSERT_THAT(link.toStdString(), HasSubstr("/rec.aspx?id="));
 
     QString address;
@@ -187,7 +188,7 @@ TEST_F(KwibbelServerTest, ATakeInPartsBecomesOneRecording)
     QString response;
     ASSERT_TRUE(HttpClient::downloadFile(address, response, target));
     EXPECT_EQ(readFile(target), parts[0] + parts[1] + parts[2]);
-    EXPECT_EQ(uploadPart(guid, 3, true, parts[2]), QStringLiteral("Error: Unknown upload."))
+    EXPECT_EQ(uploadPart(guid, 4, true, parts[2]), QStringLiteral("Error: Unknown upload."))
         << "the take is over";
 }
 
