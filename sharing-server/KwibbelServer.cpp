@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
