@@ -5,6 +5,7 @@
 #include <cstdio>
 
 int catalogueCommand(const QStringList &args);
+int httpCommand(const QStringList &args);
 int nameCommand(const QStringList &args);
 int devicesCommand(const QStringList &args);
 int durationCommand(const QStringList &args);
@@ -31,6 +32,10 @@ std::span<const CliCommand> cliCommands()
          "encode a capture file; exits with the encoder's result", encodeCommand},
         {"duration", "FILE.mp3", "print the playing time of an MP3 file in whole seconds",
          durationCommand},
+        {"http", "get [--allow-empty] ADDRESS | download ADDRESS FILE",
+         "send a request or download a file as the application does (through the desktop's "
+         "proxy) and print the reply or the failure",
+         httpCommand},
     };
     return commands;
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+typedef void CURL;
+
+// One libcurl easy handle, set up the way every transfer of the server client runs: the fixed
+// user agent, fail-on-error, http and https only, the no-progress limit and the desktop's proxy.
+// It also turns a failed transfer into the failure text the user sees and the log line.
+class CurlEasy
+{
+public:
+    // Runs the library's one-time initialisation first when it has not run yet.
+    CurlEasy();
+
+    // False when libcurl could not create a handle.
+    bool isValid() const { return mHandle != nullptr; }
+    CURL *handle() const { return mHandle.get(); }
+
+    // The options every transfer shares; url is sent as it stands.
+    void setCommonOptions(const QByteArray &url);
+
+    // Performs the transfer. Nothing on success; otherwise the failure text, which is also
+    // logged under tag ("[HttpClient]" or "[HttpUpload]").
+    std::optional<QString> perform(const char *tag);
+
+    // "Error: Internal error (...)." with libcurl's own text for code.
+    static QString internalErrorText(int code);
+
+    // A transfer that moves no byte for this long ends with libcurl's time-out failure, and a
+    // connection attempt is bounded the same way. 60 seconds unless a test shortens it.
+    static void setNoProgressLimit(std::chrono::seconds limit);
+
+private:
+    struct Cleanup
+    {
+        void operator()(CURL *handle) const;
+    };
+    std::unique_ptr<CURL, Cleanup> mHandle;
+};

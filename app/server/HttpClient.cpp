@@ -1,0 +1,166 @@
+#include "HttpClient.h"
+
+#include "CurlEasy.h"
+#include "ProxyKeyring.h"
+
+#include <QFile>
+#include <QNetworkProxyFactory>
+#include <QNetworkProxyQuery>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool allowedInUri(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    // RFC 2396 unreserved marks and reserved characters.
+    static constexpr std::string_view kAllowed = "-_.!~*'();/?:@&=+$,";
+    return kAllowed.find(c) != std::string_view::npos;
+}
+
+struct FileCloser
+{
+    void operator()(FILE *file) const { std::fclose(file); }
+};
+
+} // namespace
+
+bool HttpClient::sendGetRequest(const QString &url, QString &response, bool allowEmpty)
+{
+    response.clear();
+    CurlEasy curl;
+    if (!curl.isValid()) {
+        response = QLatin1String(kInitFailedText);
+        return false;
+    }
+    QByteArray collected;
+    curl.setCommonOptions(escapeAddress(url));
+    curl_easy_setopt(curl.handle(), CURLOPT_WRITEFUNCTION, &HttpClient::write_get_cb);
+    curl_easy_setopt(curl.handle(), CURLOPT_WRITEDATA, &collected);
+    if (const auto failure = curl.perform("[HttpClient]")) {
+        response = *failure;
+        return false;
+    }
+
+    bool ok = true;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    response = decoder(collected);
+    if (decoder.hasError())
+        response.clear();
+    else if (isErrorReply(response))
+        ok = false;
+    if (response.isEmpty() && !allowEmpty) {
+        response = QStringLiteral("Error: Empty content returned.");
+        ok = false;
+    }
+    return ok;
+}
+
+bool HttpClient::downloadFile(const QString &url, QString &response, const QString &pathName)
+{
+    response.clear();
+    CurlEasy curl;
+    if (!curl.isValid()) {
+        response = QLatin1String(kInitFailedText);
+        return false;
+    }
+    std::unique_ptr<FILE, FileCloser> file(
+        std::fopen(QFile::encodeName(pathName).constData(), "wb"));
+    if (!file) {
+        response = QStringLiteral("Error: File opening failed.");
+        return false;
+    }
+    curl.setCommonOptions(url.toUtf8());
+    curl_easy_setopt(curl.handle(), CURLOPT_WRITEDATA, file.get());
+    auto failure = curl.perform("[HttpClient]");
+    // Data that only reaches the disk when the file is closed can still fail to be written.
+    if (std::fclose(file.release()) != 0 && !failure)
+        failure = CurlEasy::internalErrorText(CURLE_WRITE_ERROR);
+    if (failure) {
+        response = *failure;
+        return false;
+    }
+    return true;
+}
+
+void HttpClient::setupProxy(CURL *handle, const QByteArray &url)
+{
+    // An empty proxy text keeps libcurl from choosing one of its own: the desktop's choice
+    // (environment, or the desktop settings through libproxy) is the only one.
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    const QList<QNetworkProxy> proxies =
+        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl::fromEncoded(url)));
+    for (const QNetworkProxy &proxy : proxies) {
+        if (proxy.type() != QNetworkProxy::HttpProxy || proxy.hostName().isEmpty())
+            continue;
+        QString text = proxy.hostName();
+        if (proxy.port() != 0)
+            text += QStringLiteral(":%1").arg(proxy.port());
+        curl_easy_setopt(handle, CURLOPT_PROXY, text.toUtf8().constData());
+
+        QString account = proxy.user();
+        QString password = proxy.password();
+        if (account.isEmpty() && !GetPasswordKeychain(proxy.hostName(), account, password))
+            return;
+        // Name and password go separately, so that a colon in either cannot shift them.
+        curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, account.toUtf8().constData());
+        curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, password.toUtf8().constData());
+        return;
+    }
+}
+
+std::size_t HttpClient::write_get_cb(char *data, std::size_t size, std::size_t count,
+                                     void *collector)
+{
+    static_cast<QByteArray *>(collector)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+bool HttpClient::GetPasswordKeychain(const QString &host, QString &account, QString &password)
+{
+    return ProxyKeyring::find(host, account, password);
+}
+
+bool HttpClient::isErrorReply(const QString &text)
+{
+    return text.size() >= 5 &&
+           text.first(5).compare(QLatin1String("error"), Qt::CaseInsensitive) == 0;
+}
+
+QString HttpClient::queryValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QByteArray HttpClient::escapeAddress(const QString &url)
+{
+    const QByteArray bytes = url.toUtf8();
+    QByteArray escaped;
+    escaped.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const bool isEscape = c == '%' && i + 2 < bytes.size() && isHexDigit(bytes[i + 1]) &&
+                              isHexDigit(bytes[i + 2]);
+        if (allowedInUri(c) || isEscape) {
+            escaped.append(c);
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(c);
+            escaped.append('%').append(kHex[byte >> 4]).append(kHex[byte & 0xF]);
+        }
+    }
+    return escaped;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+// One multipart POST of an audio file to the sharing server's endpoint: a whole recording, or
+// one numbered part of a recording still being made. The caller makes one object per upload,
+// optionally switches it to part mode with setRealFile and calls uploadFileInternal once.
+class HttpUpload
+{
+public:
+    // -1 until libcurl's global initialisation has run, then its result (0 = success).
+    static std::atomic<int> globalInitResult;
+    // The one-time initialisation; logs a failure.
+    static void globalInit();
+    // Runs globalInit unless it has run, exactly once even when two threads ask at once.
+    static void ensureGlobalInit();
+
+    HttpUpload() { init(); }
+
+    // Whole-file mode: url is the endpoint address, file the path of the file to send.
+    void initWithURL(const QString &url, const QString &uid, const QString &file,
+                     std::uint32_t duration);
+    void init();
+    // Part mode: path is the part file sent; the file name of initWithURL is then the whole
+    // recording's name. Part 0 is the first; last marks the final part (never part 0).
+    void setRealFile(const QString &path, const QString &guid, bool last, std::int32_t blockNumber);
+
+    // Performs the upload: the server's reply (possibly an error reply) or a failure text.
+    QString uploadFileInternal();
+
+    // The address the upload goes to: the endpoint followed by the query of its mode.
+    QString requestAddress() const;
+
+    // Adds one delivered piece of the reply, cut at its first zero byte.
+    void setResponse(const char *text);
+    // libcurl write callback: hands the bytes to setResponse of upload (an HttpUpload).
+    static std::size_t write_cb(char *data, std::size_t size, std::size_t count, void *upload);
+
+private:
+    QString mFileName;
+    QString mURL;
+    QString mUID;
+    std::optional<QString> mRealFileName;
+    std::optional<QString> mGUID;
+    std::int32_t mBlockNumber = -1;
+    bool mLast = false;
+    std::uint32_t mDuration = 0;
+    // Raw bytes of the reply; decoded once whole, so a character split between two pieces
+    // survives.
+    QByteArray fResponse;
+};

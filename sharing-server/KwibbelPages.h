@@ -1,0 +1,23 @@
+#pragma once
+
+#include "KwibbelStore.h"
+
+#include <string>
+#include <vector>
+
+// The HTML pages of the server. Every value from the store or a request is escaped.
+namespace KwibbelPages {
+
+std::string escape(const std::string &text);
+
+// One recording with its player and title; audioUrl is where its bytes are.
+std::string recording(const KwibbelRecording &recording, const std::string &audioUrl);
+
+// The login form that guards the account pages; a good login leads to the account's page.
+std::string login(bool failed);
+
+// An account's page: its recordings, each with a player and a title editor.
+std::string account(const std::string &name, const std::vector<KwibbelRecording> &recordings,
+                    const std::string &csrfToken);
+
+} // namespace KwibbelPages

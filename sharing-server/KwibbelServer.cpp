@@ -1,0 +1,447 @@
+#include "KwibbelServer.h"
+
+#include "KwibbelPages.h"
+#include "UserIdCodes.h"
+
+#include <httplib.h>
+#include <sodium.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kEndpoint = "/omvomonitorserver/go.aspx";
+constexpr const char *kSessionCookie = "kwibbel_session";
+
+// A whole decimal number, nothing before or after it.
+template <typename Number> std::optional<Number> parseNumber(const std::string &text)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+bool isUuid(const std::string &text)
+{
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return true;
+}
+
+bool isHostText(const std::string &text)
+{
+    if (text.empty() || text.size() > 255)
+        return false;
+    for (const char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' &&
+            c != '[' && c != ']')
+            return false;
+    }
+    return true;
+}
+
+std::string randomToken()
+{
+    unsigned char bytes[32];
+    randombytes_buf(bytes, sizeof bytes);
+    char hex[sizeof bytes * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    return hex;
+}
+
+std::string cookieValue(const httplib::Request &request, const std::string &name)
+{
+    const std::string cookies = request.get_header_value("Cookie");
+    std::size_t start = 0;
+    while (start < cookies.size()) {
+        std::size_t end = cookies.find(';', start);
+        if (end == std::string::npos)
+            end = cookies.size();
+        std::string pair = cookies.substr(start, end - start);
+        pair.erase(0, pair.find_first_not_of(' '));
+        if (pair.compare(0, name.size() + 1, name + "=") == 0)
+            return pair.substr(name.size() + 1);
+        start = end + 1;
+    }
+    return {};
+}
+
+std::string profileAddress(std::int32_t userId)
+{
+    const auto codes = UserIdCodes::encode(userId);
+    return "/profile.aspx?c1=" + std::to_string(codes.c1) + "&c2=" + std::to_string(codes.c2);
+}
+
+void sendText(httplib::Response &response, const std::string &text)
+{
+    response.set_content(text, "text/plain; charset=utf-8");
+}
+
+void sendPage(httplib::Response &response, const std::string &html)
+{
+    response.set_header("Content-Security-Policy", "default-src 'self'; style-src 'unsafe-inline'");
+    response.set_content(html, "text/html; charset=utf-8");
+}
+
+// A file written while an upload arrives; removed unless the store has moved it.
+class IncomingFile
+{
+public:
+    explicit IncomingFile(fs::path path) : mPath(std::move(path)), mStream(mPath, std::ios::binary)
+    {
+    }
+    ~IncomingFile()
+    {
+        std::error_code ignored;
+        fs::remove(mPath, ignored);
+    }
+    bool write(const char *data, std::size_t length)
+    {
+        mStream.write(data, std::streamsize(length));
+        return bool(mStream);
+    }
+    bool close()
+    {
+        mStream.close();
+        return bool(mStream);
+    }
+    const fs::path &path() const { return mPath; }
+
+private:
+    fs::path mPath;
+    std::ofstream mStream;
+};
+
+} // namespace
+
+KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
+    : mStore(store), mConfig(std::move(config)), mServer(std::make_unique<httplib::Server>())
+{
+    // Room for the multipart headers around the largest file allowed.
+    mServer->set_payload_max_length(std::size_t(mStore.limits().maxUploadBytes) + 64 * 1024);
+    mServer->set_exception_handler(
+        [](const httplib::Request &, httplib::Response &response, std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "kwibbel-server: %s\n", e.what());
+            } catch (...) {
+            }
+            response.status = 500;
+            sendText(response, "Error: The server failed to handle the request.");
+        });
+    route();
+}
+
+KwibbelServer::~KwibbelServer() = default;
+
+std::optional<int> KwibbelServer::bind()
+{
+    if (mConfig.listenPort == 0) {
+        const int port = mServer->bind_to_any_port(mConfig.listenHost);
+        if (port <= 0)
+            return std::nullopt;
+        mConfig.listenPort = port;
+        return port;
+    }
+    if (!mServer->bind_to_port(mConfig.listenHost, mConfig.listenPort))
+        return std::nullopt;
+    return mConfig.listenPort;
+}
+
+void KwibbelServer::run()
+{
+    mServer->listen_after_bind();
+}
+
+void KwibbelServer::stop()
+{
+    mServer->stop();
+}
+
+void KwibbelServer::route()
+{
+    using httplib::Request, httplib::Response;
+    mServer->Get(kEndpoint, [this](const Request &request, Response &response) {
+        sendText(response, endpointGet(request));
+    });
+    mServer->Post(kEndpoint, [this](const Request &request, Response &response,
+                                    const httplib::ContentReader &reader) {
+        sendText(response, endpointPost(request, reader));
+    });
+    mServer->Get("/rec.aspx", [this](const Request &request, Response &response) {
+        recordingPage(request, response);
+    });
+    mServer->Get("/profile.aspx", [this](const Request &request, Response &response) {
+        profilePage(request, response);
+    });
+    mServer->Post("/login.aspx", [this](const Request &request, Response &response) {
+        loginPressed(request, response);
+    });
+    mServer->Post("/title.aspx", [this](const Request &request, Response &response) {
+        titleChanged(request, response);
+    });
+    mServer->Get("/audio.aspx", [this](const Request &request, Response &response) {
+        audioFile(request, response);
+    });
+    mServer->Get("/drivers/osu.ini",
+                 [this](const Request &, Response &response) { updateFile(response); });
+}
+
+std::string KwibbelServer::endpointGet(const httplib::Request &request)
+{
+    const std::string mode = request.get_param_value("mode");
+    if (mode == "get_user")
+        return getUser(request);
+    if (mode != "del_rec" && mode != "gettitle_rec" && mode != "getpath_rec")
+        return "Error: Unknown request.";
+    const auto recording = recordingOf(request, "recid", "reccode");
+    if (!recording)
+        return "Error: Recording not found.";
+    if (mode == "del_rec")
+        return mStore.removeRecording(recording->id, recording->code)
+                   ? "OK"
+                   : "Error: Recording not found.";
+    if (mode == "gettitle_rec")
+        return recording->title;
+    return "http://" + hostOf(request) + "/audio.aspx?id=" + std::to_string(recording->id) +
+           "&code=" + std::to_string(recording->code);
+}
+
+std::string KwibbelServer::endpointPost(const httplib::Request &request,
+                                        const httplib::ContentReader &reader)
+{
+    IncomingFile incoming(mStore.incomingPath());
+    bool haveFile = false;
+    bool inFile = false;
+    bool written = true;
+    if (request.is_multipart_form_data()) {
+        reader(
+            [&](const httplib::MultipartFormData &part) {
+                // Only the first "sendfile" part counts; its file name is never used.
+                inFile = part.name == "sendfile" && !haveFile;
+                haveFile = haveFile || inFile;
+                return true;
+            },
+            [&](const char *data, std::size_t length) {
+                if (inFile)
+                    written = incoming.write(data, length) && written;
+                return written;
+            });
+    } else {
+        reader([](const char *, std::size_t) { return true; });
+    }
+    if (!incoming.close() || !written)
+        return "Error: The server could not store the file.";
+    if (!haveFile)
+        return "Error: No file sent.";
+
+    const std::string mode = request.get_param_value("mode");
+    if (mode == "upl_rec")
+        return upload(request, incoming.path());
+    if (mode == "upl_rec_part")
+        return uploadPart(request, incoming.path());
+    return "Error: Unknown request.";
+}
+
+std::string KwibbelServer::getUser(const httplib::Request &request)
+{
+    const auto userId =
+        mStore.checkLogin(request.get_param_value("login"), request.get_param_value("password"));
+    if (!userId)
+        return "Error: Wrong user name or password.";
+    return std::to_string(*userId);
+}
+
+std::string KwibbelServer::upload(const httplib::Request &request, const fs::path &file)
+{
+    const auto userId = parseNumber<std::int32_t>(request.get_param_value("userid"));
+    const auto duration = parseNumber<std::uint32_t>(request.get_param_value("duration"));
+    if (!userId || !mStore.userExists(*userId))
+        return "Error: Unknown user.";
+    if (!duration)
+        return "Error: Bad duration.";
+    return link(request, mStore.addRecording(*userId, *duration, file));
+}
+
+std::string KwibbelServer::uploadPart(const httplib::Request &request, const fs::path &file)
+{
+    KwibbelStore::Part part;
+    part.guid = request.get_param_value("guid");
+    if (!isUuid(part.guid))
+        return "Error: Bad upload identifier.";
+    const auto num = parseNumber<std::int32_t>(request.get_param_value("num"));
+    if (!num || *num < 0)
+        return "Error: Bad part number.";
+    part.num = *num;
+    if (part.num == 0) {
+        part.userId = parseNumber<std::int32_t>(request.get_param_value("UserID"));
+        if (!part.userId)
+            return "Error: Unknown user.";
+    }
+    part.last = request.get_param_value("status") == "last";
+    if (part.last) {
+        const auto duration = parseNumber<std::uint32_t>(request.get_param_value("duration"));
+        if (!duration)
+            return "Error: Bad duration.";
+        part.duration = *duration;
+    }
+    std::optional<KwibbelRecording> finished;
+    if (const auto error = mStore.addPart(part, file, finished))
+        return *error;
+    return finished ? link(request, *finished) : "OK";
+}
+
+void KwibbelServer::recordingPage(const httplib::Request &request, httplib::Response &response)
+{
+    const auto recording = recordingOf(request, "id", "code");
+    if (!recording) {
+        response.status = 404;
+        sendText(response, "Error: Recording not found.");
+        return;
+    }
+    sendPage(response,
+             KwibbelPages::recording(*recording, "/audio.aspx?id=" + std::to_string(recording->id) +
+                                                     "&code=" + std::to_string(recording->code)));
+}
+
+void KwibbelServer::profilePage(const httplib::Request &request, httplib::Response &response)
+{
+    if (request.get_param_value("i") == "1" && request.get_param_value("mode") == "re") {
+        recordingPage(request, response);
+        return;
+    }
+    const auto c1 = parseNumber<std::int32_t>(request.get_param_value("c1"));
+    const auto c2 = parseNumber<std::int32_t>(request.get_param_value("c2"));
+    const auto userId = c1 && c2 ? UserIdCodes::decode(*c1, *c2) : std::nullopt;
+    const auto session = sessionOf(request);
+    // c1 and c2 only say which page is asked for; the session decides whose page is shown.
+    if (!session || !userId || *userId != session->userId) {
+        sendPage(response, KwibbelPages::login(false));
+        return;
+    }
+    sendPage(response, KwibbelPages::account(mStore.userName(session->userId),
+                                             mStore.recordingsOf(session->userId), session->csrf));
+}
+
+void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Response &response)
+{
+    const auto userId =
+        mStore.checkLogin(request.get_param_value("name"), request.get_param_value("password"));
+    if (!userId) {
+        response.status = 403;
+        sendPage(response, KwibbelPages::login(true));
+        return;
+    }
+    const std::string token = randomToken();
+    {
+        std::lock_guard lock(mSessionsMutex);
+        mSessions[token] = Session{*userId, randomToken()};
+    }
+    response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token +
+                                          "; Path=/; HttpOnly; SameSite=Strict");
+    // Only to the account's own page, never to an address taken from the form.
+    response.set_redirect(profileAddress(*userId), 303);
+}
+
+void KwibbelServer::titleChanged(const httplib::Request &request, httplib::Response &response)
+{
+    const auto session = sessionOf(request);
+    const auto id = parseNumber<std::int64_t>(request.get_param_value("id"));
+    if (!session || request.get_param_value("csrf") != session->csrf || !id) {
+        response.status = 403;
+        sendText(response, "Error: Log in first.");
+        return;
+    }
+    if (!mStore.setTitle(session->userId, *id, request.get_param_value("title"))) {
+        response.status = 404;
+        sendText(response, "Error: Recording not found.");
+        return;
+    }
+    response.set_redirect(profileAddress(session->userId), 303);
+}
+
+void KwibbelServer::audioFile(const httplib::Request &request, httplib::Response &response)
+{
+    const auto recording = recordingOf(request, "id", "code");
+    std::error_code error;
+    const fs::path path = recording ? mStore.audioPath(recording->id) : fs::path();
+    const auto size = recording ? fs::file_size(path, error) : 0;
+    if (!recording || error) {
+        response.status = 404;
+        sendText(response, "Error: Recording not found.");
+        return;
+    }
+    auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+    response.set_content_provider(
+        std::size_t(size), "audio/mpeg",
+        [file](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+            char buffer[64 * 1024];
+            file->seekg(std::streamoff(offset));
+            file->read(buffer, std::streamsize(std::min(length, sizeof buffer)));
+            const auto got = file->gcount();
+            return got > 0 && sink.write(buffer, std::size_t(got));
+        });
+}
+
+void KwibbelServer::updateFile(httplib::Response &response)
+{
+    std::ifstream file(mStore.dataDir() / "drivers" / "osu.ini", std::ios::binary);
+    if (!file) {
+        response.status = 404;
+        sendText(response, "Error: No update file.");
+        return;
+    }
+    const std::string content((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+    sendText(response, content);
+}
+
+std::string KwibbelServer::hostOf(const httplib::Request &request) const
+{
+    if (!mConfig.publicHost.empty())
+        return mConfig.publicHost;
+    const std::string host = request.get_header_value("Host");
+    if (isHostText(host))
+        return host;
+    return mConfig.listenHost + ":" + std::to_string(mConfig.listenPort);
+}
+
+std::string KwibbelServer::link(const httplib::Request &request,
+                                const KwibbelRecording &recording) const
+{
+    return "http://" + hostOf(request) + "/rec.aspx?id=" + std::to_string(recording.id) +
+           "&code=" + std::to_string(recording.code);
+}
+
+std::optional<KwibbelRecording> KwibbelServer::recordingOf(const httplib::Request &request,
+                                                           const char *idName, const char *codeName)
+{
+    const auto id = parseNumber<std::int64_t>(request.get_param_value(idName));
+    const auto code = parseNumber<std::int64_t>(request.get_param_value(codeName));
+    if (!id || !code)
+        return std::nullopt;
+    return mStore.findRecording(*id, *code);
+}
+
+std::optional<KwibbelServer::Session> KwibbelServer::sessionOf(const httplib::Request &request)
+{
+    const std::string token = cookieValue(request, kSessionCookie);
+    std::lock_guard lock(mSessionsMutex);
+    const auto found = mSessions.find(token);
+    if (found == mSessions.end())
+        return std::nullopt;
+    return found->second;
+}

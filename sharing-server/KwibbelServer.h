@@ -1,0 +1,73 @@
+#pragma once
+
+#include "KwibbelStore.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+class ContentReader;
+} // namespace httplib
+
+// The sharing server's requests: the endpoint "/omvomonitorserver/go.aspx" with its modes,
+// the public recording pages, the account pages behind a login form, the audio files and the
+// update file. Replies of the endpoint are plain text; failures are texts beginning "Error".
+class KwibbelServer
+{
+public:
+    struct Config
+    {
+        std::string listenHost = "127.0.0.1";
+        int listenPort = 8080; // 0: any free port
+        // The host named in links and download addresses; empty: the request's Host header.
+        std::string publicHost;
+    };
+
+    KwibbelServer(KwibbelStore &store, Config config);
+    ~KwibbelServer();
+
+    // Binds the listening socket; the port bound, or nothing when that failed.
+    std::optional<int> bind();
+    // Serves until stop() (from any thread).
+    void run();
+    void stop();
+
+private:
+    struct Session
+    {
+        std::int32_t userId;
+        std::string csrf;
+    };
+
+    void route();
+    std::string endpointGet(const httplib::Request &request);
+    std::string endpointPost(const httplib::Request &request, const httplib::ContentReader &reader);
+    std::string getUser(const httplib::Request &request);
+    std::string upload(const httplib::Request &request, const std::filesystem::path &file);
+    std::string uploadPart(const httplib::Request &request, const std::filesystem::path &file);
+    void recordingPage(const httplib::Request &request, httplib::Response &response);
+    void profilePage(const httplib::Request &request, httplib::Response &response);
+    void loginPressed(const httplib::Request &request, httplib::Response &response);
+    void titleChanged(const httplib::Request &request, httplib::Response &response);
+    void audioFile(const httplib::Request &request, httplib::Response &response);
+    void updateFile(httplib::Response &response);
+
+    std::string hostOf(const httplib::Request &request) const;
+    std::string link(const httplib::Request &request, const KwibbelRecording &recording) const;
+    std::optional<KwibbelRecording> recordingOf(const httplib::Request &request, const char *idName,
+                                                const char *codeName);
+    std::optional<Session> sessionOf(const httplib::Request &request);
+
+    KwibbelStore &mStore;
+    Config mConfig;
+    std::unique_ptr<httplib::Server> mServer;
+    std::mutex mSessionsMutex;
+    std::map<std::string, Session> mSessions;
+};

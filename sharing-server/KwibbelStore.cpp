@@ -1,0 +1,271 @@
+#include "KwibbelStore.h"
+
+#include "SqliteStatement.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Write-ahead logging with normal syncing: a part upload must not wait for several disk
+// flushes, and a crash loses at most the last transactions, never the database.
+constexpr const char *kSchema = R"(
+PRAGMA journal_mode = WAL;
+PRAGMA synchronous = NORMAL;
+CREATE TABLE IF NOT EXISTS users (
+    id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL, hash TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS recordings (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, code INTEGER NOT NULL, user_id INTEGER NOT NULL,
+    duration INTEGER NOT NULL, title TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS takes (
+    guid TEXT PRIMARY KEY, user_id INTEGER NOT NULL, next_num INTEGER NOT NULL,
+    bytes INTEGER NOT NULL);
+)";
+
+// A positive signed 32-bit number from the system's random source.
+std::int32_t randomPositive()
+{
+    return std::int32_t(randombytes_uniform(0x7FFFFFFE)) + 1;
+}
+
+KwibbelRecording recordingFrom(const SqliteStatement &row)
+{
+    KwibbelRecording recording;
+    recording.id = row.integer(0);
+    recording.code = std::int32_t(row.integer(1));
+    recording.userId = std::int32_t(row.integer(2));
+    recording.duration = std::uint32_t(row.integer(3));
+    recording.title = row.text(4);
+    return recording;
+}
+
+void appendFile(const fs::path &from, const fs::path &to)
+{
+    // Streaming an empty file would count as a failed write.
+    if (fs::file_size(from) == 0)
+        return;
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::app);
+    out << in.rdbuf();
+    if (!out)
+        throw std::runtime_error("cannot write " + to.string());
+}
+
+} // namespace
+
+KwibbelStore::KwibbelStore(const fs::path &dataDir, Limits limits)
+    : mDataDir(dataDir), mLimits(limits)
+{
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium cannot start");
+    for (const char *folder : {"audio", "parts", "incoming"})
+        fs::create_directories(mDataDir / folder);
+    // Uploads that a stopped server left half received.
+    for (const auto &entry : fs::directory_iterator(mDataDir / "incoming"))
+        fs::remove(entry.path());
+    if (sqlite3_open((mDataDir / "kwibbel.sqlite").c_str(), &mDb) != SQLITE_OK)
+        throw std::runtime_error("cannot open the database in " + mDataDir.string());
+    if (sqlite3_exec(mDb, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(mDb));
+}
+
+KwibbelStore::~KwibbelStore()
+{
+    sqlite3_close(mDb);
+}
+
+std::int32_t KwibbelStore::addUser(const std::string &name, const std::string &password)
+{
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), password.size(),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("out of memory while hashing the password");
+    std::lock_guard lock(mMutex);
+    if (SqliteStatement(mDb, "SELECT 1 FROM users WHERE name = ?").bind(1, name).step())
+        throw std::runtime_error("the account " + name + " exists already");
+    std::int32_t id = randomPositive();
+    while (SqliteStatement(mDb, "SELECT 1 FROM users WHERE id = ?").bind(1, id).step())
+        id = randomPositive();
+    SqliteStatement(mDb, "INSERT INTO users (id, name, hash) VALUES (?, ?, ?)")
+        .bind(1, id)
+        .bind(2, name)
+        .bind(3, std::string_view(hash))
+        .run();
+    return id;
+}
+
+std::optional<std::int32_t> KwibbelStore::checkLogin(const std::string &name,
+                                                     const std::string &password)
+{
+    std::int32_t id = 0;
+    std::string hash;
+    {
+        std::lock_guard lock(mMutex);
+        SqliteStatement row(mDb, "SELECT id, hash FROM users WHERE name = ?");
+        if (!row.bind(1, name).step())
+            return std::nullopt;
+        id = std::int32_t(row.integer(0));
+        hash = row.text(1);
+    }
+    if (crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) != 0)
+        return std::nullopt;
+    return id;
+}
+
+bool KwibbelStore::userExists(std::int32_t userId)
+{
+    std::lock_guard lock(mMutex);
+    return SqliteStatement(mDb, "SELECT 1 FROM users WHERE id = ?").bind(1, userId).step();
+}
+
+std::string KwibbelStore::userName(std::int32_t userId)
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement row(mDb, "SELECT name FROM users WHERE id = ?");
+    return row.bind(1, userId).step() ? row.text(0) : std::string();
+}
+
+fs::path KwibbelStore::incomingPath()
+{
+    unsigned char bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    char hex[sizeof bytes * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    return mDataDir / "incoming" / hex;
+}
+
+KwibbelRecording KwibbelStore::addRecording(std::int32_t userId, std::uint32_t duration,
+                                            const fs::path &file)
+{
+    std::lock_guard lock(mMutex);
+    return insertRecording(userId, duration, file);
+}
+
+KwibbelRecording KwibbelStore::insertRecording(std::int32_t userId, std::uint32_t duration,
+                                               const fs::path &file)
+{
+    KwibbelRecording recording;
+    recording.code = randomPositive();
+    recording.userId = userId;
+    recording.duration = duration;
+    SqliteStatement(mDb, "INSERT INTO recordings (code, user_id, duration) VALUES (?, ?, ?)")
+        .bind(1, recording.code)
+        .bind(2, userId)
+        .bind(3, std::int64_t(duration))
+        .run();
+    recording.id = sqlite3_last_insert_rowid(mDb);
+    fs::rename(file, audioPath(recording.id));
+    return recording;
+}
+
+std::optional<KwibbelRecording> KwibbelStore::findRecording(std::int64_t id, std::int64_t code)
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement row(mDb, "SELECT id, code, user_id, duration, title FROM recordings "
+                             "WHERE id = ? AND code = ?");
+    if (!row.bind(1, id).bind(2, code).step())
+        return std::nullopt;
+    return recordingFrom(row);
+}
+
+bool KwibbelStore::removeRecording(std::int64_t id, std::int64_t code)
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement(mDb, "DELETE FROM recordings WHERE id = ? AND code = ?")
+        .bind(1, id)
+        .bind(2, code)
+        .run();
+    if (sqlite3_changes(mDb) == 0)
+        return false;
+    std::error_code ignored;
+    fs::remove(audioPath(id), ignored);
+    return true;
+}
+
+bool KwibbelStore::setTitle(std::int32_t userId, std::int64_t id, const std::string &title)
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement(mDb, "UPDATE recordings SET title = ? WHERE id = ? AND user_id = ?")
+        .bind(1, title)
+        .bind(2, id)
+        .bind(3, userId)
+        .run();
+    return sqlite3_changes(mDb) > 0;
+}
+
+std::vector<KwibbelRecording> KwibbelStore::recordingsOf(std::int32_t userId)
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement rows(mDb, "SELECT id, code, user_id, duration, title FROM recordings "
+                              "WHERE user_id = ? ORDER BY id DESC");
+    rows.bind(1, userId);
+    std::vector<KwibbelRecording> recordings;
+    while (rows.step())
+        recordings.push_back(recordingFrom(rows));
+    return recordings;
+}
+
+fs::path KwibbelStore::audioPath(std::int64_t id) const
+{
+    return mDataDir / "audio" / (std::to_string(id) + ".mp3");
+}
+
+fs::path KwibbelStore::takePath(const std::string &guid) const
+{
+    return mDataDir / "parts" / (guid + ".part");
+}
+
+std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::path &file,
+                                                 std::optional<KwibbelRecording> &finished)
+{
+    const auto size = std::uint64_t(fs::file_size(file));
+    std::lock_guard lock(mMutex);
+    SqliteStatement take(mDb, "SELECT user_id, next_num, bytes FROM takes WHERE guid = ?");
+    const bool known = take.bind(1, part.guid).step();
+    std::int32_t userId = 0;
+    std::uint64_t bytes = 0;
+    if (part.num == 0) {
+        if (known)
+            return "Error: This upload has started already.";
+        if (!part.userId ||
+            !SqliteStatement(mDb, "SELECT 1 FROM users WHERE id = ?").bind(1, *part.userId).step())
+            return "Error: Unknown user.";
+        userId = *part.userId;
+    } else {
+        if (!known)
+            return "Error: Unknown upload.";
+        if (take.integer(1) != part.num)
+            return "Error: Part out of order.";
+        userId = std::int32_t(take.integer(0));
+        bytes = std::uint64_t(take.integer(2));
+    }
+    if (part.num >= mLimits.maxParts)
+        return "Error: Too many parts.";
+    if (bytes + size > mLimits.maxUploadBytes)
+        return "Error: Recording too large.";
+
+    if (part.num == 0)
+        fs::rename(file, takePath(part.guid));
+    else
+        appendFile(file, takePath(part.guid));
+
+    if (part.last) {
+        SqliteStatement(mDb, "DELETE FROM takes WHERE guid = ?").bind(1, part.guid).run();
+        finished = insertRecording(userId, part.duration, takePath(part.guid));
+        return std::nullopt;
+    }
+    SqliteStatement(mDb, "INSERT OR REPLACE INTO takes (guid, user_id, next_num, bytes) "
+                         "VALUES (?, ?, ?, ?)")
+        .bind(1, part.guid)
+        .bind(2, userId)
+        .bind(3, part.num + 1)
+        .bind(4, std::int64_t(bytes + size))
+        .run();
+    return std::nullopt;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+struct KwibbelRecording
+{
+    std::int64_t id = 0;
+    std::int32_t code = 0;
+    std::int32_t userId = 0;
+    std::uint32_t duration = 0;
+    std::string title;
+};
+
+// Accounts, recordings and takes in progress: SQLite in the data folder, audio files beside it
+// under names the store makes from record ids and upload guids, never from request values.
+// Safe to use from the server's worker threads.
+class KwibbelStore
+{
+public:
+    struct Limits
+    {
+        std::uint64_t maxUploadBytes = 100 * 1024 * 1024;
+        std::int32_t maxParts = 10000;
+    };
+
+    KwibbelStore(const std::filesystem::path &dataDir, Limits limits);
+    ~KwibbelStore();
+
+    const std::filesystem::path &dataDir() const { return mDataDir; }
+    const Limits &limits() const { return mLimits; }
+
+    // Adds an account; the user id is random, so that ids cannot be guessed one from another.
+    std::int32_t addUser(const std::string &name, const std::string &password);
+    std::optional<std::int32_t> checkLogin(const std::string &name, const std::string &password);
+    bool userExists(std::int32_t userId);
+    std::string userName(std::int32_t userId);
+
+    // A fresh file in the data folder for an incoming upload.
+    std::filesystem::path incomingPath();
+
+    // Moves file into the store as a new recording of userId.
+    KwibbelRecording addRecording(std::int32_t userId, std::uint32_t duration,
+                                  const std::filesystem::path &file);
+    std::optional<KwibbelRecording> findRecording(std::int64_t id, std::int64_t code);
+    bool removeRecording(std::int64_t id, std::int64_t code);
+    bool setTitle(std::int32_t userId, std::int64_t id, const std::string &title);
+    std::vector<KwibbelRecording> recordingsOf(std::int32_t userId);
+    std::filesystem::path audioPath(std::int64_t id) const;
+
+    struct Part
+    {
+        std::string guid; // a UUID, checked by the caller
+        std::int32_t num = 0;
+        std::optional<std::int32_t> userId; // part 0 only
+        bool last = false;
+        std::uint32_t duration = 0;
+    };
+    // Appends one part of a take. An error text, or nothing; after the last part the new
+    // recording is in finished.
+    std::optional<std::string> addPart(const Part &part, const std::filesystem::path &file,
+                                       std::optional<KwibbelRecording> &finished);
+
+private:
+    KwibbelRecording insertRecording(std::int32_t userId, std::uint32_t duration,
+                                     const std::filesystem::path &file);
+    std::filesystem::path takePath(const std::string &guid) const;
+
+    std::filesystem::path mDataDir;
+    Limits mLimits;
+    std::mutex mMutex;
+    sqlite3 *mDb = nullptr;
+};

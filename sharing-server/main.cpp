@@ -1,0 +1,147 @@
+// kwibbel-server: the reference sharing server.
+//   kwibbel-server [--data DIR] [--listen HOST:PORT] [--public-host HOST[:PORT]]
+//                  [--max-upload BYTES] [--max-parts N]
+//   kwibbel-server [--data DIR] user add NAME      (the password is read from standard input)
+#include "KwibbelServer.h"
+#include "KwibbelStore.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options
+{
+    fs::path dataDir;
+    KwibbelServer::Config server;
+    KwibbelStore::Limits limits;
+    std::vector<std::string> command;
+};
+
+int usage()
+{
+    std::fputs("usage: kwibbel-server [--data DIR] [--listen HOST:PORT] [--public-host HOST]\n"
+               "                      [--max-upload BYTES] [--max-parts N]\n"
+               "       kwibbel-server [--data DIR] user add NAME   (password on standard input)\n",
+               stderr);
+    return 2;
+}
+
+fs::path defaultDataDir()
+{
+    if (const char *data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return fs::path(data) / "kwibbel-server";
+    const char *home = std::getenv("HOME");
+    return fs::path(home ? home : ".") / ".local/share/kwibbel-server";
+}
+
+bool parseListen(const std::string &text, KwibbelServer::Config &config)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    config.listenHost = text.substr(0, colon);
+    char *end = nullptr;
+    const long port = std::strtol(text.c_str() + colon + 1, &end, 10);
+    config.listenPort = int(port);
+    return *end == '\0' && port >= 0 && port <= 65535;
+}
+
+bool parse(int argc, char *argv[], Options &options)
+{
+    options.dataDir = defaultDataDir();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--data" && hasValue) {
+            options.dataDir = argv[++i];
+        } else if (arg == "--listen" && hasValue) {
+            if (!parseListen(argv[++i], options.server))
+                return false;
+        } else if (arg == "--public-host" && hasValue) {
+            options.server.publicHost = argv[++i];
+        } else if (arg == "--max-upload" && hasValue) {
+            options.limits.maxUploadBytes = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--max-parts" && hasValue) {
+            options.limits.maxParts = std::atoi(argv[++i]);
+        } else if (arg.starts_with("--")) {
+            return false;
+        } else {
+            options.command.push_back(arg);
+        }
+    }
+    return options.limits.maxUploadBytes > 0 && options.limits.maxParts > 0;
+}
+
+int addUser(KwibbelStore &store, const std::string &name)
+{
+    std::string password;
+    std::getline(std::cin, password);
+    if (name.empty() || password.empty()) {
+        std::fputs("kwibbel-server: the user name and the password must not be empty\n", stderr);
+        return 1;
+    }
+    const std::int32_t id = store.addUser(name, password);
+    std::printf("added %s (user id %d)\n", name.c_str(), id);
+    return 0;
+}
+
+int serve(KwibbelStore &store, const KwibbelServer::Config &config)
+{
+    // SIGTERM and SIGINT are taken by one thread that stops the server; the serving threads
+    // inherit the blocked mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    KwibbelServer server(store, config);
+    const auto port = server.bind();
+    if (!port) {
+        std::fprintf(stderr, "kwibbel-server: cannot listen on %s:%d\n", config.listenHost.c_str(),
+                     config.listenPort);
+        return 1;
+    }
+    std::printf("kwibbel-server: listening on http://%s:%d\n", config.listenHost.c_str(), *port);
+    std::fflush(stdout);
+
+    std::thread waiter([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+    });
+    server.run();
+    // run() also ends when listening fails; wake the waiter so it can be joined.
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Options options;
+    if (!parse(argc, argv, options))
+        return usage();
+    try {
+        KwibbelStore store(options.dataDir, options.limits);
+        if (options.command.empty())
+            return serve(store, options.server);
+        if (options.command.size() == 3 && options.command[0] == "user" &&
+            options.command[1] == "add")
+            return addUser(store, options.command[2]);
+        return usage();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "kwibbel-server: %s\n", e.what());
+        return 1;
+    }
+}

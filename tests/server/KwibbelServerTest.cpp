@@ -1,0 +1,355 @@
+// kwibbel-server tested through the application's own client: login, whole uploads, takes in
+// parts, titles, downloads, removal, the account pages and the server's defences.
+#include "HttpClient.h"
+#include "HttpUpload.h"
+#include "KwibbelServerProcess.h"
+#include "QStringPrinter.h"
+#include "TestEnvironment.h"
+#include "UserIdCodes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <gmock/gmock.h>
+#include <httplib.h>
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+namespace {
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(size);
+    for (char &byte : bytes)
+        byte = char(generator.generate());
+    return bytes;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class KwibbelServerTest : public testing::Test
+{
+protected:
+    void SetUp() override { mUserId = mServer.addUser("alice", kPassword); }
+
+    QString get(const QString &query, bool allowEmpty, bool *ok = nullptr)
+    {
+        QString response;
+        const bool success =
+            HttpClient::sendGetRequest(mServer.endpoint() + query, response, allowEmpty);
+        if (ok)
+            *ok = success;
+        return response;
+    }
+
+    QString uploadWhole(const QByteArray &bytes, const QString &userId)
+    {
+        const QString path =
+            TestEnvironment::writeFile(TestEnvironment::root() + "/whole.mp3", bytes);
+        HttpUpload upload;
+        upload.initWithURL(mServer.endpoint(), userId, path, 12);
+        return upload.uploadFileInternal();
+    }
+
+    QString uploadPart(const QString &guid, int num, bool last, const QByteArray &bytes)
+    {
+        const QString path = TestEnvironment::writeFile(
+            TestEnvironment::root() + QStringLiteral("/take.part%1.mp3").arg(num), bytes);
+        HttpUpload upload;
+        upload.initWithURL(mServer.endpoint(), mUserId, "take.mp3", 30);
+        upload.setRealFile(path, guid, last, num);
+        return upload.uploadFileInternal();
+    }
+
+    // "recid=..&reccode=.." for a recording link.
+    static QString recordQuery(const QString &link)
+    {
+        const auto match = QRegularExpression(QStringLiteral("id=(\\d+)&code=(\\d+)$")).match(link);
+        return QStringLiteral("recid=%1&reccode=%2").arg(match.captured(1), match.captured(2));
+    }
+
+    QStringList audioFiles() const
+    {
+        return QDir(mServer.dataDir() + "/audio").entryList(QDir::Files);
+    }
+
+    static constexpr const char *kPassword = "p&ss=w+rd #%20";
+    KwibbelServerProcess mServer;
+    QString mUserId;
+};
+
+TEST_F(KwibbelServerTest, LoginAnswersTheUserIdOrAnError)
+{
+    mServer.start();
+    const auto login = [this](const QString &name, const QString &password, bool *ok) {
+        return get(QStringLiteral("?mode=get_user&login=%1&password=%2")
+                       .arg(HttpClient::queryValue(name), HttpClient::queryValue(password)),
+                   false, ok);
+    };
+    bool ok = false;
+    EXPECT_EQ(login("alice", kPassword, &ok), mUserId);
+    EXPECT_TRUE(ok);
+    for (const auto &[name, password] :
+         {std::pair{"alice", "p&ss"}, {"alice", ""}, {"mallory", kPassword}}) {
+        EXPECT_THAT(login(name, password, &ok).toStdString(), StartsWith("Error"));
+        EXPECT_FALSE(ok);
+    }
+}
+
+TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)
+{
+    mServer.start();
+    const QByteArray bytes = randomBytes(150000);
+    const QString link = uploadWhole(bytes, mUserId);
+    ASSERT_THAT(
+        link.toStdString(),
+        testing::MatchesRegex("http://127\\.0\\.0\\.1:[0-9]+/rec\\.aspx\\?id=[0-9]+&code=[0-9]+"));
+    const QString record = recordQuery(link);
+
+    bool ok = false;
+    EXPECT_EQ(get("?mode=gettitle_rec&" + record, true, &ok), QString());
+    EXPECT_TRUE(ok);
+    const QString address = get("?mode=getpath_rec&" + record, false, &ok);
+    ASSERT_TRUE(ok) << address;
+    const QString target = TestEnvironment::root() + "/downloaded.mp3";
+    QString response;
+    ASSERT_TRUE(HttpClient::downloadFile(address, response, target)) << response;
+    EXPECT_EQ(readFile(target), bytes);
+
+    // The link is a public page that plays the recording; so is the preview page.
+    QString page;
+    ASSERT_TRUE(HttpClient::sendGetRequest(link, page, false));
+    EXPECT_THAT(page.toStdString(), HasSubstr("<audio"));
+    const QString tail = link.mid(link.indexOf(QLatin1String("id=")));
+    const auto codes = UserIdCodes::encode(mUserId.toInt());
+    ASSERT_TRUE(HttpClient::sendGetRequest(
+        mServer.url(QStringLiteral("/profile.aspx?i=1&mode=re&%1&c1=%2&c2=%3")
+                        .arg(tail)
+                        .arg(codes.c1)
+                        .arg(codes.c2)),
+        page, false));
+    EXPECT_THAT(page.toStdString(), HasSubstr("<audio"));
+
+    get("?mode=del_rec&" + record, false, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(get("?mode=gettitle_rec&" + record, true, &ok),
+              QStringLiteral("Error: Recording not found."));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(HttpClient::downloadFile(address, response, target));
+    EXPECT_EQ(response, QStringLiteral("Error: Requested URL not found."));
+    EXPECT_TRUE(audioFiles().isEmpty());
+}
+
+TEST_F(KwibbelServerTest, UploadsNeedAKnownUserAndAGoodRecording)
+{
+    mServer.start();
+    EXPECT_THAT(uploadWhole("bytes", "12").toStdString(), StartsWith("Error"));
+    EXPECT_THAT(get("?mode=gettitle_rec&recid=1&reccode=1", true).toStdString(),
+                StartsWith("Error"));
+    EXPECT_THAT(get("?mode=no_such_mode", true).toStdString(), StartsWith("Error"));
+    EXPECT_TRUE(audioFiles().isEmpty());
+}
+
+TEST_F(KwibbelServerTest, ATakeInPartsBecomesOneRecording)
+{
+    mServer.start();
+    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QByteArray parts[] = {randomBytes(65536), randomBytes(65535), randomBytes(100)};
+
+    EXPECT_THAT(uploadPart(guid, 0, false, parts[0]).toStdString(), Not(StartsWith("Error")));
+    // Out of order, replayed, unknown or malformed: refused, and the take goes on.
+    EXPECT_EQ(uploadPart(guid, 2, true, parts[2]), QStringLiteral("Error: Part out of order."));
+    EXPECT_THAT(uploadPart(guid, 0, false, parts[0]).toStdString(), StartsWith("Error"));
+    EXPECT_EQ(uploadPart(QUuid::createUuid().toString(QUuid::WithoutBraces), 1, false, parts[1]),
+              QStringLiteral("Error: Unknown upload."));
+    EXPECT_EQ(uploadPart("../../etc/passwd", 1, false, parts[1]),
+              QStringLiteral("Error: Bad upload identifier."));
+
+    EXPECT_THAT(uploadPart(guid, 1, false, parts[1]).toStdString(), Not(StartsWith("Error")));
+    EXPECT_THAT(uploadPart(guid, 2, false, QByteArray()).toStdString(), Not(StartsWith("Error")));
+    const QString link = uploadPart(guid, 3, true, parts[2]);
+    ASSERT_THAT(link.toStdString(), HasSubstr("/rec.aspx?id="));
+
+    QString address;
+    ASSERT_TRUE(HttpClient::sendGetRequest(
+        mServer.endpoint() + "?mode=getpath_rec&" + recordQuery(link), address, false));
+    const QString target = TestEnvironment::root() + "/take.mp3";
+    QString response;
+    ASSERT_TRUE(HttpClient::downloadFile(address, response, target));
+    EXPECT_EQ(readFile(target), parts[0] + parts[1] + parts[2]);
+    EXPECT_EQ(uploadPart(guid, 4, true, parts[2]), QStringLiteral("Error: Unknown upload."))
+        << "the take is over";
+}
+
+TEST_F(KwibbelServerTest, SizeAndPartLimits)
+{
+    mServer.start({"--max-upload", "100000", "--max-parts", "3"});
+    EXPECT_THAT(uploadWhole(randomBytes(200000), mUserId).toStdString(), StartsWith("Error"));
+    EXPECT_TRUE(audioFiles().isEmpty());
+
+    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    EXPECT_THAT(uploadPart(guid, 0, false, randomBytes(60000)).toStdString(),
+                Not(StartsWith("Error")));
+    EXPECT_EQ(uploadPart(guid, 1, false, randomBytes(60000)),
+              QStringLiteral("Error: Recording too large."));
+
+    const QString small = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    for (int num = 0; num < 3; ++num)
+        EXPECT_THAT(uploadPart(small, num, false, "x").toStdString(), Not(StartsWith("Error")));
+    EXPECT_EQ(uploadPart(small, 3, true, "x"), QStringLiteral("Error: Too many parts."));
+}
+
+TEST_F(KwibbelServerTest, FileNamesFromRequestsNeverBecomePaths)
+{
+    mServer.start();
+    httplib::Client client("127.0.0.1", mServer.port());
+    const httplib::MultipartFormDataItems items = {
+        {"sendfile", "audio bytes", "../../escaped.mp3", "application/octet-stream"}};
+    const auto result =
+        client.Post("/omvomonitorserver/go.aspx?mode=upl_rec_part&UserID=" + mUserId.toStdString() +
+                        "&filename=..%2F..%2Fescaped2.mp3&num=0&guid=" +
+                        QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
+                    items);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->body, "OK");
+    const QString link = QString::fromStdString(
+        client
+            .Post("/omvomonitorserver/go.aspx?mode=upl_rec&duration=1&userid=" +
+                      mUserId.toStdString(),
+                  items)
+            ->body);
+    EXPECT_THAT(link.toStdString(), HasSubstr("/rec.aspx?id="));
+
+    EXPECT_FALSE(QFile::exists(mServer.dataDir() + "/../escaped.mp3"));
+    EXPECT_FALSE(QFile::exists(TestEnvironment::root() + "/escaped.mp3"));
+    EXPECT_FALSE(QFile::exists(mServer.dataDir() + "/../escaped2.mp3"));
+    EXPECT_THAT(audioFiles(), testing::ElementsAre(QStringLiteral("%1.mp3").arg(
+                                  recordQuery(link).section('=', 1, 1).section('&', 0, 0))));
+}
+
+TEST_F(KwibbelServerTest, AccountPagesNeedALoginNotJustTheCodes)
+{
+    mServer.addUser("bob", "bobs password");
+    mServer.start();
+    const QString link = uploadWhole("alice's bytes", mUserId);
+    const auto codes = UserIdCodes::encode(mUserId.toInt());
+    const std::string profile =
+        "/profile.aspx?c1=" + std::to_string(codes.c1) + "&c2=" + std::to_string(codes.c2);
+
+    httplib::Client browser("127.0.0.1", mServer.port());
+    auto page = browser.Get(profile.c_str());
+    ASSERT_TRUE(page);
+    EXPECT_THAT(page->body, HasSubstr("name=\"password\""));
+    EXPECT_THAT(page->body, Not(HasSubstr("<audio")));
+
+    const auto login = [&](const std::string &name, const std::string &password) {
+        return browser.Post("/login.aspx", httplib::Params{{"name", name}, {"password", password}});
+    };
+    EXPECT_EQ(login("alice", "wrong")->status, 403);
+
+    // Bob's session does not open Alice's page.
+    const auto bobLogin = login("bob", "bobs password");
+    ASSERT_EQ(bobLogin->status, 303);
+    const auto sessionOf = [](const httplib::Result &login) {
+        const std::string cookie = login->get_header_value("Set-Cookie");
+        return httplib::Headers{{"Cookie", cookie.substr(0, cookie.find(';'))}};
+    };
+    const httplib::Headers bobCookie = sessionOf(bobLogin);
+    EXPECT_THAT(browser.Get(profile.c_str(), bobCookie)->body, Not(HasSubstr("<audio")));
+
+    const auto aliceLogin = login("alice", kPassword);
+    ASSERT_EQ(aliceLogin->status, 303);
+    EXPECT_THAT(aliceLogin->get_header_value("Set-Cookie"), HasSubstr("HttpOnly"));
+    const httplib::Headers aliceCookie = sessionOf(aliceLogin);
+    page = browser.Get(profile.c_str(), aliceCookie);
+    EXPECT_THAT(page->body, HasSubstr("<audio"));
+
+    // The title editor, guarded by the session's form token.
+    const auto csrf = QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""))
+                          .match(QString::fromStdString(page->body))
+                          .captured(1)
+                          .toStdString();
+    const std::string id = recordQuery(link).section('=', 1, 1).section('&', 0, 0).toStdString();
+    EXPECT_EQ(browser.Post("/title.aspx", aliceCookie, httplib::Params{{"id", id}, {"title", "x"}})
+                  ->status,
+              403);
+    EXPECT_EQ(browser
+                  .Post("/title.aspx", aliceCookie,
+                        httplib::Params{{"id", id}, {"title", "<b>Hi</b> & bye"}, {"csrf", csrf}})
+                  ->status,
+              303);
+    QString title;
+    ASSERT_TRUE(HttpClient::sendGetRequest(
+        mServer.endpoint() + "?mode=gettitle_rec&" + recordQuery(link), title, true));
+    EXPECT_EQ(title, QStringLiteral("<b>Hi</b> & bye"));
+    EXPECT_THAT(browser.Get(profile.c_str(), aliceCookie)->body,
+                HasSubstr("&lt;b&gt;Hi&lt;/b&gt; &amp; bye"));
+}
+
+TEST_F(KwibbelServerTest, UpdateFileComesFromTheDataFolder)
+{
+    mServer.start();
+    QString response;
+    EXPECT_FALSE(HttpClient::sendGetRequest(mServer.url("/drivers/osu.ini"), response, false));
+    EXPECT_EQ(response, QStringLiteral("Error: Requested URL not found."));
+    TestEnvironment::writeFile(mServer.dataDir() + "/drivers/osu.ini",
+                               "OmvoMonitor USB Mac=2.0\r\n");
+    EXPECT_TRUE(HttpClient::sendGetRequest(mServer.url("/drivers/osu.ini"), response, false));
+    EXPECT_EQ(response, QStringLiteral("OmvoMonitor USB Mac=2.0\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+struct CliRun
+{
+    int status;
+    QString out;
+    QString err;
+};
+
+CliRun omvoctl(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(OMVOCTL_PROGRAM), args);
+    process.waitForFinished(30000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST_F(KwibbelServerTest, CommandLineRequestsPrintTheReplyOrTheFailure)
+{
+    mServer.start();
+    const QString login = mServer.endpoint() + "?mode=get_user&login=alice&password=";
+    CliRun run = omvoctl({"http", "get", login + HttpClient::queryValue(kPassword)});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, mUserId + "\n");
+
+    run = omvoctl({"http", "get", login + "wrong"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, QStringLiteral("omvoctl: Error: Wrong user name or password.\n"));
+    EXPECT_EQ(run.out, QString());
+
+    const QString link = uploadWhole("some audio", mUserId);
+    const QString address = get("?mode=getpath_rec&" + recordQuery(link), false);
+    const QString target = TestEnvironment::root() + "/cli.mp3";
+    EXPECT_EQ(omvoctl({"http", "download", address, target}).status, 0);
+    EXPECT_EQ(readFile(target), QByteArray("some audio"));
+    run = omvoctl({"http", "download", mServer.url("/nothing"), target});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, QStringLiteral("omvoctl: Error: Requested URL not found.\n"));
+}
+
+} // namespace
