@@ -10,6 +10,7 @@ int devicesCommand(const QStringList &args);
 int durationCommand(const QStringList &args);
 int encodeCommand(const QStringList &args);
 int recordCommand(const QStringList &args);
+int watchCommand(const QStringList &args);
 int prefsCommand(const QStringList &args);
 int recordingsCommand(const QStringList &args);
 
@@ -23,7 +24,9 @@ std::span<const CliCommand> cliCommands()
         {"name", "", "print the path the next take would be saved under", nameCommand},
         {"catalogue", "[FILE]", "list the device catalogue (the shipped one, or FILE)",
          catalogueCommand},
-        {"devices", "", "list the audio devices: side, default mark, rate, whether the catalogue knows them",
+        {"devices", "",
+         "list the audio devices: side, default mark, rate, whether the catalogue knows them; "
+         "then the input devices: node, name, ids, whether the catalogue takes them",
          devicesCommand},
         {"record", "--seconds N OUT.aiff",
          "capture N seconds from the default input with the catalogue's gain for it", recordCommand},
@@ -31,6 +34,9 @@ std::span<const CliCommand> cliCommands()
          "encode a capture file; exits with the encoder's result", encodeCommand},
         {"duration", "FILE.mp3", "print the playing time of an MP3 file in whole seconds",
          durationCommand},
+        {"watch", "[--catalogue FILE]",
+         "print the device notifications (added, removed, pressed, released) until interrupted",
+         watchCommand},
     };
     return commands;
 }
