@@ -8,6 +8,8 @@
 #include "StdoutCapture.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -363,12 +365,24 @@ TEST_F(DeviceMonitorTest, ModalMomentKeepsTheFirstTenButtonEventsOfADevice)
     EXPECT_EQ(recorder.seen(), expected);
 }
 
+// The process's open file descriptors (the testbed's own stay the same meanwhile).
+int openDescriptors()
+{
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
 TEST_F(DeviceMonitorTest, AfterShutDownNothingIsReportedAndLookupsAnswerNo)
 {
     const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
+    // One held by another program: opened, refused the grab, closed again.
+    bed.plug("OMVO-USB", kVendor, kProduct, DeviceTestbed::Node::Held);
+    const int descriptors = openDescriptors();
     ASSERT_EQ(start(), 0);
     ASSERT_TRUE(OmvoHIDUtils::isOmvoDeviceByName(QStringLiteral("OMVO-USB")));
     OmvoHIDUtils::shutDownHIDUtils();
+    NotificationRecorder::settle();
+    EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor outlived the service";
 
     bed.press(device, {{kKeyUp, 1}});
     bed.plug("OMVO-USB", kVendor, kProduct);
