@@ -11,6 +11,7 @@ int devicesCommand(const QStringList &args);
 int durationCommand(const QStringList &args);
 int encodeCommand(const QStringList &args);
 int recordCommand(const QStringList &args);
+int watchCommand(const QStringList &args);
 int prefsCommand(const QStringList &args);
 int recordingsCommand(const QStringList &args);
 
@@ -24,7 +25,9 @@ std::span<const CliCommand> cliCommands()
         {"name", "", "print the path the next take would be saved under", nameCommand},
         {"catalogue", "[FILE]", "list the device catalogue (the shipped one, or FILE)",
          catalogueCommand},
-        {"devices", "", "list the audio devices: side, default mark, rate, whether the catalogue knows them",
+        {"devices", "",
+         "list the audio devices: side, default mark, rate, whether the catalogue knows them; "
+         "then the input devices: node, name, ids, whether the catalogue takes them",
          devicesCommand},
         {"record", "--seconds N OUT.aiff",
          "capture N seconds from the default input with the catalogue's gain for it", recordCommand},
@@ -36,6 +39,9 @@ std::span<const CliCommand> cliCommands()
          "send a request or download a file as the application does (through the desktop's "
          "proxy) and print the reply or the failure",
          httpCommand},
+        {"watch", "[--catalogue FILE]",
+         "print the device notifications (added, removed, pressed, released) until interrupted",
+         watchCommand},
     };
     return commands;
 }

@@ -1,5 +1,6 @@
 #include "AudioSystem.h"
 #include "CliCommand.h"
+#include "InputDeviceList.h"
 #include "OmvoHIDUtils.h"
 
 int devicesCommand(const QStringList &args)
@@ -28,6 +29,8 @@ int devicesCommand(const QStringList &args)
                            .join(QLatin1Char('\t')));
         }
     }
+    Cli::print(QString());
+    printInputDevices();
     OmvoHIDUtils::discardCatalogue();
     return 0;
 }

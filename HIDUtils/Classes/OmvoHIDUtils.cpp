@@ -1,11 +1,21 @@
 #include "OmvoHIDUtils.h"
 
+#include "CHIDDevice.h"
+#include "DeviceArrival.h"
+#include "HIDDiagnostics.h"
+#include "HIDNotifyPort.h"
+#include "Log.h"
+#include "NotificationHold.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <dlfcn.h>
 
 namespace {
+
+// The running monitor; touched only on the thread that started the service.
+std::unique_ptr<HIDNotifyPort> gNotifyPort;
 
 // Written only while the service starts and stops, outside the event loop; lookups from any
 // thread read it without a lock.
@@ -84,4 +94,68 @@ void OmvoHIDUtils::discardCatalogue()
 std::vector<CatalogueEntry> OmvoHIDUtils::catalogueEntries()
 {
     return omvoDevices.entries();
+}
+
+int32_t OmvoHIDUtils::initializeHIDUtils()
+{
+    return initializeHIDUtils(catalogueFilePath());
+}
+
+int32_t OmvoHIDUtils::initializeHIDUtils(const QString &cataloguePath)
+{
+    if (gNotifyPort)
+        return 0;
+    QString error;
+    if (!loadCatalogueFrom(cataloguePath, &error)) {
+        Log::error(QStringLiteral("initializeHIDUtils FAILED"));
+        Log::error(
+            QStringLiteral("Cannot read the device catalogue %1: %2").arg(cataloguePath, error));
+    }
+
+    int status = 0;
+    gNotifyPort = HIDNotifyPort::create(&status);
+    if (!gNotifyPort) {
+        hidPrint("ERR: Couldn't create a udev monitor(%08x)\n", static_cast<unsigned>(status));
+        return -1;
+    }
+    HIDIterator present =
+        gNotifyPort->addMatchingNotification(DeviceAddedNotification, gNotifyPort.get());
+    DeviceAddedNotification(gNotifyPort.get(), present);
+    return 0;
+}
+
+void OmvoHIDUtils::shutDownHIDUtils()
+{
+    gNotifyPort.reset();
+    // Let go of the devices' nodes and grabs now rather than when the process ends.
+    CHIDDevice::destroyAll();
+    NotificationHold::instance().clear();
+    discardCatalogue();
+}
+
+void OmvoHIDUtils::beginModalMoment()
+{
+    NotificationHold::instance().begin();
+}
+
+void OmvoHIDUtils::endModalMoment()
+{
+    NotificationHold::instance().end();
+}
+
+std::vector<OmvoInputDevice> OmvoHIDUtils::inputDevices()
+{
+    std::vector<OmvoInputDevice> devices;
+    for (const HIDService &service : HIDNotifyPort::presentServices()) {
+        char name[256];
+        CHIDDevice::copyName(name, service.product());
+        OmvoInputDevice device;
+        device.devnode = QString::fromLocal8Bit(service.devnode());
+        device.name = QString::fromLocal8Bit(name);
+        device.vendorID = service.vendorID();
+        device.productID = service.productID();
+        device.accepted = isOmvoDevice(name, device.vendorID, device.productID, nullptr, nullptr);
+        devices.push_back(device);
+    }
+    return devices;
 }

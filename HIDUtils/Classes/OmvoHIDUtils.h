@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceCatalogue.h"
+#include "OmvoHIDUtilsExport.h"
 #include "Variant.h"
 
 #include <QString>
@@ -9,7 +10,15 @@
 #include <optional>
 #include <vector>
 
-#define OMVO_HIDUTILS_EXPORT __attribute__((visibility("default")))
+// An input device node as the device service sees it, for listings.
+struct OmvoInputDevice
+{
+    QString devnode;
+    QString name; // the USB product string, empty without a USB parent
+    int32_t vendorID = 0;
+    int32_t productID = 0;
+    bool accepted = false; // the loaded catalogue takes it for one of the product's devices
+};
 
 // Class operations of the device service. The device catalogue is loaded once by the service's
 // start and discarded by its stop; until then, and after a failed load, every lookup answers as
@@ -18,6 +27,25 @@ class OMVO_HIDUTILS_EXPORT OmvoHIDUtils
 {
 public:
     OmvoHIDUtils() = delete;
+
+    // Loads the catalogue and starts the device monitor on the calling thread, whose event loop
+    // then delivers every device notification (OmvoNotification.h). Devices present now are
+    // announced before it returns. 0 started (also without a catalogue), -1 when the monitor
+    // cannot run at all. A second call while running does nothing.
+    static int32_t initializeHIDUtils();
+    // The same with another catalogue file (tests, and watching with a catalogue of one's own).
+    static int32_t initializeHIDUtils(const QString &cataloguePath);
+    // Stops the monitor, lets go of the devices and discards the catalogue.
+    static void shutDownHIDUtils();
+
+    // A modal moment (a modal dialog, a sheet, a blocking operation) begins or ends. While one
+    // lasts, device notifications are held and are posted in their order from the event loop
+    // once the last one has ended. Moments nest. Main thread only; OmvoModalMoment marks a scope.
+    static void beginModalMoment();
+    static void endModalMoment();
+
+    // The input device nodes present now, asked about against the loaded catalogue.
+    static std::vector<OmvoInputDevice> inputDevices();
 
     // Whether the HID device with this product name and these USB ids is one of the product's.
     // On yes the two cookies hold the entry's button cookies; otherwise both are 0.

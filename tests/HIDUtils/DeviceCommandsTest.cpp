@@ -1,0 +1,103 @@
+// omvoctl watch and omvoctl devices, run as programs inside the test's umockdev testbed
+// (the child inherits the preload library and the testbed's location).
+#include "DeviceTestbed.h"
+#include "NotificationRecorder.h"
+#include "OmvoHIDUtils.h"
+#include "TestEnvironment.h"
+#include "Variant.h"
+
+#include <QProcess>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+QString cli()
+{
+    return QStringLiteral(OMVO_TEST_BINARY_DIR "/bin/") + QLatin1String(Variant::kCliName);
+}
+
+QString catalogue()
+{
+    return TestEnvironment::writeFile(
+        TestEnvironment::root() + QStringLiteral("/Devices.plist"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
+        "<key>name</key><string>OMVO-USB</string><key>vendorID</key><integer>3468</integer>"
+        "<key>productID</key><integer>12</integer><key>cookieVolumeDecrement</key>"
+        "<integer>114</integer><key>cookieVolumeIncrement</key><integer>115</integer>"
+        "</dict></array></plist>\n");
+}
+
+// The watch lines among the monitor's diagnostics, which share standard output.
+QStringList watchLines(const QByteArray &output)
+{
+    static const QStringList kinds = {QStringLiteral("added\t"), QStringLiteral("removed\t"),
+                                      QStringLiteral("pressed\t"), QStringLiteral("released\t")};
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(output).split(QLatin1Char('\n'))) {
+        if (std::any_of(kinds.begin(), kinds.end(),
+                        [&](const QString &kind) { return line.startsWith(kind); }))
+            lines << line;
+    }
+    return lines;
+}
+
+TEST(DeviceCommandsTest, WatchPrintsEachNotificationUntilInterrupted)
+{
+    DeviceTestbed bed;
+    const TestDevice device = bed.plug("OMVO-USB", 0x0d8c, 0x000c);
+    QProcess watch;
+    QByteArray output;
+    QObject::connect(&watch, &QProcess::readyReadStandardOutput,
+                     [&] { output += watch.readAllStandardOutput(); });
+    watch.start(cli(), {QStringLiteral("watch"), QStringLiteral("--catalogue"), catalogue()});
+    ASSERT_TRUE(watch.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return watchLines(output).size() == 1; }));
+
+    bed.press(device, {{115, 1}, {115, 0}});
+    ASSERT_TRUE(waitUntil([&] { return watchLines(output).size() == 3; }));
+    bed.press(device, {{114, 1}, {114, 0}});
+    ASSERT_TRUE(waitUntil([&] { return watchLines(output).size() == 5; }));
+    bed.unplug(device);
+    ASSERT_TRUE(waitUntil([&] { return watchLines(output).size() == 6; }));
+
+    watch.terminate();
+    ASSERT_TRUE(waitUntil([&] { return watch.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(watch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watch.exitCode(), 0);
+    EXPECT_THAT(watchLines(output), ElementsAre("added\tOMVO-USB\t0", "pressed\tOMVO-USB\t233",
+                                                "released\tOMVO-USB\t233", "pressed\tOMVO-USB\t234",
+                                                "released\tOMVO-USB\t234", "removed\tOMVO-USB\t0"));
+}
+
+TEST(DeviceCommandsTest, DevicesListsEveryInputNodeWithTheShippedCataloguesAnswer)
+{
+    ASSERT_TRUE(OmvoHIDUtils::loadCatalogue());
+    const CatalogueEntry shipped = OmvoHIDUtils::catalogueEntries().at(0);
+    OmvoHIDUtils::discardCatalogue();
+    DeviceTestbed bed;
+    const TestDevice product = bed.plug(QByteArray::fromStdString(shipped.name.value()),
+                                        shipped.vendorID, shipped.productID);
+    const TestDevice other = bed.plug("USB Keyboard", 0x046d, 0xc31c);
+    QProcess list;
+    list.start(cli(), {QStringLiteral("devices")});
+    ASSERT_TRUE(list.waitForFinished());
+    EXPECT_EQ(list.exitCode(), 0) << list.readAllStandardError().toStdString();
+    // The audio devices come first, then a blank line and the input devices.
+    const QString output = QString::fromUtf8(list.readAllStandardOutput());
+    EXPECT_THAT(output.mid(output.indexOf(QLatin1String("\n\n")) + 2).split(QLatin1Char('\n')),
+                ElementsAre("node\tname\tvendor\tproduct\tcatalogue",
+                            QStringLiteral("%1\t%2\t0x%3\t0x%4\tyes")
+                                .arg(QString::fromLatin1(product.devnode),
+                                     QString::fromStdString(*shipped.name))
+                                .arg(shipped.vendorID, 4, 16, QLatin1Char('0'))
+                                .arg(shipped.productID, 4, 16, QLatin1Char('0')),
+                            QStringLiteral("%1\tUSB Keyboard\t0x046d\t0xc31c\tno")
+                                .arg(QString::fromLatin1(other.devnode)),
+                            ""));
+}
+
+} // namespace

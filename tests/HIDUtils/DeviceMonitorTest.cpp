@@ -1,0 +1,424 @@
+// The device monitor over umockdev: the real libudev enumeration and hot-plug monitor and the
+// real evdev reads, against a testbed of USB input devices.
+#include "DeviceTestbed.h"
+#include "Log.h"
+#include "NotificationRecorder.h"
+#include "OmvoHIDUtils.h"
+#include "OmvoModalMoment.h"
+#include "StdoutCapture.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace {
+
+constexpr uint16_t kVendor = 0x0d8c;
+constexpr uint16_t kProduct = 0x000c;
+constexpr uint16_t kKeyUp = 115;   // button A's cookie in the catalogue
+constexpr uint16_t kKeyDown = 114; // button B's
+
+QByteArray row(const QByteArray &name, int vendor = kVendor, int product = kProduct,
+               int decrement = kKeyDown, int increment = kKeyUp)
+{
+    return "<dict><key>name</key><string>" + name + "</string>" + "<key>vendorID</key><integer>" +
+           QByteArray::number(vendor) + "</integer>" + "<key>productID</key><integer>" +
+           QByteArray::number(product) + "</integer>" +
+           "<key>cookieVolumeDecrement</key><integer>" + QByteArray::number(decrement) +
+           "</integer><key>cookieVolumeIncrement</key><integer>" + QByteArray::number(increment) +
+           "</integer></dict>";
+}
+
+QString catalogue(const QList<QByteArray> &rows)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>";
+    for (const QByteArray &r : rows)
+        xml += r;
+    xml += "</array></plist>\n";
+    return TestEnvironment::writeFile(TestEnvironment::root() + QStringLiteral("/Devices.plist"),
+                                      xml);
+}
+
+class DeviceMonitorTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Log::setSink([this](Log::Level, const QString &line) { mLogged << line; });
+    }
+    void TearDown() override
+    {
+        OmvoHIDUtils::shutDownHIDUtils();
+        Log::setSink(nullptr);
+        EXPECT_TRUE(recorder.allOnMainThread());
+    }
+
+    int32_t start(const QList<QByteArray> &rows = {row("OMVO-USB")})
+    {
+        return OmvoHIDUtils::initializeHIDUtils(catalogue(rows));
+    }
+
+    DeviceTestbed bed;
+    NotificationRecorder recorder;
+    QStringList mLogged;
+};
+
+TEST_F(DeviceMonitorTest, PresentDeviceGivesTheWholeOrderWithItsDiagnostics)
+{
+    const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
+    StdoutCapture capture;
+    ASSERT_EQ(start(), 0);
+    // Announced while the service starts, before the event loop runs.
+    EXPECT_THAT(recorder.seen(), ElementsAre("added OMVO-USB 0"));
+
+    bed.press(device, {{kKeyUp, 1}});
+    bed.press(device, {{kKeyUp, 0}});
+    bed.press(device, {{kKeyDown, 1}});
+    bed.press(device, {{kKeyDown, 0}});
+    recorder.waitFor(5);
+    bed.unplug(device);
+    recorder.waitFor(6);
+    const QStringList lines = capture.finish();
+
+    EXPECT_THAT(recorder.seen(),
+                ElementsAre("added OMVO-USB 0", "pressed OMVO-USB 233", "released OMVO-USB 233",
+                            "pressed OMVO-USB 234", "released OMVO-USB 234", "removed OMVO-USB 0"));
+    EXPECT_THAT(lines, ElementsAreArray({
+                           "==== sDeviceAddedNotification called ====",
+                           "\tfound device \"OMVO-USB\" vendorID 3468 productID 12",
+                           "\tDevice \"OMVO-USB\" matched, trying to construct object...",
+                           "\t\tCHIDDevice::ctor called",
+                           "\t\tCHIDDevice::ctor finished",
+                           "==== sDeviceAddedNotification finished ====",
+                           "",
+                           "Device \"OMVO-USB\" button \"VolumeIncrement\" pressed",
+                           "Device \"OMVO-USB\" button \"VolumeIncrement\" released",
+                           "Device \"OMVO-USB\" button \"VolumeDecrement\" pressed",
+                           "Device \"OMVO-USB\" button \"VolumeDecrement\" released",
+                           "==== sDeviceNotification called  with message 0Xe0000010====",
+                           "\tDevice \"OMVO-USB\" unplugged",
+                           "\tCHIDDevice::dtor called",
+                           "\tCHIDDevice::dtor finished",
+                           "==== sDeviceNotification finished ====",
+                           "",
+                           "",
+                       }));
+}
+
+TEST_F(DeviceMonitorTest, PluggedUnpluggedAndReplugged)
+{
+    ASSERT_EQ(start(), 0);
+    EXPECT_THAT(recorder.seen(), IsEmpty());
+
+    const TestDevice first = bed.plug("OMVO-USB", kVendor, kProduct);
+    ASSERT_TRUE(recorder.waitFor(1));
+    bed.unplug(first);
+    ASSERT_TRUE(recorder.waitFor(2));
+    // Plugged in again: a new object with a new added notification, and its buttons work.
+    const TestDevice again = bed.plug("OMVO-USB", kVendor, kProduct);
+    ASSERT_TRUE(recorder.waitFor(3));
+    bed.press(again, {{kKeyUp, 1}});
+    ASSERT_TRUE(recorder.waitFor(4));
+    NotificationRecorder::settle();
+
+    EXPECT_THAT(recorder.seen(), ElementsAre("added OMVO-USB 0", "removed OMVO-USB 0",
+                                             "added OMVO-USB 0", "pressed OMVO-USB 233"));
+}
+
+TEST_F(DeviceMonitorTest, EventsWaitingTogetherArriveInOrderAndAnyNonZeroValueIsPressed)
+{
+    const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
+    ASSERT_EQ(start(), 0);
+    recorder.clear();
+
+    // One batch: one wake-up of the event loop drains them all. Other keys are not ours.
+    bed.press(device, {{kKeyUp, 1},
+                       {kKeyDown, 2},
+                       {30, 1},
+                       {kKeyUp, 0},
+                       {kKeyDown, -1},
+                       {kKeyDown, 0},
+                       {30, 0},
+                       {kKeyUp, 2}});
+    ASSERT_TRUE(recorder.waitFor(6));
+    NotificationRecorder::settle();
+
+    EXPECT_THAT(recorder.seen(), ElementsAre("pressed OMVO-USB 233", "pressed OMVO-USB 234",
+                                             "released OMVO-USB 233", "pressed OMVO-USB 234",
+                                             "released OMVO-USB 234", "pressed OMVO-USB 233"));
+}
+
+TEST_F(DeviceMonitorTest, EqualCookiesReportButtonB)
+{
+    const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
+    ASSERT_EQ(start({row("OMVO-USB", kVendor, kProduct, kKeyDown, kKeyDown)}), 0);
+    recorder.clear();
+
+    bed.press(device, {{kKeyUp, 1}, {kKeyDown, 1}, {kKeyDown, 0}});
+    ASSERT_TRUE(recorder.waitFor(2));
+    NotificationRecorder::settle();
+
+    EXPECT_THAT(recorder.seen(), ElementsAre("pressed OMVO-USB 234", "released OMVO-USB 234"));
+}
+
+TEST_F(DeviceMonitorTest, DevicesTheCatalogueDoesNotTakeAreOnlyFound)
+{
+    const TestDevice other = bed.plug("USB Keyboard", 0x046d, 0xc31c);
+    const TestDevice lowerCase = bed.plug("omvo-usb", kVendor, kProduct);
+    const TestDevice otherId = bed.plug("OMVO-USB", kVendor, kProduct + 1);
+    StdoutCapture capture;
+    ASSERT_EQ(start(), 0);
+    for (const TestDevice &device : {other, lowerCase, otherId})
+        bed.press(device, {{kKeyUp, 1}});
+    NotificationRecorder::settle();
+    const QStringList lines = capture.finish();
+
+    EXPECT_THAT(recorder.seen(), IsEmpty());
+    EXPECT_EQ(lines.filter(QStringLiteral("found device")).size(), 3);
+    EXPECT_THAT(lines.filter(QStringLiteral("matched")), IsEmpty());
+    EXPECT_THAT(lines.filter(QStringLiteral("pressed")), IsEmpty());
+}
+
+TEST_F(DeviceMonitorTest, TwoDevicesOfOneModelAreMonitoredApart)
+{
+    const TestDevice first = bed.plug("OMVO-USB", kVendor, kProduct);
+    const TestDevice second = bed.plug("OMVO-USB", kVendor, kProduct);
+    ASSERT_EQ(start(), 0);
+    EXPECT_THAT(recorder.seen(), ElementsAre("added OMVO-USB 0", "added OMVO-USB 0"));
+    recorder.clear();
+
+    bed.press(first, {{kKeyUp, 1}});
+    ASSERT_TRUE(recorder.waitFor(1));
+    bed.press(second, {{kKeyDown, 1}});
+    ASSERT_TRUE(recorder.waitFor(2));
+    bed.unplug(first);
+    ASSERT_TRUE(recorder.waitFor(3));
+    bed.press(second, {{kKeyDown, 0}});
+    ASSERT_TRUE(recorder.waitFor(4));
+    NotificationRecorder::settle();
+
+    EXPECT_THAT(recorder.seen(), ElementsAre("pressed OMVO-USB 233", "pressed OMVO-USB 234",
+                                             "removed OMVO-USB 0", "released OMVO-USB 234"));
+}
+
+TEST_F(DeviceMonitorTest, WithoutCatalogueTheMonitorRunsAndReportsNothing)
+{
+    const TestDevice present = bed.plug("OMVO-USB", kVendor, kProduct);
+    StdoutCapture capture;
+    EXPECT_EQ(OmvoHIDUtils::initializeHIDUtils(TestEnvironment::root() + QStringLiteral("/none")),
+              0);
+    const TestDevice later = bed.plug("OMVO-USB", kVendor, kProduct);
+    bed.press(present, {{kKeyUp, 1}});
+    NotificationRecorder::settle();
+    const QStringList lines = capture.finish();
+
+    EXPECT_THAT(recorder.seen(), IsEmpty());
+    EXPECT_EQ(lines.filter(QStringLiteral("found device \"OMVO-USB\"")).size(), 2);
+    EXPECT_THAT(lines.filter(QStringLiteral("matched")), IsEmpty());
+    EXPECT_TRUE(mLogged.contains(QStringLiteral("initializeHIDUtils FAILED")));
+    EXPECT_FALSE(OmvoHIDUtils::isOmvoDeviceByName(QStringLiteral("OMVO-USB")));
+}
+
+struct OpenFailure
+{
+    const char *what;
+    DeviceTestbed::Node node;
+    int error;
+};
+
+class DeviceOpenFailureTest : public DeviceMonitorTest,
+                              public testing::WithParamInterface<OpenFailure>
+{
+};
+
+// A node that is gone between discovery and open, and one whose exclusive grab fails: the
+// error lines with the same status, a log line naming the device, nothing posted.
+TEST_P(DeviceOpenFailureTest, GivesTheErrorLinesAndNoNotification)
+{
+    const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct, GetParam().node);
+    StdoutCapture capture;
+    ASSERT_EQ(start(), 0);
+    bed.unplug(device);
+    NotificationRecorder::settle();
+    const QStringList lines = capture.finish();
+
+    const QString status = QString::number(GetParam().error, 16);
+    EXPECT_THAT(recorder.seen(), IsEmpty());
+    EXPECT_THAT(lines,
+                testing::Contains(QStringLiteral("CHIDDevice::ctor ERROR %1 opening HID interface")
+                                      .arg(status.rightJustified(8, QLatin1Char('0')))));
+    EXPECT_THAT(lines,
+                testing::Contains(QStringLiteral("Constructor thrown exception 0x%1").arg(status)));
+    EXPECT_THAT(lines.filter(QStringLiteral("ctor finished")), IsEmpty());
+    EXPECT_THAT(lines.filter(QStringLiteral("sDeviceNotification")), IsEmpty());
+    ASSERT_EQ(mLogged.size(), 1);
+    EXPECT_THAT(mLogged.first().toStdString(), HasSubstr("\"OMVO-USB\""));
+    EXPECT_THAT(mLogged.first().toStdString(), HasSubstr(device.devnode.toStdString()));
+    EXPECT_THAT(mLogged.first().toStdString(), HasSubstr(strerror(GetParam().error)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, DeviceOpenFailureTest,
+                         testing::Values(OpenFailure{"Gone", DeviceTestbed::Node::Missing, ENOENT},
+                                         OpenFailure{"HeldByAnother", DeviceTestbed::Node::Held,
+                                                     EBUSY}),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(DeviceMonitorTest, ANodeThatGivesPartOfAnEventCountsAsRemoved)
+{
+    const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
+    ASSERT_EQ(start(), 0);
+    bed.sendRaw(device, QByteArray(10, '\1'));
+    ASSERT_TRUE(recorder.waitFor(2));
+    // The uevent that follows finds nothing left to remove.
+    bed.unplug(device);
+    NotificationRecorder::settle();
+
+    EXPECT_THAT(recorder.seen(), ElementsAre("added OMVO-USB 0", "removed OMVO-USB 0"));
+}
+
+TEST_F(DeviceMonitorTest, OddNamesAndMissingKeysAreHandledWithTheDefaults)
+{
+    const QByteArray longName(300, 'L');
+    bed.plug(longName, kVendor, kProduct);
+    bed.plug("OMVO\xff\xfe-USB", kVendor, kProduct);
+    const TestDevice noCookies = bed.plug("Cookieless", kVendor, kProduct);
+    // The name is kept to 255 bytes, and so compared; the cookie-less row reads both as 0.
+    ASSERT_EQ(start({row(longName.left(255)), row("OMVO-USB"),
+                     "<dict><key>name</key><string>Cookieless</string><key>vendorID</key>"
+                     "<integer>3468</integer><key>productID</key><integer>12</integer></dict>"}),
+              0);
+    bed.press(noCookies, {{kKeyUp, 1}, {kKeyDown, 1}});
+    NotificationRecorder::settle();
+
+    EXPECT_THAT(recorder.seen(),
+                ElementsAre(QStringLiteral("added %1 0").arg(QString(longName.left(255))),
+                            "added Cookieless 0"));
+}
+
+TEST_F(DeviceMonitorTest, ModalMomentHoldsNotificationsAndReplaysThemInOrder)
+{
+    const TestDevice first = bed.plug("OMVO-USB", kVendor, kProduct);
+    const TestDevice second = bed.plug("OMVO-USB", kVendor, kProduct);
+    ASSERT_EQ(start(), 0);
+    recorder.clear();
+
+    {
+        OmvoModalMoment outer;
+        {
+            OmvoModalMoment inner;
+            bed.press(first, {{kKeyUp, 1}});
+            NotificationRecorder::settle();
+            bed.press(second, {{kKeyDown, 1}});
+            NotificationRecorder::settle();
+            bed.unplug(second);
+            NotificationRecorder::settle();
+        }
+        const TestDevice third = bed.plug("OMVO-USB", kVendor, kProduct);
+        NotificationRecorder::settle();
+        bed.press(first, {{kKeyUp, 0}});
+        NotificationRecorder::settle();
+        EXPECT_THAT(recorder.seen(), IsEmpty());
+    }
+    // Delivered from the event loop once the moment is over, not from inside its end.
+    EXPECT_THAT(recorder.seen(), IsEmpty());
+    ASSERT_TRUE(recorder.waitFor(5));
+    NotificationRecorder::settle();
+
+    EXPECT_THAT(recorder.seen(),
+                ElementsAre("pressed OMVO-USB 233", "pressed OMVO-USB 234", "removed OMVO-USB 0",
+                            "added OMVO-USB 0", "released OMVO-USB 233"));
+}
+
+TEST_F(DeviceMonitorTest, ModalMomentKeepsTheFirstTenButtonEventsOfADevice)
+{
+    const TestDevice busy = bed.plug("OMVO-USB", kVendor, kProduct);
+    const TestDevice quiet = bed.plug("OMVO-USB", kVendor, kProduct);
+    ASSERT_EQ(start(), 0);
+    recorder.clear();
+
+    OmvoHIDUtils::beginModalMoment();
+    for (int i = 0; i < 8; ++i)
+        bed.press(busy, {{kKeyUp, 1}, {kKeyUp, 0}});
+    bed.press(quiet, {{kKeyDown, 1}});
+    NotificationRecorder::settle();
+    bed.unplug(busy);
+    NotificationRecorder::settle();
+    OmvoHIDUtils::endModalMoment();
+    ASSERT_TRUE(recorder.waitFor(12));
+    NotificationRecorder::settle();
+
+    QStringList expected;
+    for (int i = 0; i < 5; ++i)
+        expected << "pressed OMVO-USB 233"
+                 << "released OMVO-USB 233";
+    expected << "pressed OMVO-USB 234"
+             << "removed OMVO-USB 0";
+    EXPECT_EQ(recorder.seen(), expected);
+}
+
+// The process's open file descriptors (the testbed's own stay the same meanwhile).
+int openDescriptors()
+{
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+TEST_F(DeviceMonitorTest, AfterShutDownNothingIsReportedAndLookupsAnswerNo)
+{
+    const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
+    // One held by another program: opened, refused the grab, closed again.
+    bed.plug("OMVO-USB", kVendor, kProduct, DeviceTestbed::Node::Held);
+    const int descriptors = openDescriptors();
+    ASSERT_EQ(start(), 0);
+    ASSERT_TRUE(OmvoHIDUtils::isOmvoDeviceByName(QStringLiteral("OMVO-USB")));
+    OmvoHIDUtils::shutDownHIDUtils();
+    NotificationRecorder::settle();
+    EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor outlived the service";
+
+    bed.press(device, {{kKeyUp, 1}});
+    bed.plug("OMVO-USB", kVendor, kProduct);
+    NotificationRecorder::settle();
+    EXPECT_THAT(recorder.seen(), ElementsAre("added OMVO-USB 0"));
+    EXPECT_FALSE(OmvoHIDUtils::isOmvoDeviceByName(QStringLiteral("OMVO-USB")));
+    int32_t dec = -1, inc = -1;
+    EXPECT_FALSE(OmvoHIDUtils::isOmvoDevice("OMVO-USB", kVendor, kProduct, &dec, &inc));
+    EXPECT_EQ(dec, 0);
+    EXPECT_EQ(inc, 0);
+
+    // The node was let go: a new start takes both devices again.
+    recorder.clear();
+    ASSERT_EQ(start(), 0);
+    EXPECT_THAT(recorder.seen(), ElementsAre("added OMVO-USB 0", "added OMVO-USB 0"));
+}
+
+TEST_F(DeviceMonitorTest, InputDevicesListsTheNodesWithTheCataloguesAnswer)
+{
+    const TestDevice product = bed.plug("OMVO-USB", kVendor, kProduct);
+    const TestDevice other = bed.plug("USB Keyboard", 0x046d, 0xc31c);
+    OmvoHIDUtils::loadCatalogueFrom(catalogue({row("OMVO-USB")}));
+
+    const std::vector<OmvoInputDevice> devices = OmvoHIDUtils::inputDevices();
+    ASSERT_EQ(devices.size(), 2u);
+    for (const OmvoInputDevice &device : devices) {
+        const bool isProduct = device.devnode == QString::fromLatin1(product.devnode);
+        EXPECT_EQ(device.name,
+                  isProduct ? QStringLiteral("OMVO-USB") : QStringLiteral("USB Keyboard"));
+        EXPECT_EQ(device.vendorID, isProduct ? kVendor : 0x046d);
+        EXPECT_EQ(device.productID, isProduct ? kProduct : 0xc31c);
+        EXPECT_EQ(device.accepted, isProduct);
+    }
+    EXPECT_EQ(devices[0].devnode == QString::fromLatin1(other.devnode) ||
+                  devices[1].devnode == QString::fromLatin1(other.devnode),
+              true);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// GLib names a field "signals", which Qt defines as a keyword: GLib comes first.
+#include <umockdev.h>
+
+#include "DeviceTestbed.h"
+
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+#include <linux/input.h>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+// What the device service asks of an evdev node beyond reading it: version and ids.
+QByteArray ioctlRecord(const QByteArray &devnode)
+{
+    return "@DEV " + devnode +
+           " (evdev)\n"
+           "EVIOCGVERSION 0 01000100\n"
+           "EVIOCGID 0 0300D80C0C000100\n";
+}
+
+// The node of a device that another program has grabbed: EVIOCGRAB fails as the kernel's does.
+gboolean refuseGrab(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer)
+{
+    if (umockdev_ioctl_client_get_request(client) != EVIOCGRAB)
+        return FALSE;
+    umockdev_ioctl_client_complete(client, -1, EBUSY);
+    return TRUE;
+}
+
+} // namespace
+
+DeviceTestbed::DeviceTestbed() : mTestbed(umockdev_testbed_new())
+{
+    // Without the preload library the testbed is not what libudev sees.
+    if (!umockdev_in_mock_environment())
+        ADD_FAILURE() << "not running under umockdev-wrapper";
+}
+
+DeviceTestbed::~DeviceTestbed()
+{
+    g_object_unref(mTestbed);
+}
+
+TestDevice DeviceTestbed::plug(const QByteArray &product, uint16_t vendor, uint16_t productId,
+                               Node node)
+{
+    const int n = ++mNext;
+    const QByteArray usb = "/devices/pci0000:00/usb" + QByteArray::number(n);
+    const QByteArray event = "event" + QByteArray::number(100 + n);
+    TestDevice device{"/sys" + usb + "/input" + QByteArray::number(n) + "/" + event,
+                      "/dev/input/" + event};
+
+    QByteArray description =
+        "P: " + usb +
+        "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"
+        "A: idVendor=" +
+        QByteArray::number(vendor, 16).rightJustified(4, '0') +
+        "\nA: idProduct=" + QByteArray::number(productId, 16).rightJustified(4, '0') + "\n\n";
+    description += "P: " + device.syspath.mid(4) + "\n";
+    if (node != Node::Missing)
+        description += "N: input/" + event + "\n";
+    description +=
+        "E: SUBSYSTEM=input\nE: DEVNAME=" + device.devnode +
+        "\nE: ID_INPUT=1\nE: ID_INPUT_KEY=1\nA: dev=13:" + QByteArray::number(64 + 100 + n) + "\n";
+
+    GError *error = nullptr;
+    if (!umockdev_testbed_add_from_string(mTestbed, description.constData(), &error)) {
+        ADD_FAILURE() << "umockdev: " << error->message;
+        g_error_free(error);
+        return device;
+    }
+    // Any bytes, as a device may report them; the node's uevent is read later by the monitor.
+    umockdev_testbed_set_attribute_binary(
+        mTestbed, ("/sys" + usb).constData(), "product",
+        reinterpret_cast<guint8 *>(const_cast<char *>(product.constData())),
+        static_cast<gint>(product.size()));
+
+    if (node == Node::Held) {
+        UMockdevIoctlBase *handler = umockdev_ioctl_base_new();
+        g_signal_connect(handler, "handle-ioctl", G_CALLBACK(refuseGrab), nullptr);
+        if (!umockdev_testbed_attach_ioctl(mTestbed, device.devnode.constData(), handler, &error)) {
+            ADD_FAILURE() << "umockdev: " << error->message;
+            g_error_free(error);
+        }
+        g_object_unref(handler);
+    } else if (node == Node::Evdev) {
+        QTemporaryFile record;
+        record.open();
+        record.write(ioctlRecord(device.devnode));
+        record.flush();
+        if (!umockdev_testbed_load_ioctl(mTestbed, device.devnode.constData(),
+                                         record.fileName().toLocal8Bit().constData(), &error)) {
+            ADD_FAILURE() << "umockdev: " << error->message;
+            g_error_free(error);
+        }
+    }
+    return device;
+}
+
+void DeviceTestbed::unplug(const TestDevice &device)
+{
+    umockdev_testbed_uevent(mTestbed, device.syspath.constData(), "remove");
+    umockdev_testbed_remove_device(mTestbed, device.syspath.constData());
+}
+
+void DeviceTestbed::press(const TestDevice &device, std::initializer_list<KeyEvent> events)
+{
+    QByteArray bytes;
+    auto append = [&bytes](uint16_t type, uint16_t code, int32_t value) {
+        input_event event{};
+        event.type = type;
+        event.code = code;
+        event.value = value;
+        bytes.append(reinterpret_cast<const char *>(&event), sizeof event);
+    };
+    for (const KeyEvent &key : events) {
+        append(EV_MSC, MSC_SCAN, 0xC00E9); // the scan code a HID device sends first
+        append(EV_KEY, key.code, key.value);
+    }
+    append(EV_SYN, SYN_REPORT, 0);
+    sendRaw(device, bytes);
+}
+
+void DeviceTestbed::sendRaw(const TestDevice &device, const QByteArray &bytes)
+{
+    const int fd = umockdev_testbed_get_dev_fd(mTestbed, device.devnode.constData());
+    ASSERT_GE(fd, 0) << "no emulated node " << device.devnode.constData();
+    ASSERT_EQ(write(fd, bytes.constData(), bytes.size()), bytes.size());
+}

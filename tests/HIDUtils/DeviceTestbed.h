@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <initializer_list>
+
+typedef struct _UMockdevTestbed UMockdevTestbed;
+
+// A USB device with one evdev input node, as the testbed shows it to libudev and evdev.
+struct TestDevice
+{
+    QByteArray syspath; // of the input node
+    QByteArray devnode; // /dev/input/eventN
+};
+
+// One key event as the kernel would report it; each batch ends with a SYN_REPORT.
+struct KeyEvent
+{
+    uint16_t code;
+    int32_t value;
+};
+
+// The umockdev testbed of one test: sysfs, udev uevents and evdev nodes for the real libudev
+// and evdev code of the device service. The test runs under umockdev-wrapper.
+class DeviceTestbed
+{
+public:
+    enum class Node
+    {
+        Evdev,  // an evdev node that can be opened, grabbed and read
+        Held,   // an evdev node that another program holds: the exclusive grab fails (EBUSY)
+        Missing // udev names a node that is not there (gone before it was opened)
+    };
+
+    DeviceTestbed();
+    ~DeviceTestbed();
+    DeviceTestbed(const DeviceTestbed &) = delete;
+    DeviceTestbed &operator=(const DeviceTestbed &) = delete;
+
+    // Adds the device; a monitor that runs hears its "add" uevent.
+    TestDevice plug(const QByteArray &product, uint16_t vendor, uint16_t productId,
+                    Node node = Node::Evdev);
+    // Sends the "remove" uevent and takes the device away.
+    void unplug(const TestDevice &device);
+    // The device reports these key events, followed by a SYN_REPORT.
+    void press(const TestDevice &device, std::initializer_list<KeyEvent> events);
+    // The device's node delivers these bytes as they stand.
+    void sendRaw(const TestDevice &device, const QByteArray &bytes);
+
+private:
+    UMockdevTestbed *mTestbed;
+    int mNext = 0;
+};
