@@ -71,7 +71,7 @@ public:
     QMenu *menu() const { return mMenu.get(); }
     QSystemTrayIcon *statusItem() const { return mStatusItem.get(); }
     bool isBlinkRecording() const { return mBlinkRecording; }
-    bool isBlinking() const { return mTimer.isActive(); }
+    const QTimer &blinkTimer() const { return mTimer; }
     // The icon shown now: mImage or mRecImage.
     const QIcon &shownIcon() const { return *mShown; }
     const QIcon &idleIcon() const { return mImage; }
