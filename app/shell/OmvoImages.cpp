@@ -18,8 +18,3 @@ QPixmap OmvoImages::named(const QString &name)
         Log::warning(QStringLiteral("No image named %1").arg(name));
     return image;
 }
-
-bool OmvoImages::exists(const QString &name)
-{
-    return QFileInfo::exists(resourcePath(name));
-}

@@ -8,6 +8,4 @@
 namespace OmvoImages {
 // The image, or a null pixmap (and a log line) when there is none of that name.
 QPixmap named(const QString &name);
-// Whether an image of that name exists.
-bool exists(const QString &name);
 } // namespace OmvoImages

@@ -15,7 +15,8 @@ namespace {
 // MERGE POINT: the one call site of the device service's start and stop. The device monitor
 // (initializeHIDUtils / shutDownHIDUtils) is built on another branch; until it is on this one
 // the service's start is loading its catalogue. Once both operations exist they are called
-// here; at the merge this guard is replaced by the two plain calls.
+// here; at the merge this guard is replaced by the two plain calls, and the service's holding
+// of device events is hooked to the dialogs' modal moments (ModalMoment::setObserver).
 template <typename Service> void initializeDeviceService()
 {
     if constexpr (requires { Service::initializeHIDUtils(); })
