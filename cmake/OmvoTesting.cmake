@@ -6,13 +6,18 @@
 # tests/support/with-services, which starts them privately and stops them by process id:
 #   keyring   a session bus with gnome-keyring-daemon unlocked
 # Tests without services are registered case by case with gtest_discover_tests.
+# GUI tests get a widgets application and run offscreen.
 set(OMVO_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
 
 function(omvo_add_test name)
     cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;SERVICES;ENVIRONMENT" ${ARGN})
     set(target ${VARIANT_PREFIX}_${name})
+    set(test_main ${OMVO_TEST_SUPPORT_DIR}/TestMain.cpp)
+    if(T_GUI)
+        set(test_main ${OMVO_TEST_SUPPORT_DIR}/GuiTestMain.cpp)
+    endif()
     add_executable(${target} ${T_SOURCES}
-        ${OMVO_TEST_SUPPORT_DIR}/TestMain.cpp ${OMVO_TEST_SUPPORT_DIR}/TestEnvironment.cpp)
+        ${test_main} ${OMVO_TEST_SUPPORT_DIR}/TestEnvironment.cpp)
     target_include_directories(${target} PRIVATE ${OMVO_TEST_SUPPORT_DIR})
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gmock Qt6::Core)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -23,6 +28,7 @@ function(omvo_add_test name)
 
     set(environment ${T_ENVIRONMENT})
     if(T_GUI)
+        target_link_libraries(${target} PRIVATE Qt6::Widgets Qt6::Test)
         list(APPEND environment QT_QPA_PLATFORM=offscreen)
     endif()
 

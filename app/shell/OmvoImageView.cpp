@@ -1,0 +1,39 @@
+#include "OmvoImageView.h"
+
+#include "OmvoImages.h"
+
+OmvoImageView::OmvoImageView(QWidget *parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+}
+
+void OmvoImageView::setImage(const QPixmap &image)
+{
+    mShown = image;
+    setPixmap(image);
+}
+
+void OmvoImageView::setActivatedImage(const QString &name)
+{
+    mActivatedImage = OmvoImages::named(name);
+    mNormalImage = mShown;
+}
+
+void OmvoImageView::setBlankActivatedImage()
+{
+    mActivatedImage = QPixmap();
+    mNormalImage = mShown;
+}
+
+void OmvoImageView::setActivated(bool flag)
+{
+    mActivated = flag;
+    const QPixmap &image = flag ? mActivatedImage : mNormalImage;
+    mShown = image;
+    if (image.isNull())
+        clear();
+    else
+        setPixmap(image);
+    // Take state is shown the moment it changes, not at the next idle paint.
+    repaint();
+}

@@ -1,0 +1,85 @@
+#include "WidgetDialogs.h"
+
+#include "ModalMoment.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QString translated(const QString &english)
+{
+    return QCoreApplication::translate("Dialogs", english.toUtf8().constData());
+}
+
+// The programs live in the tray and may have no window in front: the dialog itself is raised
+// and activated so that it does not open behind other applications.
+int runInFront(QDialog &dialog)
+{
+    ModalMoment moment;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    return dialog.exec();
+}
+
+std::optional<QString> runChooser(QFileDialog &dialog, const Dialogs::Chooser &chooser)
+{
+    if (!chooser.prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, translated(chooser.prompt));
+    if (!chooser.message.isEmpty())
+        dialog.setWindowTitle(translated(chooser.message));
+    if (runInFront(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+void WidgetDialogs::alert(const QString &title, const QString &message, const QString &button)
+{
+    QMessageBox box(QMessageBox::NoIcon, translated(title), translated(message));
+    box.addButton(translated(button), QMessageBox::AcceptRole);
+    runInFront(box);
+}
+
+bool WidgetDialogs::question(const QString &title, const QString &message, const QString &yes,
+                             const QString &no)
+{
+    QMessageBox box(QMessageBox::Question, translated(title), translated(message));
+    QPushButton *yesButton = box.addButton(translated(yes), QMessageBox::YesRole);
+    box.addButton(translated(no), QMessageBox::NoRole);
+    box.setDefaultButton(yesButton);
+    runInFront(box);
+    return box.clickedButton() == yesButton;
+}
+
+std::optional<QString> WidgetDialogs::chooseFolder(const Chooser &chooser)
+{
+    QFileDialog dialog(nullptr, QString(), chooser.folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return runChooser(dialog, chooser);
+}
+
+std::optional<QString> WidgetDialogs::chooseFile(const Chooser &chooser)
+{
+    QFileDialog dialog(nullptr, QString(), chooser.folder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Choosing a file is not the place to make folders.
+    dialog.setOption(QFileDialog::ReadOnly);
+    return runChooser(dialog, chooser);
+}
+
+std::optional<QString> WidgetDialogs::chooseSaveFile(const Chooser &chooser,
+                                                     const QString &fileName)
+{
+    QFileDialog dialog(nullptr, QString(), chooser.folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(fileName);
+    return runChooser(dialog, chooser);
+}

@@ -1,0 +1,44 @@
+// OmvoMonitor / ZantMonitor: starts the device service, runs the tray program, stops the
+// device service, and returns the event loop's result.
+#include "ModalMoment.h"
+#include "MonitorShell.h"
+#include "OmvoHIDUtils.h"
+#include "OmvoTabController.h"
+#include "SingleInstance.h"
+#include "TerminationSignals.h"
+#include "Variant.h"
+#include "WidgetDialogs.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QLatin1String(Variant::kMonitorName));
+    app.setApplicationVersion(QLatin1String(Variant::kVersion));
+    app.setDesktopFileName(QString::fromLatin1(Variant::kMonitorName).toLower());
+    app.setQuitOnLastWindowClosed(false);
+
+    // A second start shows the running copy's window; it must not open the device again.
+    SingleInstance instance(QLatin1String(Variant::kMonitorName));
+    if (instance.notifiedRunningInstance())
+        return 0;
+    instance.listen();
+
+    // Device events wait while a dialog or a blocking operation holds the main thread, and
+    // arrive afterwards in their order.
+    ModalMoment::setObserver({&OmvoHIDUtils::beginModalMoment, &OmvoHIDUtils::endModalMoment});
+    OmvoHIDUtils::initializeHIDUtils();
+    int result = 0;
+    {
+        TerminationSignals termination;
+        WidgetDialogs dialogs;
+        MonitorShell shell(dialogs);
+        QObject::connect(&instance, &SingleInstance::showRequested, &shell.tabController(),
+                         &OmvoTabController::openOmvoMonitor);
+        result = app.exec();
+    }
+    OmvoHIDUtils::shutDownHIDUtils();
+    ModalMoment::setObserver({});
+    return result;
+}

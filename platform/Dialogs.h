@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Every modal alert, question and file chooser of the programs goes through this interface, so
+// that tests can answer them without windows. Callers pass the English texts; an implementation
+// that shows them translates them through the application's localisation table, brings the
+// application to the front first and marks the dialog as a modal moment (ModalMoment).
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // A message with one button.
+    virtual void alert(const QString &title, const QString &message,
+                       const QString &button = QStringLiteral("OK")) = 0;
+    // True when the user chose the yes button.
+    virtual bool question(const QString &title, const QString &message, const QString &yes,
+                          const QString &no) = 0;
+
+    // The choosers answer the chosen path, or nothing when the user cancelled. `prompt` is the
+    // text of the confirm button, `message` a line above the list, `folder` where it opens.
+    struct Chooser
+    {
+        QString prompt;
+        QString message;
+        QString folder;
+    };
+    virtual std::optional<QString> chooseFolder(const Chooser &chooser) = 0;
+    virtual std::optional<QString> chooseFile(const Chooser &chooser) = 0;
+    virtual std::optional<QString> chooseSaveFile(const Chooser &chooser,
+                                                  const QString &fileName) = 0;
+};
