@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the programs ask of the desktop: a new e-mail message with attachments, the trash,
+// opening a file in its default application, the clipboard, and key presses sent to the
+// application in front. Main thread only (the clipboard and the key presses need the GUI).
+class DesktopServices
+{
+public:
+    DesktopServices() = delete;
+
+    // Starts `xdg-email --attach FILE ...` without waiting for the mail program. A path that
+    // is not a readable file is logged and left out. Returns 0 when the command started, else
+    // an error code; when the command later ends with a nonzero status (no usable mail
+    // program: 3) that status is logged.
+    static int attachFiles(const QStringList &paths);
+
+    // Moves a file to the freedesktop trash. False (and the reason in *error) when it cannot.
+    static bool moveToTrash(const QString &path, QString *error = nullptr);
+
+    // Opens a file in the desktop's default application for its type.
+    static bool openWithDefaultApplication(const QString &path);
+
+    // Replaces the clipboard's content with plain text.
+    static void setClipboardText(const QString &text);
+    static QString clipboardText();
+
+    // Ctrl+V, and Return, sent to the application in front through XTest. Where that is not
+    // possible (Wayland, no XTest) nothing is sent, a log line says why, and false is returned.
+    static bool sendPaste();
+    static bool sendReturn();
+};
