@@ -2,9 +2,13 @@
 
 #include <memory>
 
+class QWidget;
+
 class Dialogs;
 class OmvoAboutController;
 class OmvoAdvancedController;
+class OmvoAudioController;
+class OmvoGeneralController;
 class OmvoTabController;
 
 // The main window's resources: builds every page and controller of the main application once,
@@ -18,9 +22,16 @@ public:
     OmvoTabController &tabController() { return *mTabController; }
     OmvoAdvancedController &advancedController() { return *mAdvancedController; }
     OmvoAboutController &aboutController() { return *mAboutController; }
+    OmvoAudioController &audioController() { return *mAudioController; }
+    OmvoGeneralController &generalController() { return *mGeneralController; }
 
 private:
+    void buildRecording(QWidget *generalPage, Dialogs &dialogs);
+
     std::unique_ptr<OmvoTabController> mTabController;
+    // Take control: the post-processing, and the take controller owned by the General page.
+    std::unique_ptr<OmvoAudioController> mAudioController;
+    OmvoGeneralController *mGeneralController = nullptr;
     // Owned by their pages, which the main window owns.
     OmvoAdvancedController *mAdvancedController = nullptr;
     OmvoAboutController *mAboutController = nullptr;
