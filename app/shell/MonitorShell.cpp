@@ -2,6 +2,7 @@
 
 #include "OmvoAboutController.h"
 #include "OmvoAdvancedController.h"
+#include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "OmvoTabController.h"
 
@@ -27,21 +28,20 @@ QWidget *titledPage(const QString &title)
 MonitorShell::MonitorShell(Dialogs &dialogs)
 {
     OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
-    catalogue.refresh();
 
     auto *advancedPage = new QWidget;
     mAdvancedController = new OmvoAdvancedController(advancedPage, dialogs);
+    auto *recordingsPage = new QWidget;
+    mRecordingsController = new OmvoRecordingsController(recordingsPage, catalogue, dialogs);
     auto *aboutPage = new QWidget;
     mAboutController = new OmvoAboutController(aboutPage);
 
     mTabController = std::make_unique<OmvoTabController>(
         std::array<QWidget *, OmvoTabController::PageCount>{
-            titledPage(QObject::tr("General")), advancedPage, titledPage(QObject::tr("Recordings")),
+            titledPage(QObject::tr("General")), advancedPage, recordingsPage,
             aboutPage, titledPage(QObject::tr("Kwibbel"))},
         catalogue, dialogs);
-    // Until the recordings page has its controller, checking for missing files is re-reading
-    // the catalogue.
-    mTabController->setProcessMissing([&catalogue] { catalogue.refresh(); });
+    mTabController->setProcessMissing([this] { mRecordingsController->processMissing(); });
     mTabController->awakeFromNib();
 }
 

@@ -5,6 +5,7 @@
 class Dialogs;
 class OmvoAboutController;
 class OmvoAdvancedController;
+class OmvoRecordingsController;
 class OmvoTabController;
 
 // The main window's resources: builds every page and controller of the main application once,
@@ -18,10 +19,12 @@ public:
     OmvoTabController &tabController() { return *mTabController; }
     OmvoAdvancedController &advancedController() { return *mAdvancedController; }
     OmvoAboutController &aboutController() { return *mAboutController; }
+    OmvoRecordingsController &recordingsController() { return *mRecordingsController; }
 
 private:
     std::unique_ptr<OmvoTabController> mTabController;
     // Owned by their pages, which the main window owns.
     OmvoAdvancedController *mAdvancedController = nullptr;
     OmvoAboutController *mAboutController = nullptr;
+    OmvoRecordingsController *mRecordingsController = nullptr;
 };
