@@ -1,15 +1,6 @@
 #include "CliCommand.h"
 #include "OmvoHIDUtils.h"
 
-namespace {
-
-QString hex4(int32_t value)
-{
-    return QStringLiteral("0x%1").arg(static_cast<uint32_t>(value), 4, 16, QLatin1Char('0'));
-}
-
-} // namespace
-
 int catalogueCommand(const QStringList &args)
 {
     if (args.size() > 1)
@@ -23,8 +14,8 @@ int catalogueCommand(const QStringList &args)
     for (const CatalogueEntry &entry : OmvoHIDUtils::catalogueEntries()) {
         Cli::print(QStringList{
             entry.name ? QString::fromStdString(*entry.name) : QStringLiteral("-"),
-            hex4(entry.vendorID),
-            hex4(entry.productID),
+            Cli::hex4(entry.vendorID),
+            Cli::hex4(entry.productID),
             QString::number(entry.cookieVolumeDecrement),
             QString::number(entry.cookieVolumeIncrement),
             entry.preMultiply ? QString::number(*entry.preMultiply) : QStringLiteral("-"),

@@ -72,4 +72,9 @@ int showHelp(const CliCommand &command)
     return 0;
 }
 
+QString hex4(int32_t value)
+{
+    return QStringLiteral("0x%1").arg(static_cast<uint32_t>(value), 4, 16, QLatin1Char('0'));
+}
+
 } // namespace Cli

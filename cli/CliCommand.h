@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <span>
 
 // One subcommand of the command-line companion. run() gets the arguments after the
@@ -25,4 +26,6 @@ void print(const QString &text);
 bool wantsHelp(const QStringList &args);
 // The usage and help of a command on standard output; returns 0.
 int showHelp(const CliCommand &command);
+// A USB id as the catalogue and lsusb show it: 0x0d8c.
+QString hex4(int32_t value);
 } // namespace Cli

@@ -1,6 +1,7 @@
 #include "OmvoAudioController.h"
 
 #include "AudioCapture.h"
+#include "DesktopServices.h"
 #include "Dialogs.h"
 #include "Encoders.h"
 #include "Log.h"
@@ -51,6 +52,12 @@ QString OmvoAudioController::temporaryPath()
     const QString folder =
         OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation).value_or(QString());
     return QStringLiteral("%1/%2").arg(folder, QStringLiteral("_temporary.aiff"));
+}
+
+void OmvoAudioController::emulatePressCmdV()
+{
+    // Where no key can be sent the link stays on the clipboard; the reason is logged.
+    DesktopServices::sendPaste();
 }
 
 bool OmvoAudioController::isDefaultInputOmvo()

@@ -43,6 +43,8 @@ public:
     // Encodes into fullPath by "AudioEncoding" and enters the recording into the catalogue.
     int postprocessEncode(const QString &tempPath, const QString &fullPath);
 
+    // Ctrl+V to the application in front, where the desktop allows synthetic keys.
+    static void emulatePressCmdV();
     static bool isDefaultInputOmvo();
     static double getPremultiply();
 

@@ -4,10 +4,9 @@
 #include "OmvoAdvancedController.h"
 #include "OmvoAudioController.h"
 #include "OmvoGeneralController.h"
-#include "OmvoPrefs.h"
+#include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "OmvoTabController.h"
-#include "RecordingNames.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -31,22 +30,21 @@ QWidget *titledPage(const QString &title)
 MonitorShell::MonitorShell(Dialogs &dialogs)
 {
     OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
-    catalogue.refresh();
 
     auto *advancedPage = new QWidget;
     mAdvancedController = new OmvoAdvancedController(advancedPage, dialogs);
+    auto *recordingsPage = new QWidget;
+    mRecordingsController = new OmvoRecordingsController(recordingsPage, catalogue, dialogs);
     auto *aboutPage = new QWidget;
     mAboutController = new OmvoAboutController(aboutPage);
     auto *generalPage = new QWidget;
 
     mTabController = std::make_unique<OmvoTabController>(
-        std::array<QWidget *, OmvoTabController::PageCount>{
-            generalPage, advancedPage, titledPage(QObject::tr("Recordings")), aboutPage,
-            titledPage(QObject::tr("Kwibbel"))},
+        std::array<QWidget *, OmvoTabController::PageCount>{generalPage, advancedPage,
+                                                            recordingsPage, aboutPage,
+                                                            titledPage(QObject::tr("Kwibbel"))},
         catalogue, dialogs);
-    // Until the recordings page has its controller, checking for missing files is re-reading
-    // the catalogue.
-    mTabController->setProcessMissing([&catalogue] { catalogue.refresh(); });
+    mTabController->setProcessMissing([this] { mRecordingsController->processMissing(); });
     buildRecording(generalPage, dialogs);
     mTabController->awakeFromNib();
 }
@@ -58,17 +56,13 @@ void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
     OmvoAudioController::Neighbours neighbours;
     neighbours.recordingStarted = [this] { mAdvancedController->onRecordingStarted(); };
     neighbours.recordingStopped = [this] { mAdvancedController->onRecordingStopped(); };
-    neighbours.createOutputPath = [](int format) {
-        QStringList paths = OmvoRecordingsManager::sharedInstance().paths();
-        return RecordingNames::outputPath(
-            OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation).value_or(QString()),
-            OmvoPrefs::getStringForKey(OmvoPrefs::kFileNamePrefix).value_or(QString()), format,
-            OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding), QDateTime::currentDateTime(),
-            paths);
+    neighbours.createOutputPath = [this](int format) {
+        return mRecordingsController->createOutputPath(format);
     };
-    neighbours.refreshRecordingsList = [] {};
-    neighbours.attachFile = [](const QString &) { return -1; };
+    neighbours.refreshRecordingsList = [this] { mRecordingsController->refreshRecordingsList(); };
+    neighbours.attachFile = &OmvoRecordingsController::attachFile;
     mAudioController = std::make_unique<OmvoAudioController>(std::move(neighbours), dialogs);
     mGeneralController =
-        new OmvoGeneralController(generalPage, *mAudioController, *mTabController, dialogs, [] {});
+        new OmvoGeneralController(generalPage, *mAudioController, *mTabController, dialogs,
+                                  [this] { mRecordingsController->refreshRecordingsList(); });
 }

@@ -9,6 +9,7 @@ class OmvoAboutController;
 class OmvoAdvancedController;
 class OmvoAudioController;
 class OmvoGeneralController;
+class OmvoRecordingsController;
 class OmvoTabController;
 
 // The main window's resources: builds every page and controller of the main application once,
@@ -22,17 +23,20 @@ public:
     OmvoTabController &tabController() { return *mTabController; }
     OmvoAdvancedController &advancedController() { return *mAdvancedController; }
     OmvoAboutController &aboutController() { return *mAboutController; }
+    OmvoRecordingsController &recordingsController() { return *mRecordingsController; }
     OmvoAudioController &audioController() { return *mAudioController; }
     OmvoGeneralController &generalController() { return *mGeneralController; }
 
 private:
     void buildRecording(QWidget *generalPage, Dialogs &dialogs);
 
-    std::unique_ptr<OmvoTabController> mTabController;
-    // Take control: the post-processing, and the take controller owned by the General page.
+    // Take control: the post-processing, which outlives the pages, and the take controller
+    // owned by the General page.
     std::unique_ptr<OmvoAudioController> mAudioController;
     OmvoGeneralController *mGeneralController = nullptr;
+    std::unique_ptr<OmvoTabController> mTabController;
     // Owned by their pages, which the main window owns.
     OmvoAdvancedController *mAdvancedController = nullptr;
     OmvoAboutController *mAboutController = nullptr;
+    OmvoRecordingsController *mRecordingsController = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "AudioTestFiles.h"
 #include "DeviceTestbed.h"
 #include "Log.h"
+#include "MonitorShell.h"
 #include "OmvoAdvancedController.h"
 #include "OmvoAudioController.h"
 #include "OmvoGeneralController.h"
@@ -12,10 +13,11 @@
 #include "OmvoImageView.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecButton.h"
+#include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "OmvoTabController.h"
 #include "PulseTestInput.h"
-#include "RecordingNames.h"
+#include "RecordingsTableModel.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "Variant.h"
@@ -95,41 +97,28 @@ protected:
     void TearDown() override
     {
         OmvoHIDUtils::shutDownHIDUtils();
-        general = nullptr;
-        tab.reset();
-        audio.reset();
+        shell.reset();
         Log::setSink(nullptr);
     }
 
     static OmvoRecordingsManager &catalogue() { return OmvoRecordingsManager::sharedInstance(); }
 
-    // Builds the controllers from the settings as they are now.
+    // Builds the main window's controllers from the settings as they are now.
     void build()
     {
-        std::array<QWidget *, OmvoTabController::PageCount> pages{};
-        for (QWidget *&page : pages)
-            page = new QWidget;
-        advanced = new OmvoAdvancedController(pages[OmvoTabController::Advanced], dialogs);
-        tab = std::make_unique<OmvoTabController>(pages, catalogue(), dialogs);
-        OmvoAudioController::Neighbours neighbours;
-        neighbours.recordingStarted = [this] { advanced->onRecordingStarted(); };
-        neighbours.recordingStopped = [this] { advanced->onRecordingStopped(); };
-        neighbours.createOutputPath = [](int format) {
-            return RecordingNames::outputPath(
-                OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation).value_or(QString()),
-                OmvoPrefs::getStringForKey(OmvoPrefs::kFileNamePrefix).value_or(QString()), format,
-                OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding), QDateTime::currentDateTime(),
-                catalogue().paths());
-        };
-        neighbours.refreshRecordingsList = [this] { ++refreshes; };
-        neighbours.attachFile = [this](const QString &path) {
-            attached << path;
-            return 0;
-        };
-        audio = std::make_unique<OmvoAudioController>(std::move(neighbours), dialogs);
-        general = new OmvoGeneralController(pages[OmvoTabController::General], *audio, *tab,
-                                            dialogs, [this] { ++refreshes; });
-        tab->awakeFromNib();
+        shell = std::make_unique<MonitorShell>(dialogs);
+        general = &shell->generalController();
+        advanced = &shell->advancedController();
+        tab = &shell->tabController();
+    }
+    // The recordings table: the name column of every row.
+    QStringList tableNames() const
+    {
+        const RecordingsTableModel *model = shell->recordingsController().model();
+        QStringList names;
+        for (int row = 0; row < model->rowCount(); ++row)
+            names << model->index(row, RecordingsTableModel::Name).data().toString();
+        return names;
     }
 
     void plugAndStart()
@@ -171,11 +160,9 @@ protected:
     TestDevice device;
     QString folder;
     QStringList logged;
-    QStringList attached;
-    int refreshes = 0;
+    std::unique_ptr<MonitorShell> shell;
     OmvoAdvancedController *advanced = nullptr;
-    std::unique_ptr<OmvoTabController> tab;
-    std::unique_ptr<OmvoAudioController> audio;
+    OmvoTabController *tab = nullptr;
     OmvoGeneralController *general = nullptr;
 };
 
@@ -230,7 +217,7 @@ TEST_P(DeviceTakeTest, pushTakeIsEncodedNamedAndCatalogued)
         << files[0].toStdString();
     const QString path = folder + '/' + files[0];
     EXPECT_THAT(cataloguedPaths(), ElementsAre(path));
-    EXPECT_GT(refreshes, 0);
+    EXPECT_THAT(tableNames(), ElementsAre(files[0]));
     // Saved: a fresh read of the settings finds it.
     OmvoRecordingsManager reread;
     reread.loadFromPref();
@@ -432,6 +419,55 @@ TEST_F(TakeTest, onScreenButtonWantsTheDeviceAsDefaultInput)
                       {QStringLiteral("set-default-source"), QStringLiteral("mic")});
 }
 
+// A mail program stand-in first on PATH that writes the arguments it got, one a line, and
+// ends with the given status.
+QString installMailStandIn(int status)
+{
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("mail%1").arg(status));
+    const QString script = folder + QStringLiteral("/xdg-email");
+    TestEnvironment::writeFile(
+        script, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done "
+                               ">\"%1.tmp\"\nmv \"%1.tmp\" \"%1\"\nexit %2\n")
+                    .arg(folder + QStringLiteral("/args"))
+                    .arg(status)
+                    .toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(folder) + ':' + qgetenv("PATH"));
+    return folder + QStringLiteral("/args");
+}
+
+// Attach: the take is saved and catalogued, then handed to the mail program; a mail program
+// that cannot take it is only logged, the recording stays.
+TEST_F(TakeTest, attachModeSavesAndHandsTheFileToTheMailProgram)
+{
+    const QByteArray path = qgetenv("PATH");
+    OmvoPrefs::setInt(1, OmvoPrefs::kButtonAMode);
+    build();
+    plugAndStart();
+
+    for (int status : {0, 3}) {
+        const QString arguments = installMailStandIn(status);
+        key(kKeyA, 1);
+        ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+        speak();
+        key(kKeyA, 0);
+        ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(arguments); }, 5000));
+        QFile file(arguments);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()),
+                  "--attach\n" + cataloguedPaths().last() + '\n');
+        EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !logged.filter("cannot find default email application, error 3").isEmpty(); },
+        5000));
+    EXPECT_EQ(cataloguedPaths().size(), 2);
+    EXPECT_EQ(recordingsInFolder().size(), 2);
+    EXPECT_THAT(alerts(), IsEmpty());
+    qputenv("PATH", path);
+}
+
 struct SaveAsCase
 {
     const char *answer;   // relative to the test folder, nullptr = cancel
@@ -575,7 +611,7 @@ TEST_F(TakeTest, folderChooserTakesOnlyAFolder)
     const QString chosen = QDir::homePath() + QStringLiteral("/Recordings");
     ASSERT_TRUE(QDir().mkpath(chosen));
     const QString file = TestEnvironment::writeFile(chosen + "/file.txt", "x");
-    dialogs.paths = {file, chosen};
+    dialogs.paths = {file, chosen, chosen};
 
     general->browseDestinationFolder();
     EXPECT_EQ(OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation), folder);
@@ -585,7 +621,10 @@ TEST_F(TakeTest, folderChooserTakesOnlyAFolder)
     general->browseDestinationFolder();
     EXPECT_EQ(OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation), chosen);
     EXPECT_EQ(general->textRecordedFilesLocation->text(), "~/Recordings");
-    EXPECT_EQ(refreshes, 1);
+    // The table shows the new folder at once.
+    TestEnvironment::writeFile(chosen + "/vm3.wav", "RIFF");
+    general->browseDestinationFolder();
+    EXPECT_THAT(tableNames(), testing::Contains("vm3.wav"));
 }
 
 // Without a sound server the start fails with its code; the state stays idle and the next

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPixmap>
+
+class OmvoRecordingsManager;
+
+// The catalogue as a table: row i is catalogue index i. Every cell's tool tip is the
+// recording's full path.
+class RecordingsTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        Link,
+        Name,
+        Date,
+        Title,
+        ColumnCount
+    };
+
+    RecordingsTableModel(OmvoRecordingsManager &catalogue, QPixmap uploadedImage,
+                         QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Shows the catalogue as it is now.
+    void reload();
+
+private:
+    OmvoRecordingsManager &mCatalogue;
+    QPixmap mUploadedImage;
+};

@@ -1,0 +1,147 @@
+#include "DesktopServices.h"
+
+#include "Log.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cerrno>
+#include <initializer_list>
+
+namespace {
+
+// xdg-email's status when no mail program can take the message.
+constexpr int kNoMailProgram = 3;
+
+void logMailFailure(int status)
+{
+    if (status == kNoMailProgram || status == ENOENT)
+        Log::warning(QStringLiteral("attachFiles: cannot find default email application, error %1")
+                         .arg(status));
+    else
+        Log::warning(QStringLiteral("attachFiles: failed to open the e-mail application, error %1")
+                         .arg(status));
+}
+
+Display *x11Display(QString *why)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        *why = QStringLiteral("the session is not an X11 session (%1)")
+                   .arg(QGuiApplication::platformName());
+        return nullptr;
+    }
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display *display = x11 ? x11->display() : nullptr;
+    if (!display) {
+        *why = QStringLiteral("there is no X11 display");
+        return nullptr;
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        *why = QStringLiteral("the X server has no XTEST extension");
+        return nullptr;
+    }
+    return display;
+}
+
+// Presses the keys in order, then releases them in reverse order.
+bool sendKeys(const char *what, std::initializer_list<KeySym> keys)
+{
+    QString why;
+    Display *display = x11Display(&why);
+    if (!display) {
+        Log::warning(QStringLiteral("Cannot send %1 to the application in front: %2")
+                         .arg(QLatin1String(what), why));
+        return false;
+    }
+    for (KeySym key : keys)
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, *key), False, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
+} // namespace
+
+int DesktopServices::attachFiles(const QStringList &paths)
+{
+    QStringList arguments;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile() || !info.isReadable()) {
+            Log::warning(
+                QStringLiteral("Failed to convert file \"%1\" to a file reference, error %2")
+                    .arg(path)
+                    .arg(info.exists() ? EACCES : ENOENT));
+            continue;
+        }
+        arguments << QStringLiteral("--attach") << info.absoluteFilePath();
+    }
+
+    // The mail program may keep running: it is not waited for. The process object belongs to
+    // the application and goes when the command has ended.
+    auto *process = new QProcess(QCoreApplication::instance());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process](int status, QProcess::ExitStatus exit) {
+                         if (exit != QProcess::NormalExit)
+                             logMailFailure(-1);
+                         else if (status != 0)
+                             logMailFailure(status);
+                         process->deleteLater();
+                     });
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(QStringLiteral("xdg-email"), arguments);
+    if (!process->waitForStarted()) {
+        logMailFailure(ENOENT);
+        delete process;
+        return ENOENT;
+    }
+    return 0;
+}
+
+bool DesktopServices::moveToTrash(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (file.moveToTrash())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+bool DesktopServices::openWithDefaultApplication(const QString &path)
+{
+    // xdg-open picks the desktop's handler for the file's type, on every platform plugin.
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+}
+
+void DesktopServices::setClipboardText(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+QString DesktopServices::clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+bool DesktopServices::sendPaste()
+{
+    return sendKeys("Ctrl+V", {XK_Control_L, XK_v});
+}
+
+bool DesktopServices::sendReturn()
+{
+    return sendKeys("Return", {XK_Return});
+}

@@ -1,0 +1,324 @@
+#include "Log.h"
+#include "OmvoButton.h"
+#include "OmvoPrefs.h"
+#include "OmvoRecordingsController.h"
+#include "OmvoRecordingsManager.h"
+#include "RecordingsTableModel.h"
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Programs the desktop would start (mail, default player), replaced by scripts that write the
+// arguments they got, one a line, into <name>.args and end with the given status.
+class StandIns
+{
+public:
+    StandIns()
+    {
+        mFolder = TestEnvironment::makeFolder(QStringLiteral("stand-ins"));
+        qputenv("PATH", QFile::encodeName(mFolder) + ':' + qgetenv("PATH"));
+    }
+
+    void install(const QString &program, int status = 0) const
+    {
+        const QString script = mFolder + QLatin1Char('/') + program;
+        TestEnvironment::writeFile(
+            script, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done "
+                                   ">\"%1.args.tmp\"\nmv \"%1.args.tmp\" \"%1.args\"\nexit %2\n")
+                        .arg(script)
+                        .arg(status)
+                        .toUtf8());
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(script + QStringLiteral(".args"));
+    }
+
+    // The arguments of the program's run, once it has run (empty list after 5 s without).
+    QStringList arguments(const QString &program) const
+    {
+        QFile file(mFolder + QLatin1Char('/') + program + QStringLiteral(".args"));
+        if (!QTest::qWaitFor([&file] { return file.exists(); }, 5000) ||
+            !file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QString mFolder;
+};
+
+class RecordingsPageTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OmvoPrefs::prefs().clear();
+        mFolder = TestEnvironment::makeFolder(QStringLiteral("recordings"));
+        OmvoPrefs::setString(mFolder, OmvoPrefs::kRecordedFilesLocation);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(TestEnvironment::makeFolder("data")));
+        Log::setSink([this](Log::Level, const QString &line) { mLog.append(line); });
+    }
+    void TearDown() override { Log::setSink(nullptr); }
+
+    QString file(const QString &name) const
+    {
+        return TestEnvironment::writeFile(mFolder + QLatin1Char('/') + name, "audio");
+    }
+
+    // A catalogue stored as a previous run would have left it, then the page built on it.
+    void openPage(const QList<OmvoRecording> &stored)
+    {
+        QStringList array;
+        for (const OmvoRecording &rec : stored)
+            array.append(QString::fromUtf8(rec.encode()));
+        OmvoPrefs::setArray(array, OmvoPrefs::kListOfRecordings);
+        mPage = std::make_unique<QWidget>();
+        mController = new OmvoRecordingsController(mPage.get(), catalogue(), mDialogs);
+    }
+
+    static OmvoRecordingsManager &catalogue() { return OmvoRecordingsManager::sharedInstance(); }
+
+    int rowOf(const QString &path) const
+    {
+        qsizetype index = -1;
+        catalogue().containFile(path, &index);
+        return static_cast<int>(index);
+    }
+
+    void select(const QStringList &paths) const
+    {
+        QTableView *table = mController->tableRecordedFiles;
+        table->clearSelection();
+        for (const QString &path : paths)
+            table->selectionModel()->select(table->model()->index(rowOf(path), 0),
+                                            QItemSelectionModel::Select |
+                                                QItemSelectionModel::Rows);
+    }
+
+    QString mFolder;
+    QStringList mLog;
+    ScriptedDialogs mDialogs;
+    std::unique_ptr<QWidget> mPage;
+    OmvoRecordingsController *mController = nullptr;
+};
+
+OmvoRecording uploaded(const QString &path)
+{
+    return OmvoRecording(path, QStringLiteral("h"), QStringLiteral("7"),
+                         QStringLiteral("http://h/r/1"));
+}
+
+TEST_F(RecordingsPageTest, TableShowsTheCatalogueWithThePathAsEveryCellsToolTip)
+{
+    const QString shared = file("shared.mp3");
+    OmvoRecording titled = uploaded(shared);
+    titled.setTitle(QStringLiteral("Monday"));
+    const QString local = file("sub/local.wav");
+    openPage({titled});
+
+    const QAbstractItemModel *model = mController->tableRecordedFiles->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->headerData(RecordingsTableModel::Name, Qt::Horizontal).toString(),
+              QStringLiteral("Name"));
+    const int row = rowOf(shared);
+    EXPECT_EQ(model->index(row, RecordingsTableModel::Name).data().toString(),
+              QStringLiteral("shared.mp3"));
+    EXPECT_EQ(model->index(row, RecordingsTableModel::Title).data().toString(),
+              QStringLiteral("Monday"));
+    EXPECT_EQ(model->index(row, RecordingsTableModel::Date).data().toString(),
+              catalogue().recordingAtIndex(row)->fdate());
+    EXPECT_FALSE(model->index(row, RecordingsTableModel::Link)
+                     .data(Qt::DecorationRole)
+                     .value<QPixmap>()
+                     .isNull());
+    EXPECT_FALSE(
+        model->index(rowOf(local), RecordingsTableModel::Link).data(Qt::DecorationRole).isValid());
+    for (int column = 0; column < model->columnCount(); ++column) {
+        EXPECT_EQ(model->index(row, column).data(Qt::ToolTipRole).toString(), shared);
+        EXPECT_EQ(model->index(rowOf(local), column).data(Qt::ToolTipRole).toString(), local);
+    }
+}
+
+struct ButtonCase
+{
+    const char *what;
+    bool loggedIn;
+    QStringList selected; // keys of the fixture's recordings
+    // attach, delete, copy link, edit, server removal, upload, sync
+    std::array<bool, 7> enabled;
+};
+
+TEST_F(RecordingsPageTest, ButtonsFollowTheSelectionAndTheAccount)
+{
+    const QMap<QString, OmvoRecording> fixture{
+        {"uploaded mp3", uploaded(file("a.mp3"))},
+        {"uploaded MP3", uploaded(file("b.MP3"))},
+        {"local mp3", OmvoRecording(file("c.mp3"))},
+        {"uploaded wav", uploaded(file("d.wav"))},
+    };
+    openPage(fixture.values());
+    const ButtonCase cases[] = {
+        {"nothing selected, logged out", false, {}, {0, 0, 0, 0, 0, 0, 0}},
+        {"nothing selected, logged in", true, {}, {0, 0, 0, 0, 0, 0, 1}},
+        {"one uploaded mp3, logged out", false, {"uploaded mp3"}, {1, 1, 0, 0, 0, 0, 0}},
+        {"one uploaded mp3, logged in", true, {"uploaded mp3"}, {1, 1, 1, 1, 1, 0, 1}},
+        {"extension in capitals", true, {"uploaded MP3"}, {1, 1, 1, 1, 1, 0, 1}},
+        {"one local mp3, logged in", true, {"local mp3"}, {1, 1, 0, 0, 0, 1, 1}},
+        {"a wav is never uploaded or removed", true, {"uploaded wav"}, {1, 1, 1, 1, 0, 0, 1}},
+        {"two with links", true, {"uploaded mp3", "uploaded MP3"}, {1, 1, 0, 0, 0, 0, 1}},
+    };
+    for (const ButtonCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        mController->setLoggedInQuery([&c] { return c.loggedIn; });
+        QStringList paths;
+        for (const QString &key : c.selected)
+            paths.append(fixture.value(key).fpath());
+        select(paths);
+        const OmvoButton *buttons[] = {mController->buttonAttachSelectedFiles,
+                                       mController->buttonDeleteSelectedFiles,
+                                       mController->buttonCopyLink,
+                                       mController->buttonEdit,
+                                       mController->buttonDeleteUploadFiles,
+                                       mController->buttonUploadSelectedFiles,
+                                       mController->buttonSync};
+        for (size_t i = 0; i < std::size(buttons); ++i)
+            EXPECT_EQ(buttons[i]->isEnabled(), c.enabled[i]) << "button " << i;
+        EXPECT_TRUE(mController->buttonRefresh->isEnabled());
+    }
+}
+
+TEST_F(RecordingsPageTest, DeleteMovesFilesToTheTrashAndKeepsServerCopies)
+{
+    const QString shared = file("shared.mp3");
+    const QString local = file("local.mp3");
+    const QString kept = file("kept.mp3");
+    openPage({uploaded(shared), OmvoRecording(local)});
+
+    // "No" changes nothing.
+    select({shared, local});
+    mDialogs.answers = {false};
+    mController->deleteSelectedFiles();
+    EXPECT_EQ(catalogue().size(), 3);
+    EXPECT_TRUE(QFile::exists(shared));
+
+    mDialogs.answers = {true};
+    mController->deleteSelectedFiles();
+    ASSERT_EQ(mDialogs.calls.size(), 2);
+    EXPECT_EQ(mDialogs.calls.last().title, QStringLiteral(" "));
+    EXPECT_EQ(mDialogs.calls.last().message,
+              QStringLiteral("Are you sure you want to delete these files permanently?"));
+
+    EXPECT_FALSE(QFile::exists(shared));
+    EXPECT_FALSE(QFile::exists(local));
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          QStringLiteral("/Trash/files/");
+    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("shared.mp3")));
+    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("local.mp3")));
+
+    // The uploaded one stays as a server copy without date; the local one is gone, also from
+    // the stored list.
+    EXPECT_EQ(catalogue().paths().size(), 2);
+    ASSERT_GE(rowOf(shared), 0);
+    EXPECT_FALSE(catalogue().recordingAtIndex(rowOf(shared))->fileDate().has_value());
+    EXPECT_EQ(rowOf(local), -1);
+    EXPECT_GE(rowOf(kept), 0);
+    EXPECT_EQ(OmvoPrefs::getArrayForKey(OmvoPrefs::kListOfRecordings)->size(), 2);
+    EXPECT_TRUE(mController->tableRecordedFiles->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(mLog.filter(QStringLiteral("Removing file \"shared.mp3\" from folder \"") + mFolder +
+                          QStringLiteral("\" reslt = 0"))
+                  .size(),
+              1)
+        << mLog.join('\n').toStdString();
+}
+
+TEST_F(RecordingsPageTest, LinkTextSpacingOnTheClipboard)
+{
+    openPage({});
+    const OmvoRecording rec = uploaded(QStringLiteral("/r/a.mp3"));
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Listen: "), QStringLiteral("Listen:  http://h/r/1")},
+        {QStringLiteral("Listen:"), QStringLiteral("Listen:http://h/r/1")},
+        {QString(), QStringLiteral("http://h/r/1")},
+    };
+    for (const auto &[text, expected] : cases) {
+        OmvoPrefs::setString(text, OmvoPrefs::kLinkPreference);
+        mController->copyLinkToPasteboard(rec);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    }
+    // The default text ends in a space.
+    OmvoPrefs::prefs().remove(OmvoPrefs::kLinkPreference);
+    mController->copyLinkToPasteboard(rec);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral(":  http://h/r/1")));
+}
+
+TEST_F(RecordingsPageTest, AttachHandsTheExistingSelectedFilesToTheMailProgram)
+{
+    StandIns standIns;
+    standIns.install(QStringLiteral("xdg-email"));
+    const QString a = file("a.mp3"), b = file("b.wav");
+    openPage({});
+    select({a, b});
+    mController->attachSelectedFiles();
+    // In the order of the table's rows.
+    const auto [first, second] = rowOf(a) < rowOf(b) ? std::pair(a, b) : std::pair(b, a);
+    EXPECT_EQ(standIns.arguments(QStringLiteral("xdg-email")),
+              (QStringList{"--attach", first, "--attach", second}));
+
+    // A file that is gone is logged and left out.
+    standIns.install(QStringLiteral("xdg-email"));
+    const QString gone = mFolder + QStringLiteral("/gone.mp3");
+    EXPECT_EQ(OmvoRecordingsController::attachFiles({gone, a}), 0);
+    EXPECT_EQ(standIns.arguments(QStringLiteral("xdg-email")), (QStringList{"--attach", a}));
+    EXPECT_EQ(mLog.filter(gone).size(), 1);
+}
+
+TEST_F(RecordingsPageTest, NoMailProgramIsLoggedWithTheCommandsStatus)
+{
+    StandIns standIns;
+    standIns.install(QStringLiteral("xdg-email"), 3);
+    const QString a = file("a.mp3");
+    openPage({});
+    EXPECT_EQ(OmvoRecordingsController::attachFile(a), 0);
+    const QString expected =
+        QStringLiteral("attachFiles: cannot find default email application, error 3");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mLog.contains(expected); }, 5000))
+        << mLog.join('\n').toStdString();
+}
+
+TEST_F(RecordingsPageTest, DoubleClickOpensTheSelectedRecordingInTheDefaultPlayer)
+{
+    StandIns standIns;
+    standIns.install(QStringLiteral("xdg-open"));
+    const QString a = file("a.mp3");
+    openPage({});
+    mController->doDblClick(); // nothing selected: nothing happens
+    select({a});
+    mController->doDblClick();
+    EXPECT_EQ(standIns.arguments(QStringLiteral("xdg-open")), QStringList{a});
+}
+
+TEST_F(RecordingsPageTest, NewTakeNamesComeFromTheCatalogue)
+{
+    file("vm0.mp3");
+    file("vm2.wav");
+    openPage({});
+    OmvoPrefs::setInt(2, OmvoPrefs::kAudioEncoding);
+    EXPECT_EQ(OmvoRecordingsController::getOutputExtension(), QStringLiteral("wav"));
+    EXPECT_EQ(mController->createOutputPath(1), mFolder + QStringLiteral("/vm1.wav"));
+    EXPECT_EQ(OmvoRecordingsController::sharedInstance(), mController);
+}
+
+} // namespace
