@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -270,6 +271,29 @@ TEST_F(TakeTest, clickStyleDeviceButtonTogglesOnRelease)
     EXPECT_EQ(cataloguedPaths().size(), 1);
 }
 
+// When the upload worker fails the take is stopped as its on-screen button would stop it.
+TEST_F(TakeTest, emulateStopPressedStopsTheRunningTake)
+{
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonBMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kClickButtonBMode);
+    build();
+    plugAndStart();
+
+    general->emulateStopPressed();
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    key(kKeyB, 1);
+    key(kKeyB, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingB));
+    speak();
+    general->emulateStopPressed();
+
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    EXPECT_FALSE(isLit('B'));
+    EXPECT_TRUE(general->buttonRecordA->isEnabled());
+    EXPECT_EQ(cataloguedPaths().size(), 1);
+    EXPECT_THAT(alerts(), IsEmpty());
+}
+
 // A press of B during an A take is ignored, and not done later either.
 TEST_F(TakeTest, buttonBDuringATakeIsIgnoredAndNotQueued)
 {
@@ -393,6 +417,11 @@ TEST_F(TakeTest, onScreenButtonWantsTheDeviceAsDefaultInput)
     OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
     build();
     plugAndStart();
+    // The server serves the whole test program: its default input is put back whatever happens.
+    const auto restore = qScopeGuard([] {
+        QProcess::execute(QStringLiteral("pactl"),
+                          {QStringLiteral("set-default-source"), QStringLiteral("mic")});
+    });
     ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"),
                                                           QStringLiteral("spk.monitor")}),
               0);
@@ -415,8 +444,6 @@ TEST_F(TakeTest, onScreenButtonWantsTheDeviceAsDefaultInput)
     key(kKeyA, 0);
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
     EXPECT_EQ(cataloguedPaths().size(), 1);
-    QProcess::execute(QStringLiteral("pactl"),
-                      {QStringLiteral("set-default-source"), QStringLiteral("mic")});
 }
 
 // A mail program stand-in first on PATH that writes the arguments it got, one a line, and
@@ -440,7 +467,7 @@ QString installMailStandIn(int status)
 // that cannot take it is only logged, the recording stays.
 TEST_F(TakeTest, attachModeSavesAndHandsTheFileToTheMailProgram)
 {
-    const QByteArray path = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([path = qgetenv("PATH")] { qputenv("PATH", path); });
     OmvoPrefs::setInt(1, OmvoPrefs::kButtonAMode);
     build();
     plugAndStart();
@@ -465,7 +492,6 @@ TEST_F(TakeTest, attachModeSavesAndHandsTheFileToTheMailProgram)
     EXPECT_EQ(cataloguedPaths().size(), 2);
     EXPECT_EQ(recordingsInFolder().size(), 2);
     EXPECT_THAT(alerts(), IsEmpty());
-    qputenv("PATH", path);
 }
 
 struct SaveAsCase
