@@ -469,6 +469,8 @@ TEST_F(TakeTest, attachModeSavesAndHandsTheFileToTheMailProgram)
 {
     const auto restorePath = qScopeGuard([path = qgetenv("PATH")] { qputenv("PATH", path); });
     OmvoPrefs::setInt(1, OmvoPrefs::kButtonAMode);
+    // Two takes within one second would have one date name.
+    OmvoPrefs::setInt(1, OmvoPrefs::kFileNameFormat);
     build();
     plugAndStart();
 
