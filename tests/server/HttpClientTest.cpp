@@ -71,7 +71,7 @@ protected:
                     return sink.write(piece.data(), piece.size());
                 });
         });
-        // Sends one piece, then nothing at all; or a byte every 300 ms for two seconds.
+        // Sends one piece, then nothing at all for ten seconds.
         s.Get("/stall", [this](const httplib::Request &, httplib::Response &response) {
             response.set_chunked_content_provider(
                 "text/plain", [this](std::size_t offset, httplib::DataSink &sink) {
@@ -83,14 +83,16 @@ protected:
                     return sink.write("x", 1);
                 });
         });
+        // A byte every 100 ms for four seconds: longer than the test's no-progress limit, but
+        // always moving, with a wide margin for a busy machine.
         s.Get("/slow", [](const httplib::Request &, httplib::Response &response) {
             response.set_chunked_content_provider("text/plain",
                                                   [](std::size_t offset, httplib::DataSink &sink) {
-                                                      if (offset >= 7) {
+                                                      if (offset >= 40) {
                                                           sink.done();
                                                           return true;
                                                       }
-                                                      std::this_thread::sleep_for(300ms);
+                                                      std::this_thread::sleep_for(100ms);
                                                       return sink.write("s", 1);
                                                   });
         });
@@ -246,10 +248,10 @@ TEST_F(HttpClientTest, DownloadFailures)
 
 TEST_F(HttpClientTest, OnlyATransferThatStopsMovingIsEnded)
 {
-    CurlEasy::setNoProgressLimit(1s);
+    CurlEasy::setNoProgressLimit(3s);
     QString response;
     EXPECT_TRUE(HttpClient::sendGetRequest(mServer.url("/slow"), response, false));
-    EXPECT_EQ(response, QStringLiteral("sssssss"));
+    EXPECT_EQ(response, QString(40, QLatin1Char('s')));
     EXPECT_FALSE(HttpClient::sendGetRequest(mServer.url("/stall"), response, false));
     EXPECT_EQ(response, curlText(CURLE_OPERATION_TIMEDOUT));
     CurlEasy::setNoProgressLimit(60s);
