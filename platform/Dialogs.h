@@ -27,6 +27,8 @@ public:
         QString prompt;
         QString message;
         QString folder;
+        // Files shown and offered, as a name filter ("MP3 (*.mp3)"); empty for every file.
+        QString nameFilter = {};
     };
     virtual std::optional<QString> chooseFolder(const Chooser &chooser) = 0;
     virtual std::optional<QString> chooseFile(const Chooser &chooser) = 0;

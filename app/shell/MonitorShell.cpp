@@ -2,6 +2,8 @@
 
 #include "OmvoAboutController.h"
 #include "OmvoAdvancedController.h"
+#include "OmvoAudioController.h"
+#include "OmvoGeneralController.h"
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "OmvoTabController.h"
@@ -35,14 +37,32 @@ MonitorShell::MonitorShell(Dialogs &dialogs)
     mRecordingsController = new OmvoRecordingsController(recordingsPage, catalogue, dialogs);
     auto *aboutPage = new QWidget;
     mAboutController = new OmvoAboutController(aboutPage);
+    auto *generalPage = new QWidget;
 
     mTabController = std::make_unique<OmvoTabController>(
-        std::array<QWidget *, OmvoTabController::PageCount>{
-            titledPage(QObject::tr("General")), advancedPage, recordingsPage,
-            aboutPage, titledPage(QObject::tr("Kwibbel"))},
+        std::array<QWidget *, OmvoTabController::PageCount>{generalPage, advancedPage,
+                                                            recordingsPage, aboutPage,
+                                                            titledPage(QObject::tr("Kwibbel"))},
         catalogue, dialogs);
     mTabController->setProcessMissing([this] { mRecordingsController->processMissing(); });
+    buildRecording(generalPage, dialogs);
     mTabController->awakeFromNib();
 }
 
 MonitorShell::~MonitorShell() = default;
+
+void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
+{
+    OmvoAudioController::Neighbours neighbours;
+    neighbours.recordingStarted = [this] { mAdvancedController->onRecordingStarted(); };
+    neighbours.recordingStopped = [this] { mAdvancedController->onRecordingStopped(); };
+    neighbours.createOutputPath = [this](int format) {
+        return mRecordingsController->createOutputPath(format);
+    };
+    neighbours.refreshRecordingsList = [this] { mRecordingsController->refreshRecordingsList(); };
+    neighbours.attachFile = &OmvoRecordingsController::attachFile;
+    mAudioController = std::make_unique<OmvoAudioController>(std::move(neighbours), dialogs);
+    mGeneralController =
+        new OmvoGeneralController(generalPage, *mAudioController, *mTabController, dialogs,
+                                  [this] { mRecordingsController->refreshRecordingsList(); });
+}

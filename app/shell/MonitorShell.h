@@ -2,9 +2,13 @@
 
 #include <memory>
 
+class QWidget;
+
 class Dialogs;
 class OmvoAboutController;
 class OmvoAdvancedController;
+class OmvoAudioController;
+class OmvoGeneralController;
 class OmvoRecordingsController;
 class OmvoTabController;
 
@@ -20,8 +24,16 @@ public:
     OmvoAdvancedController &advancedController() { return *mAdvancedController; }
     OmvoAboutController &aboutController() { return *mAboutController; }
     OmvoRecordingsController &recordingsController() { return *mRecordingsController; }
+    OmvoAudioController &audioController() { return *mAudioController; }
+    OmvoGeneralController &generalController() { return *mGeneralController; }
 
 private:
+    void buildRecording(QWidget *generalPage, Dialogs &dialogs);
+
+    // Take control: the post-processing, which outlives the pages, and the take controller
+    // owned by the General page.
+    std::unique_ptr<OmvoAudioController> mAudioController;
+    OmvoGeneralController *mGeneralController = nullptr;
     std::unique_ptr<OmvoTabController> mTabController;
     // Owned by their pages, which the main window owns.
     OmvoAdvancedController *mAdvancedController = nullptr;

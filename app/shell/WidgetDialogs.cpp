@@ -80,6 +80,8 @@ std::optional<QString> WidgetDialogs::chooseSaveFile(const Chooser &chooser,
     QFileDialog dialog(nullptr, QString(), chooser.folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    if (!chooser.nameFilter.isEmpty())
+        dialog.setNameFilter(chooser.nameFilter);
     dialog.selectFile(fileName);
     return runChooser(dialog, chooser);
 }

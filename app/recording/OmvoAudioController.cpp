@@ -1,0 +1,195 @@
+#include "OmvoAudioController.h"
+
+#include "AudioCapture.h"
+#include "DesktopServices.h"
+#include "Dialogs.h"
+#include "Encoders.h"
+#include "Log.h"
+#include "OmvoPrefs.h"
+#include "OmvoRecordingsManager.h"
+#include "RecordingNames.h"
+
+#include <QFile>
+
+#include <memory>
+
+namespace {
+
+constexpr int kModeSave = 0;
+constexpr int kModeAttach = 1;
+constexpr int kModeSaveAs = 2;
+constexpr int kModeUpload = 3;
+constexpr int kModeAbort = 4;
+
+int encodeByEncoding(const QString &tempPath, const QString &fullPath)
+{
+    const QByteArray in = QFile::encodeName(tempPath);
+    const QByteArray out = QFile::encodeName(fullPath);
+    const bool external = OmvoPrefs::getIntForKey(OmvoPrefs::kUseExternalEncoder) != 0;
+    switch (OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding)) {
+    case 0:
+        return encode_file_to_wav(in.constData(), out.constData());
+    case 1:
+        return external ? externalEncodeFileToMP3(tempPath, fullPath)
+                        : encode_file_to_mp3(in.constData(), out.constData());
+    case 2:
+        return encode_file_to_wav_hq(in.constData(), out.constData());
+    default:
+        return external ? externalEncodeFileToMP3(tempPath, fullPath)
+                        : encode_file_to_mp3_hq(in.constData(), out.constData());
+    }
+}
+
+} // namespace
+
+OmvoAudioController::OmvoAudioController(Neighbours neighbours, Dialogs &dialogs)
+    : mNeighbours(std::move(neighbours)), mDialogs(dialogs)
+{
+}
+
+QString OmvoAudioController::temporaryPath()
+{
+    const QString folder =
+        OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation).value_or(QString());
+    return QStringLiteral("%1/%2").arg(folder, QStringLiteral("_temporary.aiff"));
+}
+
+void OmvoAudioController::emulatePressCmdV()
+{
+    // Where no key can be sent the link stays on the clipboard; the reason is logged.
+    DesktopServices::sendPaste();
+}
+
+bool OmvoAudioController::isDefaultInputOmvo()
+{
+    return ::isDefaultInputOmvo();
+}
+
+double OmvoAudioController::getPremultiply()
+{
+    return ::getPremultiply();
+}
+
+int OmvoAudioController::startRecording(int mode)
+{
+    mNeighbours.recordingStarted();
+    recordingStartedAt = std::chrono::steady_clock::now();
+    const int err =
+        start_recording(QFile::encodeName(temporaryPath()).constData(), getPremultiply());
+    if (err != 0) {
+        // The Advanced page is locked only while capture runs.
+        recordingStartedAt.reset();
+        mNeighbours.recordingStopped();
+        return err;
+    }
+    // The record-and-upload worker of mode 3 is not part of this controller yet: such a take is
+    // captured like any other and delivered by postprocessRecAndUpload.
+    (void)mode;
+    return 0;
+}
+
+void OmvoAudioController::stopRecording(int mode)
+{
+    stop_recording();
+    mNeighbours.recordingStopped();
+    if (mode == kModeAbort) {
+        recordingStartedAt.reset();
+        stopUploadThread(2);
+        return;
+    }
+
+    const double seconds =
+        recordingStartedAt
+            ? std::chrono::duration<double>(std::chrono::steady_clock::now() - *recordingStartedAt)
+                  .count()
+            : 0.0;
+    Log::info(QString::asprintf("recorded sound %f seconds mode %d", seconds, mode));
+    recordingStartedAt.reset();
+    if (seconds < double(OmvoPrefs::getIntForKey(OmvoPrefs::kMinimumRecordingTime))) {
+        Log::info(QString::asprintf(
+            "recording time %f is less the minimum allowed, recording ignored", seconds));
+        stopUploadThread(2);
+        return;
+    }
+
+    const QString tempPath = temporaryPath();
+    int result = 1;
+    switch (mode) {
+    case kModeSave:
+        result = postprocessRec(tempPath);
+        break;
+    case kModeAttach:
+        result = postprocessRecAndAttach(tempPath);
+        break;
+    case kModeSaveAs:
+        result = postprocessRecAndSave(tempPath);
+        break;
+    case kModeUpload:
+        result = postprocessRecAndUpload(tempPath);
+        break;
+    default:
+        break;
+    }
+    mNeighbours.refreshRecordingsList();
+    // A take that failed is kept until the next start replaces it.
+    if (result == 0)
+        QFile::remove(tempPath);
+}
+
+int OmvoAudioController::postprocessEncode(const QString &tempPath, const QString &fullPath)
+{
+    const int err = encodeByEncoding(tempPath, fullPath);
+    if (err != 0)
+        return err;
+    OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
+    catalogue.addRecording(std::make_shared<OmvoRecording>(fullPath));
+    catalogue.saveToPref();
+    mNeighbours.refreshRecordingsList();
+    return 0;
+}
+
+int OmvoAudioController::postprocessRec(const QString &tempPath)
+{
+    const QString fullPath =
+        mNeighbours.createOutputPath(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat));
+    return postprocessEncode(tempPath, fullPath);
+}
+
+int OmvoAudioController::postprocessRecAndAttach(const QString &tempPath)
+{
+    const QString fullPath =
+        mNeighbours.createOutputPath(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat));
+    const int result = postprocessEncode(tempPath, fullPath);
+    // A mail program that cannot be started is logged by the attachment; the take is saved.
+    if (result == 0)
+        mNeighbours.attachFile(fullPath);
+    return result;
+}
+
+int OmvoAudioController::postprocessRecAndSave(const QString &tempPath)
+{
+    const QString ext =
+        RecordingNames::extensionFor(OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding));
+    Dialogs::Chooser chooser;
+    chooser.prompt = QStringLiteral("Save");
+    chooser.message = QStringLiteral("Save the recording");
+    chooser.folder =
+        OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation).value_or(QString());
+    chooser.nameFilter = QStringLiteral("%1 (*.%2)").arg(ext.toUpper(), ext);
+    const std::optional<QString> chosen = mDialogs.chooseSaveFile(chooser, QString());
+    // Cancel drops the take.
+    if (!chosen)
+        return 0;
+    return postprocessEncode(tempPath, RecordingNames::withExtension(*chosen, ext));
+}
+
+int OmvoAudioController::postprocessRecAndUpload(const QString &)
+{
+    stopUploadThread(1);
+    return 0;
+}
+
+void OmvoAudioController::stopUploadThread(int)
+{
+    // No record-and-upload worker exists yet, so there is never one to finish or abort.
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class Dialogs;
+
+// Carries a take from the start of its capture to its delivery: the temporary capture file in
+// the recordings folder, the minimum-time rule, the post-processing of the button's mode
+// (0 Save, 1 Attach, 2 Save as, 3 Record and upload, 4 discard after an unplug), the encoder of
+// the chosen encoding and the new recording in the catalogue. Main thread only; no widgets.
+class OmvoAudioController
+{
+public:
+    // What the take needs of its neighbours, set once when the main window is built.
+    struct Neighbours
+    {
+        // The Advanced page: locked exactly while capture runs.
+        std::function<void()> recordingStarted;
+        std::function<void()> recordingStopped;
+        // The recordings window: a new path in the recordings folder for the name format, the
+        // list refresh and the e-mail attachment.
+        std::function<QString(int format)> createOutputPath;
+        std::function<void()> refreshRecordingsList;
+        std::function<int(const QString &path)> attachFile;
+    };
+
+    OmvoAudioController(Neighbours neighbours, Dialogs &dialogs);
+
+    // 0 when capture started, else the capture's error code (the Advanced page is unlocked).
+    int startRecording(int mode);
+    // Stops capture and post-processes the take in `mode`, or discards it for mode 4 and for
+    // a take shorter than the minimum; returns when the take is delivered.
+    void stopRecording(int mode);
+
+    int postprocessRec(const QString &tempPath);
+    int postprocessRecAndAttach(const QString &tempPath);
+    int postprocessRecAndSave(const QString &tempPath);
+    int postprocessRecAndUpload(const QString &tempPath);
+    // Encodes into fullPath by "AudioEncoding" and enters the recording into the catalogue.
+    int postprocessEncode(const QString &tempPath, const QString &fullPath);
+
+    // Ctrl+V to the application in front, where the desktop allows synthetic keys.
+    static void emulatePressCmdV();
+    static bool isDefaultInputOmvo();
+    static double getPremultiply();
+
+    static QString temporaryPath();
+
+private:
+    // Ends the upload worker of a record-and-upload take: 1 finish, 2 abort. Returns at once
+    // when no worker runs.
+    void stopUploadThread(int condition);
+
+    Neighbours mNeighbours;
+    Dialogs &mDialogs;
+    std::optional<std::chrono::steady_clock::time_point> recordingStartedAt;
+};

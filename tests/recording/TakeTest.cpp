@@ -1,0 +1,687 @@
+// Takes as a user makes them: a umockdev device's buttons and the on-screen record buttons drive
+// the take controller, which captures from the private sound server's pipe source, encodes into
+// the recordings folder and catalogues the recording. Alerts and choosers are answered by
+// ScriptedDialogs; their texts are checked as they stand.
+#include "AudioTestFiles.h"
+#include "DeviceTestbed.h"
+#include "Log.h"
+#include "MonitorShell.h"
+#include "OmvoAdvancedController.h"
+#include "OmvoAudioController.h"
+#include "OmvoGeneralController.h"
+#include "OmvoHIDUtils.h"
+#include "OmvoImageView.h"
+#include "OmvoPrefs.h"
+#include "OmvoRecButton.h"
+#include "OmvoRecordingsController.h"
+#include "OmvoRecordingsManager.h"
+#include "OmvoTabController.h"
+#include "PulseTestInput.h"
+#include "RecordingsTableModel.h"
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+#include "Variant.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <sndfile.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace {
+
+constexpr uint16_t kVendor = 0x0d8c;
+constexpr uint16_t kProduct = 0x000c;
+constexpr uint16_t kKeyA = 115;
+constexpr uint16_t kKeyB = 114;
+
+QString deviceCatalogue()
+{
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
+        "<key>name</key><string>" +
+        QByteArray(Variant::kDeviceLabel) +
+        "</string><key>vendorID</key><integer>3468</integer>"
+        "<key>productID</key><integer>12</integer>"
+        "<key>cookieVolumeDecrement</key><integer>114</integer>"
+        "<key>cookieVolumeIncrement</key><integer>115</integer></dict></array></plist>\n";
+    return TestEnvironment::writeFile(TestEnvironment::root() + QStringLiteral("/Devices.plist"),
+                                      xml);
+}
+
+// A quiet sine: what the test microphone hears during a take.
+void speak(double seconds = 0.5)
+{
+    const uint32_t rate = PulseTestInput::rate();
+    PulseTestInput::feed(AudioTestFiles::sine(size_t(rate * seconds), rate, 440, 8000));
+}
+
+struct Alert
+{
+    QString title;
+    QString message;
+    bool operator==(const Alert &) const = default;
+    friend void PrintTo(const Alert &a, std::ostream *os)
+    {
+        *os << '{' << a.title.toStdString() << ", " << a.message.toStdString() << '}';
+    }
+};
+
+// The main window's pages with the take controller, the post-processing and the device service
+// over a umockdev device, wired as the shell wires them.
+class TakeFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Log::setSink([this](Log::Level, const QString &line) { logged << line; });
+        OmvoPrefs::prefs().clear();
+        static int run = 0;
+        folder = TestEnvironment::makeFolder(QStringLiteral("takes%1").arg(++run));
+        OmvoPrefs::setString(folder, OmvoPrefs::kRecordedFilesLocation);
+        OmvoPrefs::setInt(0, OmvoPrefs::kMinimumRecordingTime);
+        OmvoPrefs::setInt(0, OmvoPrefs::kLaunchAtUserLogin);
+        catalogue().clear();
+    }
+    void TearDown() override
+    {
+        OmvoHIDUtils::shutDownHIDUtils();
+        shell.reset();
+        Log::setSink(nullptr);
+    }
+
+    static OmvoRecordingsManager &catalogue() { return OmvoRecordingsManager::sharedInstance(); }
+
+    // Builds the main window's controllers from the settings as they are now.
+    void build()
+    {
+        shell = std::make_unique<MonitorShell>(dialogs);
+        general = &shell->generalController();
+        advanced = &shell->advancedController();
+        tab = &shell->tabController();
+    }
+    // The recordings table: the name column of every row.
+    QStringList tableNames() const
+    {
+        const RecordingsTableModel *model = shell->recordingsController().model();
+        QStringList names;
+        for (int row = 0; row < model->rowCount(); ++row)
+            names << model->index(row, RecordingsTableModel::Name).data().toString();
+        return names;
+    }
+
+    void plugAndStart()
+    {
+        device = bed.plug(Variant::kDeviceLabel, kVendor, kProduct);
+        ASSERT_EQ(OmvoHIDUtils::initializeHIDUtils(deviceCatalogue()), 0);
+    }
+
+    bool waitForState(int state)
+    {
+        return QTest::qWaitFor([&] { return general->recordingState() == state; }, 5000);
+    }
+    void key(uint16_t code, int value) { bed.press(device, {{code, value}}); }
+    // Lets the device service deliver what is on its way, for the checks that nothing happened.
+    static void settle() { QTest::qWait(300); }
+
+    QList<Alert> alerts() const
+    {
+        QList<Alert> result;
+        for (const ScriptedDialogs::Call &call : dialogs.calls)
+            if (call.kind == QStringLiteral("alert"))
+                result.append({call.title, call.message});
+        return result;
+    }
+    QStringList cataloguedPaths() const { return catalogue().paths(); }
+    QString temporaryFile() const { return folder + QStringLiteral("/_temporary.aiff"); }
+    QStringList recordingsInFolder() const
+    {
+        return QDir(folder).entryList({QStringLiteral("vm*")}, QDir::Files, QDir::Name);
+    }
+    bool isLit(char side) const
+    {
+        return side == 'A' ? general->buttonRecordA->isPushed() && general->pictBtnA->activated()
+                           : general->buttonRecordB->isPushed() && general->pictBtnB->activated();
+    }
+
+    ScriptedDialogs dialogs;
+    DeviceTestbed bed;
+    TestDevice device;
+    QString folder;
+    QStringList logged;
+    std::unique_ptr<MonitorShell> shell;
+    OmvoAdvancedController *advanced = nullptr;
+    OmvoTabController *tab = nullptr;
+    OmvoGeneralController *general = nullptr;
+};
+
+struct EncodingCase
+{
+    int encoding;
+    const char *extension;
+    int sndfileFormat; // 0 for MP3
+    int rate;
+};
+
+class DeviceTakeTest : public TakeFixture, public testing::WithParamInterface<EncodingCase>
+{
+};
+
+// Push style, device button A in Save mode: the press starts, the release stops, and the take
+// ends as a file of the chosen encoding, named by date, in the folder and the saved catalogue.
+TEST_P(DeviceTakeTest, pushTakeIsEncodedNamedAndCatalogued)
+{
+    const EncodingCase &c = GetParam();
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(c.encoding, OmvoPrefs::kAudioEncoding);
+    build();
+    plugAndStart();
+
+    key(kKeyA, 1);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    // While it runs: A lit, B and the locked controls disabled, the tray icon blinking.
+    EXPECT_TRUE(isLit('A'));
+    EXPECT_FALSE(general->buttonRecordB->isEnabled());
+    EXPECT_FALSE(general->comboBoxAMode->isEnabled());
+    EXPECT_FALSE(advanced->textPrefix->isEnabled());
+    EXPECT_TRUE(tab->isBlinkRecording());
+    EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
+    speak(2);
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+
+    EXPECT_FALSE(isLit('A'));
+    EXPECT_TRUE(general->buttonRecordB->isEnabled());
+    EXPECT_TRUE(general->comboBoxAMode->isEnabled());
+    EXPECT_TRUE(advanced->textPrefix->isEnabled());
+    EXPECT_FALSE(tab->isBlinkRecording());
+    EXPECT_THAT(alerts(), IsEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+
+    const QStringList files = recordingsInFolder();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^vm\\d{14}\\.%1$").arg(c.extension))
+                    .match(files[0])
+                    .hasMatch())
+        << files[0].toStdString();
+    const QString path = folder + '/' + files[0];
+    EXPECT_THAT(cataloguedPaths(), ElementsAre(path));
+    EXPECT_THAT(tableNames(), ElementsAre(files[0]));
+    // Saved: a fresh read of the settings finds it.
+    OmvoRecordingsManager reread;
+    reread.loadFromPref();
+    ASSERT_EQ(reread.size(), 1);
+    EXPECT_EQ(reread.recordingAtIndex(0)->fpath(), path);
+
+    if (c.sndfileFormat) {
+        const AudioTestFiles::SoundFile sound = AudioTestFiles::readWithSndfile(path);
+        ASSERT_TRUE(sound.opened);
+        EXPECT_EQ(sound.format & SF_FORMAT_TYPEMASK, c.sndfileFormat);
+        EXPECT_EQ(sound.rate, c.rate);
+        EXPECT_GE(sound.samples.size(), 2u * c.rate);
+    } else {
+        const AudioTestFiles::DecodedMp3 mp3 = AudioTestFiles::decodeMp3(path);
+        EXPECT_EQ(mp3.rate, c.rate);
+        EXPECT_GE(mp3.samples.size(), 2u * c.rate);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, DeviceTakeTest,
+                         testing::Values(EncodingCase{0, "wav", SF_FORMAT_WAV, 11025},
+                                         EncodingCase{1, "mp3", 0, 11025},
+                                         EncodingCase{2, "wav", SF_FORMAT_WAV, 22050},
+                                         EncodingCase{3, "mp3", 0, 22050}));
+
+using TakeTest = TakeFixture;
+
+// Click style: the press does nothing, the first release starts and the second stops.
+TEST_F(TakeTest, clickStyleDeviceButtonTogglesOnRelease)
+{
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonBMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kClickButtonBMode);
+    build();
+    plugAndStart();
+
+    key(kKeyB, 1);
+    settle();
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    key(kKeyB, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingB));
+    EXPECT_TRUE(isLit('B'));
+    EXPECT_FALSE(general->buttonRecordA->isEnabled());
+    speak();
+    key(kKeyB, 1);
+    settle();
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::RecordingB);
+    key(kKeyB, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+    EXPECT_FALSE(isLit('B'));
+    EXPECT_EQ(cataloguedPaths().size(), 1);
+}
+
+// When the upload worker fails the take is stopped as its on-screen button would stop it.
+TEST_F(TakeTest, emulateStopPressedStopsTheRunningTake)
+{
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonBMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kClickButtonBMode);
+    build();
+    plugAndStart();
+
+    general->emulateStopPressed();
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    key(kKeyB, 1);
+    key(kKeyB, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingB));
+    speak();
+    general->emulateStopPressed();
+
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    EXPECT_FALSE(isLit('B'));
+    EXPECT_TRUE(general->buttonRecordA->isEnabled());
+    EXPECT_EQ(cataloguedPaths().size(), 1);
+    EXPECT_THAT(alerts(), IsEmpty());
+}
+
+// A press of B during an A take is ignored, and not done later either.
+TEST_F(TakeTest, buttonBDuringATakeIsIgnoredAndNotQueued)
+{
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonBMode);
+    OmvoPrefs::setInt(0, OmvoPrefs::kClickButtonBMode);
+    build();
+    plugAndStart();
+
+    key(kKeyA, 1);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    key(kKeyB, 1);
+    speak();
+    key(kKeyB, 0);
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+    settle();
+
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    EXPECT_FALSE(isLit('B'));
+    EXPECT_EQ(cataloguedPaths().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+}
+
+// Unplugging the device during a take throws the take away and says so.
+TEST_F(TakeTest, unplugDuringATakeDiscardsItWithTheUnpluggedAlert)
+{
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
+    build();
+    plugAndStart();
+
+    key(kKeyA, 1);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    speak();
+    bed.unplug(device);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+
+    const QString label = QString::fromLatin1(Variant::kDeviceLabel);
+    EXPECT_THAT(alerts(), ElementsAre(Alert{"Error", label + " has been unplugged.\n"
+                                                             "Current recording was cancelled."}));
+    EXPECT_FALSE(isLit('A'));
+    EXPECT_THAT(cataloguedPaths(), IsEmpty());
+    EXPECT_THAT(recordingsInFolder(), IsEmpty());
+    // The temporary file stays until the next take replaces it.
+    EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
+    EXPECT_THAT(logged, testing::Contains("Because of device unplug, aborting recording A"));
+
+    // A removal while idle is only logged.
+    dialogs.calls.clear();
+    const TestDevice other = bed.plug(Variant::kDeviceLabel, kVendor, kProduct);
+    settle();
+    bed.unplug(other);
+    settle();
+    EXPECT_THAT(alerts(), IsEmpty());
+}
+
+// With "Minimum recording time" 1 a short take is logged and thrown away, a longer one kept.
+TEST_F(TakeTest, takeShorterThanTheMinimumIsDiscarded)
+{
+    OmvoPrefs::setInt(1, OmvoPrefs::kMinimumRecordingTime);
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
+    build();
+    plugAndStart();
+
+    key(kKeyA, 1);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+    EXPECT_THAT(cataloguedPaths(), IsEmpty());
+    EXPECT_THAT(recordingsInFolder(), IsEmpty());
+    EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
+    EXPECT_THAT(logged.filter(QStringLiteral("is less the minimum allowed, recording ignored")),
+                testing::SizeIs(1));
+
+    key(kKeyA, 1);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    speak();
+    QTest::qWait(700);
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+    EXPECT_EQ(cataloguedPaths().size(), 1);
+    EXPECT_THAT(alerts(), IsEmpty());
+}
+
+// The on-screen buttons in both press styles, by mouse.
+TEST_F(TakeTest, onScreenButtonsRecordInPushAndClickStyle)
+{
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(0, OmvoPrefs::kClickButtonAMode);
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonBMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kClickButtonBMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kFileNameFormat);
+    build();
+    plugAndStart();
+
+    QTest::mousePress(general->buttonRecordA, Qt::LeftButton);
+    ASSERT_EQ(general->recordingState(), OmvoGeneralController::RecordingA);
+    EXPECT_TRUE(isLit('A'));
+    speak();
+    QTest::mouseRelease(general->buttonRecordA, Qt::LeftButton);
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    EXPECT_FALSE(isLit('A'));
+
+    QTest::mousePress(general->buttonRecordB, Qt::LeftButton);
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    QTest::mouseRelease(general->buttonRecordB, Qt::LeftButton);
+    ASSERT_EQ(general->recordingState(), OmvoGeneralController::RecordingB);
+    speak();
+    QTest::mouseClick(general->buttonRecordB, Qt::LeftButton);
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    EXPECT_FALSE(isLit('B'));
+
+    // Counter names: the two takes are vm0 and vm1.
+    EXPECT_THAT(recordingsInFolder(), ElementsAre("vm0.mp3", "vm1.mp3"));
+    EXPECT_THAT(alerts(), IsEmpty());
+}
+
+// The on-screen buttons record only from the device; the device's buttons from any input.
+TEST_F(TakeTest, onScreenButtonWantsTheDeviceAsDefaultInput)
+{
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
+    build();
+    plugAndStart();
+    // The server serves the whole test program: its default input is put back whatever happens.
+    const auto restore = qScopeGuard([] {
+        QProcess::execute(QStringLiteral("pactl"),
+                          {QStringLiteral("set-default-source"), QStringLiteral("mic")});
+    });
+    ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"),
+                                                          QStringLiteral("spk.monitor")}),
+              0);
+
+    QTest::mousePress(general->buttonRecordA, Qt::LeftButton);
+    QTest::mouseRelease(general->buttonRecordA, Qt::LeftButton);
+    const QString label = QString::fromLatin1(Variant::kDeviceLabel);
+    const Alert notFound{"Error", label + " was not found.\nPlug in the device for recording."};
+    EXPECT_THAT(alerts(), ElementsAre(notFound, notFound));
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    EXPECT_FALSE(isLit('A'));
+
+    key(kKeyA, 1);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    QTest::qWait(200);
+    // An on-screen stop while the device is not the input leaves the take running.
+    QTest::mouseClick(general->buttonRecordA, Qt::LeftButton);
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::RecordingA);
+    EXPECT_EQ(alerts().size(), 4);
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+    EXPECT_EQ(cataloguedPaths().size(), 1);
+}
+
+// A mail program stand-in first on PATH that writes the arguments it got, one a line, and
+// ends with the given status.
+QString installMailStandIn(int status)
+{
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("mail%1").arg(status));
+    const QString script = folder + QStringLiteral("/xdg-email");
+    TestEnvironment::writeFile(
+        script, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done "
+                               ">\"%1.tmp\"\nmv \"%1.tmp\" \"%1\"\nexit %2\n")
+                    .arg(folder + QStringLiteral("/args"))
+                    .arg(status)
+                    .toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(folder) + ':' + qgetenv("PATH"));
+    return folder + QStringLiteral("/args");
+}
+
+// Attach: the take is saved and catalogued, then handed to the mail program; a mail program
+// that cannot take it is only logged, the recording stays.
+TEST_F(TakeTest, attachModeSavesAndHandsTheFileToTheMailProgram)
+{
+    const auto restorePath = qScopeGuard([path = qgetenv("PATH")] { qputenv("PATH", path); });
+    OmvoPrefs::setInt(1, OmvoPrefs::kButtonAMode);
+    // Two takes within one second would have one date name.
+    OmvoPrefs::setInt(1, OmvoPrefs::kFileNameFormat);
+    build();
+    plugAndStart();
+
+    for (int status : {0, 3}) {
+        const QString arguments = installMailStandIn(status);
+        key(kKeyA, 1);
+        ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+        speak();
+        key(kKeyA, 0);
+        ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(arguments); }, 5000));
+        QFile file(arguments);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()),
+                  "--attach\n" + cataloguedPaths().last() + '\n');
+        EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !logged.filter("cannot find default email application, error 3").isEmpty(); },
+        5000));
+    EXPECT_EQ(cataloguedPaths().size(), 2);
+    EXPECT_EQ(recordingsInFolder().size(), 2);
+    EXPECT_THAT(alerts(), IsEmpty());
+}
+
+struct SaveAsCase
+{
+    const char *answer;   // relative to the test folder, nullptr = cancel
+    const char *expected; // the recording's file name, nullptr = none
+};
+
+class SaveAsTest : public TakeFixture, public testing::WithParamInterface<SaveAsCase>
+{
+};
+
+// Save as: the chosen name gets the extension unless it ends in exactly that one.
+TEST_P(SaveAsTest, chosenPathWithOrWithoutTheExtension)
+{
+    const SaveAsCase &c = GetParam();
+    OmvoPrefs::setInt(2, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
+    build();
+    plugAndStart();
+    const QString elsewhere = TestEnvironment::makeFolder(folder.section('/', -1) + "-elsewhere");
+    if (c.answer)
+        dialogs.paths.push_back(elsewhere + '/' + c.answer);
+    else
+        dialogs.paths.push_back(std::nullopt);
+
+    key(kKeyA, 1);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    speak();
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].kind, "save");
+    EXPECT_EQ(dialogs.calls[0].chooser.nameFilter, "MP3 (*.mp3)");
+    // Saved or cancelled, the take is done with.
+    EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+    if (c.expected) {
+        const QString path = elsewhere + '/' + c.expected;
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_THAT(cataloguedPaths(), ElementsAre(path));
+    } else {
+        EXPECT_THAT(cataloguedPaths(), IsEmpty());
+        EXPECT_THAT(QDir(elsewhere).entryList(QDir::Files), IsEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SaveAsTest,
+                         testing::Values(SaveAsCase{"note", "note.mp3"},
+                                         SaveAsCase{"note.mp3", "note.mp3"},
+                                         SaveAsCase{"note.MP3", "note.MP3.mp3"},
+                                         SaveAsCase{nullptr, nullptr}));
+
+// Record and upload is refused before any capture: MP3-only, then no account.
+TEST_F(TakeTest, recordAndUploadIsRefusedWithTheReason)
+{
+    OmvoPrefs::setInt(3, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(0, OmvoPrefs::kAudioEncoding);
+    build();
+    plugAndStart();
+
+    key(kKeyA, 1);
+    key(kKeyA, 0);
+    settle();
+    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
+    QTest::mousePress(general->buttonRecordA, Qt::LeftButton);
+
+    EXPECT_THAT(alerts(),
+                ElementsAre(Alert{"Error", "Rec and upload function is available for the normal "
+                                           "quality Mp3 recordings only."},
+                            Alert{"Error", "You are not logged in to the upload server."}));
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    EXPECT_FALSE(isLit('A'));
+    EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+}
+
+// A stored mode outside 0..3 disables the button: device events and mouse-down do nothing.
+TEST_F(TakeTest, modeOutsideTheRangeDisablesTheButton)
+{
+    OmvoPrefs::setInt(7, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(-1, OmvoPrefs::kButtonBMode);
+    OmvoPrefs::setInt(0, OmvoPrefs::kClickButtonBMode);
+    build();
+    plugAndStart();
+    EXPECT_EQ(general->comboBoxAMode->currentIndex(), -1);
+
+    for (uint16_t code : {kKeyA, kKeyB}) {
+        key(code, 1);
+        key(code, 0);
+    }
+    settle();
+    for (OmvoRecButton *button : {general->buttonRecordA, general->buttonRecordB}) {
+        QTest::mousePress(button, Qt::LeftButton);
+        EXPECT_FALSE(button->isPushed());
+        QTest::mouseRelease(button, Qt::LeftButton);
+    }
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    EXPECT_THAT(alerts(), IsEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+
+    // Choosing a mode brings the button back.
+    general->comboBoxAMode->setCurrentIndex(0);
+    general->buttonAModeChanged();
+    EXPECT_EQ(OmvoPrefs::getIntForKey(OmvoPrefs::kButtonAMode), 0);
+    QTest::mousePress(general->buttonRecordA, Qt::LeftButton);
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::RecordingA);
+    speak();
+    QTest::mouseRelease(general->buttonRecordA, Qt::LeftButton);
+    EXPECT_EQ(cataloguedPaths().size(), 1);
+}
+
+// A recordings folder removed while idle: the capture cannot start, which is said with its
+// code, and the next take works once the folder is back.
+TEST_F(TakeTest, removedFolderFailsTheStartAndLeavesTheStateIdle)
+{
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
+    build();
+    plugAndStart();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    key(kKeyA, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 5000));
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_THAT(alerts()[0].message.toStdString(),
+                testing::MatchesRegex("Failed to start recording, error -?[1-9][0-9]*"));
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    EXPECT_TRUE(advanced->textPrefix->isEnabled());
+    key(kKeyA, 0);
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    key(kKeyA, 1);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    speak();
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+    EXPECT_EQ(cataloguedPaths().size(), 1);
+}
+
+// The folder chooser: a folder is taken, anything else is refused with a message.
+TEST_F(TakeTest, folderChooserTakesOnlyAFolder)
+{
+    build();
+    const QString chosen = QDir::homePath() + QStringLiteral("/Recordings");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    const QString file = TestEnvironment::writeFile(chosen + "/file.txt", "x");
+    dialogs.paths = {file, chosen, chosen};
+
+    general->browseDestinationFolder();
+    EXPECT_EQ(OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation), folder);
+    EXPECT_THAT(alerts(), ElementsAre(Alert{"Error", '"' + file + "\" is not a folder."}));
+    EXPECT_EQ(dialogs.calls[0].chooser.message,
+              "Choose the directory where recorded files would be stored");
+    general->browseDestinationFolder();
+    EXPECT_EQ(OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation), chosen);
+    EXPECT_EQ(general->textRecordedFilesLocation->text(), "~/Recordings");
+    // The table shows the new folder at once.
+    TestEnvironment::writeFile(chosen + "/vm3.wav", "RIFF");
+    general->browseDestinationFolder();
+    EXPECT_THAT(tableNames(), testing::Contains("vm3.wav"));
+}
+
+// Without a sound server the start fails with its code; the state stays idle and the next
+// press tries again.
+using NoSoundServerTest = TakeFixture;
+
+TEST_F(NoSoundServerTest, startFailsWithTheCodeAndLeavesTheStateIdle)
+{
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
+    build();
+    plugAndStart();
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        key(kKeyA, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alerts().size() == attempt; }, 5000));
+        key(kKeyA, 0);
+        settle();
+        EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+        EXPECT_FALSE(isLit('A'));
+        EXPECT_TRUE(general->buttonRecordB->isEnabled());
+        EXPECT_TRUE(advanced->textPrefix->isEnabled());
+        EXPECT_FALSE(tab->isBlinkRecording());
+    }
+    const QString message = alerts()[0].message;
+    EXPECT_THAT(message.toStdString(),
+                testing::MatchesRegex("Failed to start recording, error -?[1-9][0-9]*"));
+    EXPECT_EQ(alerts()[0].title, "Error");
+    EXPECT_EQ(alerts()[1].message, message);
+    EXPECT_THAT(cataloguedPaths(), IsEmpty());
+}
+
+} // namespace
