@@ -162,37 +162,10 @@ AudioError AudioSystem::setDefaultDevice(AudioSide side, const QByteArray &id)
     return {};
 }
 
-std::optional<float> AudioSystem::volume(AudioSide side, const QByteArray &id, int channel,
-                                         AudioError *error)
+AudioError AudioSystem::readVolume(AudioSide side, const QByteArray &id, int channel,
+                                   pa_cvolume *volume)
 {
     DeviceQuery query{mConnection.get(), {}, {}};
-    {
-        PulseConnection::Lock lock(*mConnection);
-        pa_context *context = mConnection->context();
-        const bool done = mConnection->await(
-            side == AudioSide::Input
-                ? pa_context_get_source_info_by_name(context, id.constData(),
-                                                     &DeviceQuery::collect<pa_source_info>, &query)
-                : pa_context_get_sink_info_by_name(context, id.constData(),
-                                                   &DeviceQuery::collect<pa_sink_info>, &query));
-        if (!done || query.volumes.empty()) {
-            *error = mConnection->error(QStringLiteral("reading the volume"));
-            return std::nullopt;
-        }
-    }
-    const pa_cvolume &volume = query.volumes.front();
-    if (channel < 1 || channel > volume.channels) {
-        *error = {-1, QStringLiteral("the device has no channel %1").arg(channel)};
-        return std::nullopt;
-    }
-    *error = {};
-    return static_cast<float>(volume.values[channel - 1]) / PA_VOLUME_NORM;
-}
-
-AudioError AudioSystem::setVolume(AudioSide side, const QByteArray &id, int channel, float scalar)
-{
-    DeviceQuery query{mConnection.get(), {}, {}};
-    PulseConnection::Lock lock(*mConnection);
     pa_context *context = mConnection->context();
     const bool found = mConnection->await(
         side == AudioSide::Input
@@ -202,11 +175,34 @@ AudioError AudioSystem::setVolume(AudioSide side, const QByteArray &id, int chan
                                                &DeviceQuery::collect<pa_sink_info>, &query));
     if (!found || query.volumes.empty())
         return mConnection->error(QStringLiteral("reading the volume"));
-    pa_cvolume volume = query.volumes.front();
-    if (channel < 1 || channel > volume.channels)
+    *volume = query.volumes.front();
+    if (channel < 1 || channel > volume->channels)
         return {-1, QStringLiteral("the device has no channel %1").arg(channel)};
+    return {};
+}
+
+std::optional<float> AudioSystem::volume(AudioSide side, const QByteArray &id, int channel,
+                                         AudioError *error)
+{
+    pa_cvolume volume{};
+    {
+        PulseConnection::Lock lock(*mConnection);
+        *error = readVolume(side, id, channel, &volume);
+    }
+    if (!error->ok())
+        return std::nullopt;
+    return static_cast<float>(volume.values[channel - 1]) / PA_VOLUME_NORM;
+}
+
+AudioError AudioSystem::setVolume(AudioSide side, const QByteArray &id, int channel, float scalar)
+{
+    PulseConnection::Lock lock(*mConnection);
+    pa_cvolume volume{};
+    if (AudioError error = readVolume(side, id, channel, &volume); !error.ok())
+        return error;
     volume.values[channel - 1] =
         static_cast<pa_volume_t>(std::max(0.0f, scalar) * PA_VOLUME_NORM + 0.5f);
+    pa_context *context = mConnection->context();
 
     struct Result
     {

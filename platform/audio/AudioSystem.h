@@ -46,6 +46,8 @@ public:
     openRecordStream(const AudioDevice &device, RecordStream::Callback callback, AudioError *error);
 
 private:
+    // The volumes of a device and whether it has the channel; the caller holds the lock.
+    AudioError readVolume(AudioSide side, const QByteArray &id, int channel, pa_cvolume *volume);
     explicit AudioSystem(std::unique_ptr<PulseConnection> connection);
     struct DeviceQuery;
     std::optional<AudioDevice> findDevice(AudioSide side, const QByteArray &id, AudioError *error);
