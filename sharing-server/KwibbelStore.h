@@ -59,7 +59,7 @@ public:
     {
         std::string guid; // a UUID, checked by the caller
         std::int32_t num = 0;
-        std::optional<std::int32_t> userId; // part 0 only
+        std::optional<std::int32_t> userId; // the first part only
         bool last = false;
         std::uint32_t duration = 0;
     };

@@ -50,13 +50,13 @@ OmvoRecordingsController *OmvoRecordingsController::sharedInstance()
 
 void OmvoRecordingsController::buildPage(QWidget *page)
 {
-    struct ButtonSpec
+    struct ButtonSetup
     {
         OmvoButton **outlet;
         const char *image;
         const char *tip;
     };
-    const ButtonSpec buttons[] = {
+    const ButtonSetup buttons[] = {
         {&buttonAttachSelectedFiles, "btnAttach", "Attach the selected files to a new e-mail"},
         {&buttonDeleteSelectedFiles, "btnDelete", "Move the selected files to the trash"},
         {&buttonCopyLink, "btnCopyLink", "Copy the link of the selected recording"},
@@ -68,12 +68,12 @@ void OmvoRecordingsController::buildPage(QWidget *page)
         {&buttonRefresh, "btnRefresh", "Refresh the list"},
     };
     auto *row = new QHBoxLayout;
-    for (const ButtonSpec &spec : buttons) {
+    for (const ButtonSetup &setup : buttons) {
         auto *button = new OmvoButton(page);
-        button->setImage(OmvoImages::named(QLatin1String(spec.image)));
-        button->setToolTip(tr(spec.tip));
+        button->setImage(OmvoImages::named(QLatin1String(setup.image)));
+        button->setToolTip(tr(setup.tip));
         row->addWidget(button);
-        *spec.outlet = button;
+        *setup.outlet = button;
     }
     row->addStretch();
 

@@ -28,7 +28,7 @@ public:
                      std::uint32_t duration);
     void init();
     // Part mode: path is the part file sent; the file name of initWithURL is then the whole
-    // recording's name. Part 0 is the first; last marks the final part (never part 0).
+    // recording's name. The first part is numbered 0; last marks the final part (never the first).
     void setRealFile(const QString &path, const QString &guid, bool last, std::int32_t blockNumber);
 
     // Performs the upload: the server's reply (possibly an error reply) or a failure text.

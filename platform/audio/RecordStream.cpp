@@ -16,14 +16,14 @@ std::unique_ptr<RecordStream> RecordStream::open(PulseConnection &connection,
                                                  Callback callback, AudioError *error)
 {
     std::unique_ptr<RecordStream> stream(new RecordStream(connection, std::move(callback)));
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 1};
+    const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, rate, 1};
     // Fragments of about 20 ms keep the stop prompt and the callback's copies small.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(20000, &spec));
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(20000, &sampleSpec));
 
     PulseConnection::Lock lock(connection);
-    stream->mStream = pa_stream_new(connection.context(), "capture", &spec, nullptr);
+    stream->mStream = pa_stream_new(connection.context(), "capture", &sampleSpec, nullptr);
     if (!stream->mStream) {
         *error = connection.error(QStringLiteral("creating the record stream"));
         return nullptr;
