@@ -32,6 +32,20 @@ AudioDevice deviceFrom(const pa_source_info *info)
     return device;
 }
 
+// The answer of an operation that only succeeds or fails; wakes the waiting caller.
+struct SuccessResult
+{
+    PulseConnection *connection;
+    bool success = false;
+
+    static void done(pa_context *, int success, void *data)
+    {
+        auto *result = static_cast<SuccessResult *>(data);
+        result->success = success;
+        result->connection->signal();
+    }
+};
+
 } // namespace
 
 // Collects the answer of one list or lookup operation.
@@ -140,16 +154,8 @@ AudioError AudioSystem::setDefaultDevice(AudioSide side, const QByteArray &id)
     AudioError error;
     if (!findDevice(side, id, &error))
         return error;
-    struct Result
-    {
-        PulseConnection *connection;
-        bool success = false;
-    } result{mConnection.get()};
-    auto done = [](pa_context *, int success, void *data) {
-        auto *result = static_cast<Result *>(data);
-        result->success = success;
-        result->connection->signal();
-    };
+    SuccessResult result{mConnection.get()};
+    constexpr auto done = &SuccessResult::done;
     PulseConnection::Lock lock(*mConnection);
     pa_context *context = mConnection->context();
     const bool finished = mConnection->await(
@@ -204,16 +210,8 @@ AudioError AudioSystem::setVolume(AudioSide side, const QByteArray &id, int chan
         static_cast<pa_volume_t>(std::max(0.0f, scalar) * PA_VOLUME_NORM + 0.5f);
     pa_context *context = mConnection->context();
 
-    struct Result
-    {
-        PulseConnection *connection;
-        bool success = false;
-    } result{mConnection.get()};
-    auto done = [](pa_context *, int success, void *data) {
-        auto *result = static_cast<Result *>(data);
-        result->success = success;
-        result->connection->signal();
-    };
+    SuccessResult result{mConnection.get()};
+    constexpr auto done = &SuccessResult::done;
     const bool finished = mConnection->await(
         side == AudioSide::Input
             ? pa_context_set_source_volume_by_name(context, id.constData(), &volume, done, &result)
