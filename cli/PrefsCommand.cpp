@@ -27,7 +27,7 @@ QString valueText(const QString &key, OmvoPrefs::Kind kind)
     case OmvoPrefs::Kind::Boolean:
         return QString::number(OmvoPrefs::getIntForKey(key));
     case OmvoPrefs::Kind::String:
-        return OmvoPrefs::getStringForKey(key).value_or(QString());
+        return OmvoPrefs::getTextForKey(key);
     case OmvoPrefs::Kind::Date:
         return OmvoPrefs::getDateForKey(key).toDateTime().toUTC().toString(Qt::ISODate);
     case OmvoPrefs::Kind::Data:

@@ -42,10 +42,9 @@ QString describe(const QStringList &arguments)
 
 int externalEncodeFileToMP3(const QString &inputPath, const QString &outputPath)
 {
-    const QString program =
-        OmvoPrefs::getStringForKey(OmvoPrefs::kPathToExecutable).value_or(QString());
-    QStringList arguments = splitParameters(
-        OmvoPrefs::getStringForKey(OmvoPrefs::kAdditionalParameters).value_or(QString()));
+    const QString program = OmvoPrefs::getTextForKey(OmvoPrefs::kPathToExecutable);
+    QStringList arguments =
+        splitParameters(OmvoPrefs::getTextForKey(OmvoPrefs::kAdditionalParameters));
     arguments << inputPath << outputPath;
     Log::info(
         QStringLiteral("About to launch \"%1\" with param %2").arg(program, describe(arguments)));

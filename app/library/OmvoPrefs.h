@@ -66,6 +66,11 @@ public:
     static int getIntForKey(const QString &key);
     static void setInt(int value, const QString &key);
     static std::optional<QString> getStringForKey(const QString &key);
+    // The text of a string setting, or the empty text when it has none.
+    static QString getTextForKey(const QString &key)
+    {
+        return getStringForKey(key).value_or(QString());
+    }
     static void setString(const QString &text, const QString &key);
     static QVariant getDataForKey(const QString &key);
     static void setData(const QVariant &data, const QString &key);

@@ -22,11 +22,6 @@ namespace {
 
 OmvoRecordingsController *sharedController = nullptr;
 
-QString stringPref(const QString &key)
-{
-    return OmvoPrefs::getStringForKey(key).value_or(QString());
-}
-
 } // namespace
 
 OmvoRecordingsController::OmvoRecordingsController(QWidget *page, OmvoRecordingsManager &catalogue,
@@ -141,8 +136,8 @@ QString OmvoRecordingsController::getOutputExtension()
 
 QString OmvoRecordingsController::createOutputPath(int format) const
 {
-    return RecordingNames::outputPath(stringPref(OmvoPrefs::kRecordedFilesLocation),
-                                      stringPref(OmvoPrefs::kFileNamePrefix), format,
+    return RecordingNames::outputPath(OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation),
+                                      OmvoPrefs::getTextForKey(OmvoPrefs::kFileNamePrefix), format,
                                       OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding),
                                       QDateTime::currentDateTime(), mCatalogue.paths());
 }
@@ -154,7 +149,7 @@ int OmvoRecordingsController::attachFiles(const QStringList &paths)
 
 void OmvoRecordingsController::copyLinkToPasteboard(const OmvoRecording &recording) const
 {
-    QString text = stringPref(OmvoPrefs::kLinkPreference);
+    QString text = OmvoPrefs::getTextForKey(OmvoPrefs::kLinkPreference);
     // A text that ends in a space gets a second one, so the link stands apart.
     if (text.endsWith(QLatin1Char(' ')))
         text += QLatin1Char(' ');

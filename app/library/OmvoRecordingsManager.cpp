@@ -105,7 +105,7 @@ void OmvoRecordingsManager::refresh()
 {
     clear();
     loadFromPref();
-    loadFromDir(OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation).value_or(QString()));
+    loadFromDir(OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation));
 }
 
 void OmvoRecordingsManager::removeRecording(const OmvoRecording *rec)

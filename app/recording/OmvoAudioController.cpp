@@ -49,8 +49,7 @@ OmvoAudioController::OmvoAudioController(Neighbours neighbours, Dialogs &dialogs
 
 QString OmvoAudioController::temporaryPath()
 {
-    const QString folder =
-        OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation).value_or(QString());
+    const QString folder = OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation);
     return QStringLiteral("%1/%2").arg(folder, QStringLiteral("_temporary.aiff"));
 }
 
@@ -173,8 +172,7 @@ int OmvoAudioController::postprocessRecAndSave(const QString &tempPath)
     Dialogs::Chooser chooser;
     chooser.prompt = QStringLiteral("Save");
     chooser.message = QStringLiteral("Save the recording");
-    chooser.folder =
-        OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation).value_or(QString());
+    chooser.folder = OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation);
     chooser.nameFilter = QStringLiteral("%1 (*.%2)").arg(ext.toUpper(), ext);
     const std::optional<QString> chosen = mDialogs.chooseSaveFile(chooser, QString());
     // Cancel drops the take.

@@ -34,7 +34,7 @@ bool isUsableMode(int mode)
 
 QString folderSetting()
 {
-    return OmvoPrefs::getStringForKey(OmvoPrefs::kRecordedFilesLocation).value_or(QString());
+    return OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation);
 }
 
 QComboBox *modeComboBox(QWidget *page)

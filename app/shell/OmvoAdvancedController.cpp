@@ -34,11 +34,6 @@ int leadingInteger(const QString &text)
     return ok ? value : 0;
 }
 
-QString stringPref(const QString &key)
-{
-    return OmvoPrefs::getStringForKey(key).value_or(QString());
-}
-
 } // namespace
 
 OmvoAdvancedController::OmvoAdvancedController(QWidget *page, Dialogs &dialogs)
@@ -106,7 +101,7 @@ void OmvoAdvancedController::awakeFromNib()
     setMatrixToWhite(radioNameFormat);
     setExternalEncoder(OmvoPrefs::getIntForKey(OmvoPrefs::kUseExternalEncoder) != 0);
 
-    textPrefix->setText(stringPref(OmvoPrefs::kFileNamePrefix));
+    textPrefix->setText(OmvoPrefs::getTextForKey(OmvoPrefs::kFileNamePrefix));
     if (QAbstractButton *cell =
             radioNameFormat->button(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat)))
         cell->setChecked(true);
@@ -127,9 +122,10 @@ void OmvoAdvancedController::setExternalEncoder(bool flag)
     enableEncoderFields(flag);
     // Unticking only hides the stored values; they come back with the tick.
     textPathToExecutable->setText(
-        flag ? HomePath::abbreviate(stringPref(OmvoPrefs::kPathToExecutable)) : QString());
-    textAdditionalParameters->setText(flag ? stringPref(OmvoPrefs::kAdditionalParameters)
-                                           : QString());
+        flag ? HomePath::abbreviate(OmvoPrefs::getTextForKey(OmvoPrefs::kPathToExecutable))
+             : QString());
+    textAdditionalParameters->setText(
+        flag ? OmvoPrefs::getTextForKey(OmvoPrefs::kAdditionalParameters) : QString());
 }
 
 void OmvoAdvancedController::enableExternalEncoder(bool flag)
@@ -157,7 +153,7 @@ void OmvoAdvancedController::useExternalEncoder()
 
 void OmvoAdvancedController::choosePathToExecutable()
 {
-    const QString current = stringPref(OmvoPrefs::kPathToExecutable);
+    const QString current = OmvoPrefs::getTextForKey(OmvoPrefs::kPathToExecutable);
     Dialogs::Chooser chooser;
     chooser.prompt = QStringLiteral("Choose");
     chooser.message = QStringLiteral("Choose the external MP3 encoder");
