@@ -8,7 +8,7 @@
 #include <vector>
 
 struct sf_private_tag;
-struct soxr;
+class RateConverter;
 
 // Reads an audio file (AIFF, WAV, anything libsndfile opens) as mono 16-bit samples at a rate
 // of the caller's choosing: channels are averaged, the rate is converted with libsoxr at high
@@ -36,22 +36,19 @@ public:
 
 private:
     AudioFileReader() = default;
-    bool fillInput(Failure *failure);
+    // Reads the next piece of the file and converts it into mPending.
+    bool fillPending(Failure *failure);
 
     struct SndfileCloser
     {
         void operator()(sf_private_tag *file) const;
     };
-    struct SoxrDeleter
-    {
-        void operator()(soxr *resampler) const;
-    };
     std::unique_ptr<sf_private_tag, SndfileCloser> mFile;
-    std::unique_ptr<soxr, SoxrDeleter> mResampler; // none when the rates are equal
+    std::unique_ptr<RateConverter> mConverter;
     int mChannels = 1;
     std::vector<float> mInterleaved;
-    std::vector<float> mInput; // mono samples read and not yet resampled
-    size_t mInputPos = 0;
-    std::vector<float> mOutput; // resampled samples before conversion
+    std::vector<float> mMono;
+    std::vector<int16_t> mPending; // converted samples not yet read
+    size_t mPendingPos = 0;
     bool mInputEnded = false;
 };

@@ -1,9 +1,8 @@
 #include "Encoders.h"
 
 #include "AudioFileReader.h"
+#include "LameEncoder.h"
 #include "StatusCode.h"
-
-#include <lame/lame.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,40 +10,10 @@
 
 namespace {
 
-constexpr int kBlockFrames = 4096;
-// LAME's documented worst case for one block: 1.25 * samples + 7200.
-constexpr int kOutputBytes = kBlockFrames * 5 / 4 + 7200;
-
-struct LameCloser
-{
-    void operator()(lame_global_flags *lame) const { lame_close(lame); }
-};
 struct FileCloser
 {
     void operator()(FILE *file) const { std::fclose(file); }
 };
-
-enum class Quality
-{
-    Normal,
-    High
-};
-
-void applySettings(lame_global_flags *lame, Quality quality)
-{
-    lame_set_num_channels(lame, 1);
-    lame_set_mode(lame, MONO);
-    lame_set_quality(lame, 2);
-    if (quality == Quality::Normal) {
-        lame_set_in_samplerate(lame, 11025);
-        return;
-    }
-    lame_set_in_samplerate(lame, 22050);
-    lame_set_VBR(lame, vbr_abr);
-    lame_set_VBR_q(lame, 9);
-    lame_set_VBR_min_bitrate_kbps(lame, 8);
-    lame_set_VBR_max_bitrate_kbps(lame, 24);
-}
 
 bool append(FILE *output, const unsigned char *bytes, int size)
 {
@@ -52,17 +21,30 @@ bool append(FILE *output, const unsigned char *bytes, int size)
            std::fwrite(bytes, 1, static_cast<size_t>(size), output) == static_cast<size_t>(size);
 }
 
-int encode(const char *inputPath, const char *outputPath, Quality quality)
+// Appends the bytes of one encoder call; false, with the diagnostic line, on a failure.
+bool appendEncoded(FILE *output, const LameEncoder &lame, int bytes, const char *step)
 {
-    std::unique_ptr<lame_global_flags, LameCloser> lame(lame_init());
-    if (!lame) {
+    if (bytes < 0) {
+        StatusCode::printError(step, bytes);
+        return false;
+    }
+    if (!append(output, lame.bytes(), bytes)) {
+        StatusCode::printError("writing the MP3 file", errno);
+        return false;
+    }
+    return true;
+}
+
+int encode(const char *inputPath, const char *outputPath, LameEncoder::Quality quality)
+{
+    LameEncoder lame(quality);
+    if (lame.status() == -1) {
         std::fputs("lame_init FAILED", stdout);
         return -1;
     }
-    applySettings(lame.get(), quality);
-    if (int code = lame_init_params(lame.get())) {
-        std::printf("lame_init_params FAILED with code %d", code);
-        return code;
+    if (lame.status() != 0) {
+        std::printf("lame_init_params FAILED with code %d", lame.status());
+        return lame.status();
     }
     // Readable too: LAME reads the stream back to complete its tag.
     std::unique_ptr<FILE, FileCloser> output(std::fopen(outputPath, "w+b"));
@@ -73,44 +55,27 @@ int encode(const char *inputPath, const char *outputPath, Quality quality)
     }
 
     AudioFileReader::Failure failure;
-    const auto reader =
-        AudioFileReader::open(inputPath, lame_get_in_samplerate(lame.get()), &failure);
+    const auto reader = AudioFileReader::open(inputPath, lame.inputRate(), &failure);
     if (!reader) {
         failure.print();
         return 1;
     }
-    int16_t samples[kBlockFrames];
-    unsigned char encoded[kOutputBytes];
+    int16_t samples[LameEncoder::kBlockFrames];
     for (;;) {
-        const long frames = reader->read(samples, kBlockFrames, &failure);
+        const long frames = reader->read(samples, LameEncoder::kBlockFrames, &failure);
         if (frames < 0) {
             failure.print();
             return 1;
         }
         if (frames == 0)
             break;
-        // The handle is mono: the right channel is not read.
-        const int bytes = lame_encode_buffer(lame.get(), samples, samples, static_cast<int>(frames),
-                                             encoded, kOutputBytes);
-        if (bytes < 0) {
-            StatusCode::printError("lame_encode_buffer", bytes);
+        const int bytes = lame.encode(samples, static_cast<int>(frames));
+        if (!appendEncoded(output.get(), lame, bytes, "lame_encode_buffer"))
             return 1;
-        }
-        if (!append(output.get(), encoded, bytes)) {
-            StatusCode::printError("writing the MP3 file", errno);
-            return 1;
-        }
     }
-    const int bytes = lame_encode_flush(lame.get(), encoded, kOutputBytes);
-    if (bytes < 0) {
-        StatusCode::printError("lame_encode_flush", bytes);
+    if (!appendEncoded(output.get(), lame, lame.flush(), "lame_encode_flush"))
         return 1;
-    }
-    if (!append(output.get(), encoded, bytes)) {
-        StatusCode::printError("writing the MP3 file", errno);
-        return 1;
-    }
-    lame_mp3_tags_fid(lame.get(), output.get());
+    lame.writeTag(output.get());
     if (std::fclose(output.release()) != 0) {
         StatusCode::printError("writing the MP3 file", errno);
         return 1;
@@ -122,10 +87,10 @@ int encode(const char *inputPath, const char *outputPath, Quality quality)
 
 int encode_file_to_mp3(const char *inputPath, const char *outputPath)
 {
-    return encode(inputPath, outputPath, Quality::Normal);
+    return encode(inputPath, outputPath, LameEncoder::Quality::Normal);
 }
 
 int encode_file_to_mp3_hq(const char *inputPath, const char *outputPath)
 {
-    return encode(inputPath, outputPath, Quality::High);
+    return encode(inputPath, outputPath, LameEncoder::Quality::High);
 }
