@@ -16,6 +16,16 @@ constexpr uint32_t kCommEnd = 12 + 8 + kCommSize;
 constexpr uint32_t kSsndHeaderSize = 16; // chunk header, offset and block size
 constexpr uint32_t kFillerSize = kHeaderSize - kSsndHeaderSize - kCommEnd - 8;
 
+uint32_t getU16(const unsigned char *at)
+{
+    return static_cast<uint32_t>(at[0]) << 8 | at[1];
+}
+
+uint32_t getU32(const unsigned char *at)
+{
+    return getU16(at) << 16 | getU16(at + 2);
+}
+
 void putU16(unsigned char *at, uint32_t value)
 {
     at[0] = static_cast<unsigned char>(value >> 8);
@@ -47,6 +57,16 @@ void putExtended(unsigned char *at, uint32_t rate)
     }
     putU16(at, static_cast<uint32_t>(16383 + exponent));
     putU32(at + 2, static_cast<uint32_t>(mantissa));
+}
+
+// The whole-number rates that putExtended writes.
+uint32_t getExtendedRate(const unsigned char *at)
+{
+    const int exponent = static_cast<int>(getU16(at) & 0x7fff) - 16383;
+    const uint32_t mantissa = getU32(at + 2);
+    if (exponent < 0 || exponent > 31)
+        return 0;
+    return mantissa >> (31 - exponent);
 }
 
 int writeAll(int fd, const unsigned char *bytes, size_t size, off_t offset)
@@ -114,6 +134,26 @@ int AiffCaptureFile::close()
         error = errno;
     mFd = -1;
     return error;
+}
+
+std::optional<AiffCaptureFile::Header> AiffCaptureFile::readHeader(int fd)
+{
+    unsigned char h[kHeaderSize];
+    ssize_t got = 0;
+    do {
+        got = pread(fd, h, kHeaderSize, 0);
+    } while (got < 0 && errno == EINTR);
+    const unsigned char *ssnd = h + kHeaderSize - kSsndHeaderSize;
+    if (got != static_cast<ssize_t>(kHeaderSize) || !std::equal(h, h + 4, "FORM") ||
+        !std::equal(h + 8, h + 12, "AIFF") || !std::equal(h + 12, h + 16, "COMM") ||
+        getU16(h + 20) != 1 || getU16(h + 26) != 16 || !std::equal(ssnd, ssnd + 4, "SSND"))
+        return std::nullopt;
+    Header header;
+    header.rate = getExtendedRate(h + 28);
+    header.frames = getU32(h + 22);
+    if (header.rate == 0)
+        return std::nullopt;
+    return header;
 }
 
 int AiffCaptureFile::writeHeader()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // The capture file: AIFF, 16-bit signed big-endian mono PCM. Its header fills exactly the
 // first 4096 bytes (FORM, COMM, a filler chunk, the SSND header), so that samples start at byte
@@ -33,6 +34,15 @@ public:
     int close();
 
     uint64_t frames() const { return mFrames; }
+
+    struct Header
+    {
+        uint32_t rate = 0;
+        uint64_t frames = 0;
+    };
+    // Reads the header of a capture file open at fd, also while it is being written: the
+    // frames it counts are already in the file. Nothing when fd holds no capture file.
+    static std::optional<Header> readHeader(int fd);
 
 private:
     int writeHeader();
