@@ -1,13 +1,16 @@
 // Time from stopRecording to the recording being encoded, in the catalogue and saved, for a
 // 60-second take at 44.1 kHz in each encoding, with the Recordings page refreshed as in the
-// program. Each take is a real capture from the private sound server; just before the stop its
-// file is replaced by a prepared 60-second capture file, so that no minute has to be waited for.
+// program. Each take is a real capture from the private sound server's test input, which takes
+// the minute of samples at about ten times its real pace, so a take lasts some 6 s; an MP3 take
+// is encoded while it is captured, as in the program.
 // Run: tests/support/with-pulse build/bench/bench_take_delivery [REPEATS]
 #include "AudioTestFiles.h"
+#include "Mp3Info.h"
 #include "OmvoAudioController.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
+#include "PulseTestInput.h"
 #include "ScriptedDialogs.h"
 
 #include <QApplication>
@@ -21,6 +24,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+namespace {
+
+// The length of the recording, to show that the take was the whole minute.
+double takeSeconds(const QString &path)
+{
+    if (path.endsWith(QStringLiteral(".mp3")))
+        return GetMp3FileDuration(QFile::encodeName(path).constData());
+    const AudioTestFiles::SoundFile wav = AudioTestFiles::readWithSndfile(path);
+    return wav.rate > 0 ? double(wav.samples.size()) / wav.rate : 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -36,10 +52,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(folder);
     OmvoPrefs::setString(folder, OmvoPrefs::kRecordedFilesLocation);
     OmvoPrefs::setInt(0, OmvoPrefs::kMinimumRecordingTime);
-    const QString take = home.filePath(QStringLiteral("minute.aiff"));
-    constexpr uint32_t kRate = 44100;
-    AudioTestFiles::writeCaptureFile(take, AudioTestFiles::sine(60 * kRate, kRate, 440, 8000),
-                                     kRate);
+    const uint32_t rate = PulseTestInput::rate();
+    const std::vector<int16_t> minute = AudioTestFiles::sine(60 * rate, rate, 440, 8000);
 
     ScriptedDialogs dialogs;
     OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
@@ -52,16 +66,15 @@ int main(int argc, char *argv[])
     neighbours.refreshRecordingsList = [&] { recordings.refreshRecordingsList(); };
     neighbours.attachFile = &OmvoRecordingsController::attachFile;
     OmvoAudioController audio(std::move(neighbours), dialogs);
-    const QString temporary = OmvoAudioController::temporaryPath();
 
     struct Encoding
     {
         int value;
         const char *name;
     };
-    std::printf("60 s take at 44100 Hz, %d repeats; seconds from stopRecording to saved\n",
+    std::printf("60 s take at %u Hz, %d repeats; seconds from stopRecording to saved\n", rate,
                 repeats);
-    std::printf("%-10s %8s %8s %8s\n", "encoding", "min", "median", "max");
+    std::printf("%-10s %8s %8s %8s %8s\n", "encoding", "min", "median", "max", "take s");
     // Counter names, so that takes of one second do not replace each other.
     OmvoPrefs::setInt(1, OmvoPrefs::kFileNameFormat);
     for (const Encoding &encoding :
@@ -73,11 +86,7 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "capture did not start: %d (run under with-pulse)\n", err);
                 return 1;
             }
-            QFile::remove(temporary + QStringLiteral(".new"));
-            QFile::copy(take, temporary + QStringLiteral(".new"));
-            // The capture keeps writing into the file it opened, which is no longer named.
-            std::rename(QFile::encodeName(temporary + QStringLiteral(".new")).constData(),
-                        QFile::encodeName(temporary).constData());
+            PulseTestInput::feed(minute);
             const qsizetype before = catalogue.size();
             QElapsedTimer timer;
             timer.start();
@@ -89,8 +98,9 @@ int main(int argc, char *argv[])
             }
         }
         std::sort(seconds.begin(), seconds.end());
-        std::printf("%-10s %8.3f %8.3f %8.3f\n", encoding.name, seconds.front(),
-                    seconds[seconds.size() / 2], seconds.back());
+        std::printf("%-10s %8.3f %8.3f %8.3f %8.1f\n", encoding.name, seconds.front(),
+                    seconds[seconds.size() / 2], seconds.back(),
+                    takeSeconds(catalogue.recordingAtIndex(catalogue.size() - 1)->fpath()));
     }
     return 0;
 }

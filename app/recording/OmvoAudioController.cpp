@@ -4,12 +4,14 @@
 #include "DesktopServices.h"
 #include "Dialogs.h"
 #include "Encoders.h"
+#include "LiveMp3Encoder.h"
 #include "Log.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsManager.h"
 #include "RecordingNames.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -40,12 +42,30 @@ int encodeByEncoding(const QString &tempPath, const QString &fullPath)
     }
 }
 
+// The quality when "AudioEncoding" asks for an MP3 of the built-in encoder.
+std::optional<LameEncoder::Quality> builtInMp3Quality()
+{
+    if (OmvoPrefs::getIntForKey(OmvoPrefs::kUseExternalEncoder) != 0)
+        return std::nullopt;
+    switch (OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding)) {
+    case 0:
+    case 2:
+        return std::nullopt;
+    case 1:
+        return LameEncoder::Quality::Normal;
+    default:
+        return LameEncoder::Quality::High;
+    }
+}
+
 } // namespace
 
 OmvoAudioController::OmvoAudioController(Neighbours neighbours, Dialogs &dialogs)
     : mNeighbours(std::move(neighbours)), mDialogs(dialogs)
 {
 }
+
+OmvoAudioController::~OmvoAudioController() = default;
 
 QString OmvoAudioController::temporaryPath()
 {
@@ -83,7 +103,11 @@ int OmvoAudioController::startRecording(int mode)
     }
     // The record-and-upload worker of mode 3 is not part of this controller yet: such a take is
     // captured like any other and delivered by postprocessRecAndUpload.
-    (void)mode;
+    if (mode != kModeUpload) {
+        if (const auto quality = builtInMp3Quality())
+            mLiveEncoder =
+                std::make_unique<LiveMp3Encoder>(QFile::encodeName(temporaryPath()), *quality);
+    }
     return 0;
 }
 
@@ -91,6 +115,8 @@ void OmvoAudioController::stopRecording(int mode)
 {
     stop_recording();
     mNeighbours.recordingStopped();
+    // A take that is discarded or not encoded drops what was encoded during capture.
+    const auto dropLiveEncoder = qScopeGuard([this] { mLiveEncoder.reset(); });
     if (mode == kModeAbort) {
         recordingStartedAt.reset();
         stopUploadThread(2);
@@ -135,9 +161,23 @@ void OmvoAudioController::stopRecording(int mode)
         QFile::remove(tempPath);
 }
 
+int OmvoAudioController::encodeTake(const QString &tempPath, const QString &fullPath)
+{
+    const std::unique_ptr<LiveMp3Encoder> live = std::move(mLiveEncoder);
+    if (live && live->capturePath() == QFile::encodeName(tempPath) &&
+        live->quality() == builtInMp3Quality()) {
+        QString why;
+        if (live->finish(QFile::encodeName(fullPath), &why))
+            return 0;
+        Log::info(QStringLiteral("encoding during capture failed (%1); encoding the take again")
+                      .arg(why));
+    }
+    return encodeByEncoding(tempPath, fullPath);
+}
+
 int OmvoAudioController::postprocessEncode(const QString &tempPath, const QString &fullPath)
 {
-    const int err = encodeByEncoding(tempPath, fullPath);
+    const int err = encodeTake(tempPath, fullPath);
     if (err != 0)
         return err;
     OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();

@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Dialogs;
+class LiveMp3Encoder;
 
 // Carries a take from the start of its capture to its delivery: the temporary capture file in
 // the recordings folder, the minimum-time rule, the post-processing of the button's mode
@@ -29,6 +31,7 @@ public:
     };
 
     OmvoAudioController(Neighbours neighbours, Dialogs &dialogs);
+    ~OmvoAudioController();
 
     // 0 when capture started, else the capture's error code (the Advanced page is unlocked).
     int startRecording(int mode);
@@ -54,8 +57,12 @@ private:
     // Ends the upload worker of a record-and-upload take: 1 finish, 2 abort. Returns at once
     // when no worker runs.
     void stopUploadThread(int condition);
+    // The encoder of "AudioEncoding", or the take's MP3 encoded while it was captured.
+    int encodeTake(const QString &tempPath, const QString &fullPath);
 
     Neighbours mNeighbours;
     Dialogs &mDialogs;
     std::optional<std::chrono::steady_clock::time_point> recordingStartedAt;
+    // Encodes an MP3 take while it is captured, so the stop has little left to do.
+    std::unique_ptr<LiveMp3Encoder> mLiveEncoder;
 };

@@ -236,6 +236,8 @@ TEST_P(DeviceTakeTest, pushTakeIsEncodedNamedAndCatalogued)
         EXPECT_EQ(mp3.rate, c.rate);
         EXPECT_GE(mp3.samples.size(), 2u * c.rate);
     }
+    // An MP3 take was encoded while it was captured, not again after the stop.
+    EXPECT_THAT(logged.filter(QStringLiteral("encoding the take again")), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, DeviceTakeTest,
@@ -546,6 +548,28 @@ INSTANTIATE_TEST_SUITE_P(Answers, SaveAsTest,
                                          SaveAsCase{"note.mp3", "note.mp3"},
                                          SaveAsCase{"note.MP3", "note.MP3.mp3"},
                                          SaveAsCase{nullptr, nullptr}));
+
+// A take that cannot be written where the user chose keeps its capture file for another try;
+// the encoder's diagnostics are the only report.
+TEST_F(TakeTest, saveAsIntoAMissingFolderKeepsTheTake)
+{
+    OmvoPrefs::setInt(2, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(3, OmvoPrefs::kAudioEncoding);
+    build();
+    plugAndStart();
+    dialogs.paths.push_back(folder + QStringLiteral("/missing/note"));
+
+    key(kKeyA, 1);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    speak();
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+
+    EXPECT_THAT(alerts(), IsEmpty());
+    EXPECT_THAT(cataloguedPaths(), IsEmpty());
+    EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
+    EXPECT_EQ(logged.filter(QStringLiteral("encoding the take again")).size(), 1);
+}
 
 // Record and upload is refused before any capture: MP3-only, then no account.
 TEST_F(TakeTest, recordAndUploadIsRefusedWithTheReason)
