@@ -101,8 +101,9 @@ int OmvoAudioController::startRecording(int mode)
         mNeighbours.recordingStopped();
         return err;
     }
-    // The record-and-upload worker of mode 3 is not part of this controller yet: such a take is
-    // captured like any other and delivered by postprocessRecAndUpload.
+    // An MP3 take is encoded while it is captured. A record-and-upload take is left to its own
+    // worker, which is not part of this controller yet: until then such a take is captured like
+    // any other and delivered by postprocessRecAndUpload.
     if (mode != kModeUpload) {
         if (const auto quality = builtInMp3Quality())
             mLiveEncoder =
