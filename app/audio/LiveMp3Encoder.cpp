@@ -193,7 +193,7 @@ bool LiveMp3Encoder::fail(const QString &why)
 bool LiveMp3Encoder::writeOutput(const QByteArray &outputPath)
 {
     // Readable too: LAME reads the stream back to complete its tag.
-    std::unique_ptr<FILE, FileCloser> output(std::fopen(outputPath.constData(), "w+b"));
+    StdioFile output(std::fopen(outputPath.constData(), "w+b"));
     if (!output)
         return fail(errnoText("opening the MP3 file"));
     std::rewind(mEncoded.get());

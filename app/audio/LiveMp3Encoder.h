@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LameEncoder.h"
+#include "StdioFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,11 +43,6 @@ public:
     bool finish(const QByteArray &outputPath, QString *why);
 
 private:
-    struct FileCloser
-    {
-        void operator()(FILE *file) const { std::fclose(file); }
-    };
-
     void follow();
     void stopFollowing();
     // Encodes the frames that have arrived since the last pass; the last pass, after the
@@ -61,7 +57,7 @@ private:
     QByteArray mCapturePath;
     LameEncoder mLame;
     int mCapture = -1;
-    std::unique_ptr<FILE, FileCloser> mEncoded;
+    StdioFile mEncoded;
     std::unique_ptr<RateConverter> mConverter;
     std::vector<unsigned char> mRaw;
     std::vector<float> mInput;

@@ -3,17 +3,13 @@
 #include "AudioFileReader.h"
 #include "LameEncoder.h"
 #include "StatusCode.h"
+#include "StdioFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-struct FileCloser
-{
-    void operator()(FILE *file) const { std::fclose(file); }
-};
 
 bool append(FILE *output, const unsigned char *bytes, int size)
 {
@@ -47,7 +43,7 @@ int encode(const char *inputPath, const char *outputPath, LameEncoder::Quality q
         return lame.status();
     }
     // Readable too: LAME reads the stream back to complete its tag.
-    std::unique_ptr<FILE, FileCloser> output(std::fopen(outputPath, "w+b"));
+    StdioFile output(std::fopen(outputPath, "w+b"));
     if (!output) {
         // The text names the input, as callers and their logs have always seen it.
         std::fputs("failed to open infile", stdout);

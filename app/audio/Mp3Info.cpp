@@ -1,5 +1,7 @@
 #include "Mp3Info.h"
 
+#include "StdioFile.h"
+
 #include <lame/lame.h>
 
 #include <cstdint>
@@ -11,10 +13,6 @@ namespace {
 struct DecoderCloser
 {
     void operator()(hip_global_flags *decoder) const { hip_decode_exit(decoder); }
-};
-struct FileCloser
-{
-    void operator()(FILE *file) const { std::fclose(file); }
 };
 
 constexpr size_t kReadBytes = 1024;
@@ -31,7 +29,7 @@ unsigned int GetMp3FileDuration(const char *path)
         std::fputs("lame_init FAILED", stdout);
         return 0;
     }
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    StdioFile file(std::fopen(path, "rb"));
     if (!file) {
         std::printf("failed to open %s\n", path);
         return 0;

@@ -23,26 +23,8 @@ constexpr int kModeSaveAs = 2;
 constexpr int kModeUpload = 3;
 constexpr int kModeAbort = 4;
 
-int encodeByEncoding(const QString &tempPath, const QString &fullPath)
-{
-    const QByteArray in = QFile::encodeName(tempPath);
-    const QByteArray out = QFile::encodeName(fullPath);
-    const bool external = OmvoPrefs::getIntForKey(OmvoPrefs::kUseExternalEncoder) != 0;
-    switch (OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding)) {
-    case 0:
-        return encode_file_to_wav(in.constData(), out.constData());
-    case 1:
-        return external ? externalEncodeFileToMP3(tempPath, fullPath)
-                        : encode_file_to_mp3(in.constData(), out.constData());
-    case 2:
-        return encode_file_to_wav_hq(in.constData(), out.constData());
-    default:
-        return external ? externalEncodeFileToMP3(tempPath, fullPath)
-                        : encode_file_to_mp3_hq(in.constData(), out.constData());
-    }
-}
-
-// The quality when "AudioEncoding" asks for an MP3 of the built-in encoder.
+// The quality when "AudioEncoding" asks for an MP3 of the built-in encoder: normal for 1, high
+// for every value but the WAV ones, 0 and 2.
 std::optional<LameEncoder::Quality> builtInMp3Quality()
 {
     if (OmvoPrefs::getIntForKey(OmvoPrefs::kUseExternalEncoder) != 0)
@@ -56,6 +38,24 @@ std::optional<LameEncoder::Quality> builtInMp3Quality()
     default:
         return LameEncoder::Quality::High;
     }
+}
+
+int encodeByEncoding(const QString &tempPath, const QString &fullPath)
+{
+    const QByteArray in = QFile::encodeName(tempPath);
+    const QByteArray out = QFile::encodeName(fullPath);
+    switch (OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding)) {
+    case 0:
+        return encode_file_to_wav(in.constData(), out.constData());
+    case 2:
+        return encode_file_to_wav_hq(in.constData(), out.constData());
+    }
+    const std::optional<LameEncoder::Quality> quality = builtInMp3Quality();
+    if (!quality)
+        return externalEncodeFileToMP3(tempPath, fullPath);
+    return *quality == LameEncoder::Quality::Normal
+               ? encode_file_to_mp3(in.constData(), out.constData())
+               : encode_file_to_mp3_hq(in.constData(), out.constData());
 }
 
 } // namespace

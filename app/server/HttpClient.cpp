@@ -2,6 +2,7 @@
 
 #include "CurlEasy.h"
 #include "ProxyKeyring.h"
+#include "StdioFile.h"
 
 #include <QFile>
 #include <QNetworkProxyFactory>
@@ -30,11 +31,6 @@ bool allowedInUri(char c)
     static constexpr std::string_view kAllowed = "-_.!~*'();/?:@&=+$,";
     return kAllowed.find(c) != std::string_view::npos;
 }
-
-struct FileCloser
-{
-    void operator()(FILE *file) const { std::fclose(file); }
-};
 
 } // namespace
 
@@ -77,8 +73,7 @@ bool HttpClient::downloadFile(const QString &url, QString &response, const QStri
         response = QLatin1String(kInitFailedText);
         return false;
     }
-    std::unique_ptr<FILE, FileCloser> file(
-        std::fopen(QFile::encodeName(pathName).constData(), "wb"));
+    StdioFile file(std::fopen(QFile::encodeName(pathName).constData(), "wb"));
     if (!file) {
         response = QStringLiteral("Error: File opening failed.");
         return false;
