@@ -10,11 +10,7 @@ int nameCommand(const QStringList &args)
     // The counter form looks at the catalogue as the recordings window holds it.
     OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
     catalogue.refresh();
-    Cli::print(
-        RecordingNames::outputPath(OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation),
-                                   OmvoPrefs::getTextForKey(OmvoPrefs::kFileNamePrefix),
-                                   OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat),
-                                   OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding),
-                                   QDateTime::currentDateTime(), catalogue.paths()));
+    Cli::print(RecordingNames::nextOutputPath(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat),
+                                              catalogue.paths()));
     return 0;
 }

@@ -1,40 +1,13 @@
 #include "CliCommand.h"
 #include "OmvoHIDUtils.h"
 #include "OmvoNotificationCenter.h"
+#include "TerminationSignals.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    // Nothing more can be done in a signal handler; a full pipe already says "stop".
-    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
-}
-
-// Ends the event loop on Ctrl-C or SIGTERM, so that the devices are let go of properly.
-bool quitOnInterrupt()
-{
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    auto *notifier =
-        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(),
-                     &QCoreApplication::quit);
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
-}
 
 void printAs(const char *notification, const char *kind, QObject *context)
 {
@@ -59,7 +32,9 @@ int watchCommand(const QStringList &args)
         cataloguePath = rest.takeLast();
     else if (!rest.isEmpty())
         return Cli::fail(QStringLiteral("usage: watch [--catalogue FILE]"));
-    if (!quitOnInterrupt())
+    // Ctrl-C, SIGTERM and a closed terminal end the loop, so the devices are let go of.
+    const TerminationSignals termination;
+    if (!termination.isWatching())
         return Cli::fail(QStringLiteral("cannot catch interrupts"));
 
     QObject observers;

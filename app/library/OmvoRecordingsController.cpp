@@ -136,10 +136,7 @@ QString OmvoRecordingsController::getOutputExtension()
 
 QString OmvoRecordingsController::createOutputPath(int format) const
 {
-    return RecordingNames::outputPath(OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation),
-                                      OmvoPrefs::getTextForKey(OmvoPrefs::kFileNamePrefix), format,
-                                      OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding),
-                                      QDateTime::currentDateTime(), mCatalogue.paths());
+    return RecordingNames::nextOutputPath(format, mCatalogue.paths());
 }
 
 int OmvoRecordingsController::attachFiles(const QStringList &paths)

@@ -1,5 +1,7 @@
 #include "RecordingNames.h"
 
+#include "OmvoPrefs.h"
+
 #include <QFileInfo>
 
 #include <climits>
@@ -94,6 +96,14 @@ QString withExtension(const QString &chosen, const QString &extension)
     if (QFileInfo(chosen).suffix() == extension)
         return chosen;
     return QStringLiteral("%1.%2").arg(chosen, extension);
+}
+
+QString nextOutputPath(int format, const QStringList &cataloguedPaths)
+{
+    return outputPath(OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation),
+                      OmvoPrefs::getTextForKey(OmvoPrefs::kFileNamePrefix), format,
+                      OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding),
+                      QDateTime::currentDateTime(), cataloguedPaths);
 }
 
 } // namespace RecordingNames

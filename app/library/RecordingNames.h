@@ -19,6 +19,8 @@ int lowestFreeNumber(const QStringList &paths, const QString &prefix);
 // <folder>/<prefix><lowest free number>.<extension> for any other format.
 QString outputPath(const QString &folder, const QString &prefix, int format, int audioEncoding,
                    const QDateTime &now, const QStringList &cataloguedPaths);
+// outputPath for now with the recordings folder, prefix and encoding of the settings.
+QString nextOutputPath(int format, const QStringList &cataloguedPaths);
 
 // The path chosen in a save dialog, with ".<extension>" appended unless it already ends in
 // exactly that extension.

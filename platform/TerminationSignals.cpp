@@ -27,7 +27,7 @@ TerminationSignals::TerminationSignals()
         return;
     }
     mNotifier = std::make_unique<QSocketNotifier>(gPipe[1], QSocketNotifier::Read);
-    connect(mNotifier.get(), &QSocketNotifier::activated, this, [] {
+    QObject::connect(mNotifier.get(), &QSocketNotifier::activated, mNotifier.get(), [] {
         char byte;
         while (::read(gPipe[1], &byte, 1) > 0) {
         }
