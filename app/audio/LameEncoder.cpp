@@ -7,16 +7,14 @@ namespace {
 // LAME's documented worst case for one block: 1.25 * samples + 7200.
 constexpr int kOutputBytes = LameEncoder::kBlockFrames * 5 / 4 + 7200;
 
-void applySettings(lame_global_flags *lame, LameEncoder::Quality quality)
+void applySettings(lame_global_flags *lame, LameEncoder::Quality quality, int inputRate)
 {
     lame_set_num_channels(lame, 1);
+    lame_set_in_samplerate(lame, inputRate);
     lame_set_mode(lame, MONO);
     lame_set_quality(lame, 2);
-    if (quality == LameEncoder::Quality::Normal) {
-        lame_set_in_samplerate(lame, 11025);
+    if (quality == LameEncoder::Quality::Normal)
         return;
-    }
-    lame_set_in_samplerate(lame, 22050);
     lame_set_VBR(lame, vbr_abr);
     lame_set_VBR_q(lame, 9);
     lame_set_VBR_min_bitrate_kbps(lame, 8);
@@ -37,7 +35,7 @@ LameEncoder::LameEncoder(Quality quality)
         mStatus = -1;
         return;
     }
-    applySettings(mLame.get(), quality);
+    applySettings(mLame.get(), quality, inputRate());
     mStatus = lame_init_params(mLame.get());
 }
 

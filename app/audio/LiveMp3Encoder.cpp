@@ -111,19 +111,20 @@ bool LiveMp3Encoder::encodeArrived(bool last)
             ? static_cast<uint64_t>(info.st_size - AiffCaptureFile::kDataOffset) / 2
             : 0;
     const uint64_t available = std::min(header->frames, inFile);
-    if (last && (available != header->frames || available < mFramesRead))
+    // Only this thread, or finish() after it, moves the count on.
+    uint64_t done = mFramesEncoded.load();
+    if (last && (available != header->frames || available < done))
         return fail(QStringLiteral("the capture file is shorter than its header says"));
-    while (mFramesRead < available) {
-        const size_t count =
-            static_cast<size_t>(std::min<uint64_t>(available - mFramesRead, kReadFrames));
-        if (!readFrames(mFramesRead, count))
+    while (done < available) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(available - done, kReadFrames));
+        if (!readFrames(done, count))
             return false;
         if (!mConverter->convert(mInput.data(), count, mSamples, &error))
             return fail(error);
         if (!encodeSamples())
             return false;
-        mFramesRead += count;
-        mFramesEncoded.store(mFramesRead);
+        done += count;
+        mFramesEncoded.store(done);
     }
     if (!last)
         return true;

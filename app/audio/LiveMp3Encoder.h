@@ -62,7 +62,6 @@ private:
     std::vector<unsigned char> mRaw;
     std::vector<float> mInput;
     std::vector<int16_t> mSamples;
-    uint64_t mFramesRead = 0;
     std::atomic<uint64_t> mFramesEncoded{0};
     QString mFailure; // written by the thread, read after it ended
 

@@ -17,12 +17,6 @@
 
 namespace {
 
-constexpr int kModeSave = 0;
-constexpr int kModeAttach = 1;
-constexpr int kModeSaveAs = 2;
-constexpr int kModeUpload = 3;
-constexpr int kModeAbort = 4;
-
 // The quality when "AudioEncoding" asks for an MP3 of the built-in encoder: normal for 1, high
 // for every value but the WAV ones, 0 and 2.
 std::optional<LameEncoder::Quality> builtInMp3Quality()
@@ -93,8 +87,8 @@ int OmvoAudioController::startRecording(int mode)
 {
     mNeighbours.recordingStarted();
     recordingStartedAt = std::chrono::steady_clock::now();
-    const int err =
-        start_recording(QFile::encodeName(temporaryPath()).constData(), getPremultiply());
+    const QByteArray tempPath = QFile::encodeName(temporaryPath());
+    const int err = start_recording(tempPath.constData(), getPremultiply());
     if (err != 0) {
         // The Advanced page is locked only while capture runs.
         recordingStartedAt.reset();
@@ -106,8 +100,7 @@ int OmvoAudioController::startRecording(int mode)
     // any other and delivered by postprocessRecAndUpload.
     if (mode != kModeUpload) {
         if (const auto quality = builtInMp3Quality())
-            mLiveEncoder =
-                std::make_unique<LiveMp3Encoder>(QFile::encodeName(temporaryPath()), *quality);
+            mLiveEncoder = std::make_unique<LiveMp3Encoder>(tempPath, *quality);
     }
     return 0;
 }

@@ -17,6 +17,13 @@ class LiveMp3Encoder;
 class OmvoAudioController
 {
 public:
+    // The button modes, and the discard of a take whose device was unplugged.
+    static constexpr int kModeSave = 0;
+    static constexpr int kModeAttach = 1;
+    static constexpr int kModeSaveAs = 2;
+    static constexpr int kModeUpload = 3;
+    static constexpr int kModeAbort = 4;
+
     // What the take needs of its neighbours, set once when the main window is built.
     struct Neighbours
     {

@@ -26,12 +26,6 @@
 
 namespace {
 
-// A stored mode outside 0..3, the -1 of an empty selection included, disables the button.
-bool isUsableMode(int mode)
-{
-    return static_cast<unsigned>(mode) <= 3;
-}
-
 QString folderSetting()
 {
     return OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation);
@@ -183,11 +177,11 @@ void OmvoGeneralController::awakeFromNib()
     selectCell(clickModeCheckboxB, buttonBClickMode ? 1 : 0);
 
     const int modeA = OmvoPrefs::getIntForKey(OmvoPrefs::kButtonAMode);
-    comboBoxAMode->setCurrentIndex(isUsableMode(modeA) ? modeA : -1);
+    comboBoxAMode->setCurrentIndex(OmvoRecButton::isUsableMode(modeA) ? modeA : -1);
     buttonRecordA->setMode(modeA);
     buttonRecordA->setClickMode(buttonAClickMode);
     const int modeB = OmvoPrefs::getIntForKey(OmvoPrefs::kButtonBMode);
-    comboBoxBMode->setCurrentIndex(isUsableMode(modeB) ? modeB : -1);
+    comboBoxBMode->setCurrentIndex(OmvoRecButton::isUsableMode(modeB) ? modeB : -1);
     buttonRecordB->setMode(modeB);
     buttonRecordB->setClickMode(buttonBClickMode);
 
@@ -234,14 +228,29 @@ void OmvoGeneralController::showError(const QString &message)
 
 OmvoGeneralController::Side OmvoGeneralController::sideA()
 {
-    return {RecordingA, buttonRecordA, pictBtnA, &OmvoGeneralController::onRecordingAStarted,
+    return {RecordingA,
+            OmvoPrefs::kButtonAMode,
+            buttonAClickMode,
+            buttonRecordA,
+            pictBtnA,
+            &OmvoGeneralController::onRecordingAStarted,
             &OmvoGeneralController::onRecordingAStopped};
 }
 
 OmvoGeneralController::Side OmvoGeneralController::sideB()
 {
-    return {RecordingB, buttonRecordB, pictBtnB, &OmvoGeneralController::onRecordingBStarted,
+    return {RecordingB,
+            OmvoPrefs::kButtonBMode,
+            buttonBClickMode,
+            buttonRecordB,
+            pictBtnB,
+            &OmvoGeneralController::onRecordingBStarted,
             &OmvoGeneralController::onRecordingBStopped};
+}
+
+OmvoGeneralController::Side OmvoGeneralController::sideOf(int usage)
+{
+    return usage == kOmvoUsageButtonA ? sideA() : sideB();
 }
 
 void OmvoGeneralController::doDeviceAdded(const OmvoNotification &notification)
@@ -255,10 +264,10 @@ void OmvoGeneralController::doDeviceRemoved(const OmvoNotification &notification
     // Any catalogue device going away ends the take: which one recorded is not known.
     if (mRecordingState == RecordingA) {
         Log::info(QStringLiteral("Because of device unplug, aborting recording A"));
-        recordingAStop(kModeAbort);
+        recordingAStop(OmvoAudioController::kModeAbort);
     } else if (mRecordingState == RecordingB) {
         Log::info(QStringLiteral("Because of device unplug, aborting recording B"));
-        recordingBStop(kModeAbort);
+        recordingBStop(OmvoAudioController::kModeAbort);
     } else {
         return;
     }
@@ -272,15 +281,10 @@ void OmvoGeneralController::doButtonPressed(const OmvoNotification &notification
                   .arg(notification.deviceName())
                   .arg(usage));
     // Pressing starts a take in push style only; click style acts on the release.
-    if (usage == kOmvoUsageButtonA) {
-        const int mode = OmvoPrefs::getIntForKey(OmvoPrefs::kButtonAMode);
-        if (isUsableMode(mode) && !buttonAClickMode)
-            recordingAStart(mode);
-    } else {
-        const int mode = OmvoPrefs::getIntForKey(OmvoPrefs::kButtonBMode);
-        if (isUsableMode(mode) && !buttonBClickMode)
-            recordingBStart(mode);
-    }
+    const Side side = sideOf(usage);
+    const int mode = OmvoPrefs::getIntForKey(side.modeKey);
+    if (OmvoRecButton::isUsableMode(mode) && !side.clickMode)
+        recordingStart(side, mode);
 }
 
 void OmvoGeneralController::doButtonReleased(const OmvoNotification &notification)
@@ -289,20 +293,11 @@ void OmvoGeneralController::doButtonReleased(const OmvoNotification &notificatio
     Log::info(QStringLiteral("Device \"%1\" button %2 released")
                   .arg(notification.deviceName())
                   .arg(usage));
-    if (usage == kOmvoUsageButtonA)
-        buttonReleased(OmvoPrefs::getIntForKey(OmvoPrefs::kButtonAMode), buttonAClickMode,
-                       buttonRecordA, sideA());
-    else
-        buttonReleased(OmvoPrefs::getIntForKey(OmvoPrefs::kButtonBMode), buttonBClickMode,
-                       buttonRecordB, sideB());
-}
-
-void OmvoGeneralController::buttonReleased(int mode, bool clickMode, OmvoRecButton *button,
-                                           const Side &side)
-{
-    if (!isUsableMode(mode))
+    const Side side = sideOf(usage);
+    const int mode = OmvoPrefs::getIntForKey(side.modeKey);
+    if (!OmvoRecButton::isUsableMode(mode))
         return;
-    if (clickMode && !button->isPushed())
+    if (side.clickMode && !side.button->isPushed())
         recordingStart(side, mode);
     else
         recordingStop(side, mode);
@@ -310,15 +305,15 @@ void OmvoGeneralController::buttonReleased(int mode, bool clickMode, OmvoRecButt
 
 void OmvoGeneralController::buttonRecordAPressed(OmvoRecButton *sender)
 {
-    buttonRecordPressed(sender, OmvoPrefs::kButtonAMode);
+    buttonRecordPressed(sender);
 }
 
 void OmvoGeneralController::buttonRecordBPressed(OmvoRecButton *sender)
 {
-    buttonRecordPressed(sender, OmvoPrefs::kButtonBMode);
+    buttonRecordPressed(sender);
 }
 
-void OmvoGeneralController::buttonRecordPressed(OmvoRecButton *sender, const QString &modeKey)
+void OmvoGeneralController::buttonRecordPressed(OmvoRecButton *sender)
 {
     const Side side = sender == buttonRecordA ? sideA() : sideB();
     // Only the on-screen buttons ask for the device: the device's own buttons record from
@@ -328,7 +323,7 @@ void OmvoGeneralController::buttonRecordPressed(OmvoRecButton *sender, const QSt
         showError(deviceNotFoundMessage());
         return;
     }
-    const int mode = OmvoPrefs::getIntForKey(modeKey);
+    const int mode = OmvoPrefs::getIntForKey(side.modeKey);
     if (sender->isPushed())
         recordingStart(side, mode);
     else
@@ -359,7 +354,7 @@ void OmvoGeneralController::recordingStart(const Side &side, int mode)
 {
     if (!side.button->isEnabled() || mRecordingState != Idle)
         return;
-    if (mode == 3 && !canRecAndUploadMode()) {
+    if (mode == OmvoAudioController::kModeUpload && !canRecAndUploadMode()) {
         side.button->setActivated(false);
         return;
     }

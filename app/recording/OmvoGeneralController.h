@@ -33,8 +33,6 @@ public:
         RecordingA = 1,
         RecordingB = 2
     };
-    static constexpr int kModeAbort = 4;
-
     // Builds the page's controls into `page`, which owns the controller, loads them from the
     // settings and starts observing the device notifications.
     OmvoGeneralController(QWidget *page, OmvoAudioController &audioController,
@@ -100,6 +98,8 @@ private:
     struct Side
     {
         RecordingState state;
+        QString modeKey;
+        bool clickMode;
         OmvoRecButton *button;
         OmvoImageView *picture;
         void (OmvoGeneralController::*started)();
@@ -107,10 +107,10 @@ private:
     };
     Side sideA();
     Side sideB();
+    Side sideOf(int usage);
     void recordingStart(const Side &side, int mode);
     void recordingStop(const Side &side, int mode);
-    void buttonRecordPressed(OmvoRecButton *sender, const QString &modeKey);
-    void buttonReleased(int mode, bool clickMode, OmvoRecButton *button, const Side &side);
+    void buttonRecordPressed(OmvoRecButton *sender);
     void onRecordingStarted(OmvoRecButton *otherButton);
     void onRecordingStopped(OmvoRecButton *otherButton);
     void showError(const QString &message);

@@ -21,7 +21,7 @@ void OmvoRecButton::setActivated(bool flag)
 
 void OmvoRecButton::mouseDown()
 {
-    if (!isEnabled() || !takesPresses() || mClickMode)
+    if (!isEnabled() || !isUsableMode(mMode) || mClickMode)
         return;
     setActivated(true);
     emit action(this);
@@ -31,7 +31,7 @@ void OmvoRecButton::mouseUp()
 {
     if (!isEnabled())
         return;
-    if (takesPresses())
+    if (isUsableMode(mMode))
         setActivated(mClickMode ? !mPushed : false);
     // Sent also when the button takes no presses: the controller finds no take to stop.
     emit action(this);

@@ -16,7 +16,9 @@ public:
     bool clickMode() const { return mClickMode; }
     bool isPushed() const { return mPushed; }
     int mode() const { return mMode; }
-    // A mode above 3 (unsigned) makes the button take no presses.
+    // A stored mode outside 0..3, the -1 of an empty selection included, makes the button
+    // take no presses.
+    static bool isUsableMode(int mode) { return static_cast<unsigned>(mode) <= 3; }
     void setMode(int mode);
     void setActivated(bool flag);
 
@@ -32,8 +34,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool takesPresses() const { return static_cast<unsigned>(mMode) <= 3; }
-
     int mMode = 4;
     bool mPushed = false;
     bool mClickMode = false;
