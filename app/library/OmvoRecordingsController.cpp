@@ -242,17 +242,15 @@ void OmvoRecordingsController::deleteSelectedFiles()
         const QFileInfo file(mCatalogue.recordingAtIndex(*row)->fpath());
         QString error;
         const bool moved = DesktopServices::moveToTrash(file.filePath(), &error);
-        mCatalogue.removeRecordingAtIndex(*row);
         Log::info(QStringLiteral("Removing file \"%1\" from folder \"%2\" reslt = %3%4")
                       .arg(file.fileName(), file.path())
                       .arg(moved ? 0 : -1)
                       .arg(moved ? QString() : QStringLiteral(" (%1)").arg(error)));
     }
-    // The stored list still holds the removed records: the refresh keeps those with a server
-    // link, now without a date.
+    // The refresh rebuilds the list from the stored one and the folder: the trashed files drop
+    // out, records with a server link stay, now without a date.
     refreshRecordingsList();
     mCatalogue.saveToPref();
-    tableRecordedFiles->clearSelection();
     updateButtonStatus();
 }
 
