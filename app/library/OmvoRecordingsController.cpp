@@ -120,7 +120,6 @@ void OmvoRecordingsController::awakeFromNib()
             &OmvoRecordingsController::doDblClick);
 
     refreshRecordingsList();
-    updateButtonStatus();
 }
 
 void OmvoRecordingsController::setLoggedInQuery(std::function<bool()> loggedIn)
@@ -170,7 +169,9 @@ int OmvoRecordingsController::openInQTPlayer(const QString &path)
 void OmvoRecordingsController::refreshRecordingsList()
 {
     mCatalogue.refresh();
+    // The reload clears the selection without telling the selection model's listeners.
     mModel->reload();
+    updateButtonStatus();
 }
 
 void OmvoRecordingsController::processMissing()
@@ -251,7 +252,6 @@ void OmvoRecordingsController::deleteSelectedFiles()
     // out, records with a server link stay, now without a date.
     refreshRecordingsList();
     mCatalogue.saveToPref();
-    updateButtonStatus();
 }
 
 void OmvoRecordingsController::copyLink()

@@ -200,6 +200,27 @@ TEST_F(RecordingsPageTest, ButtonsFollowTheSelectionAndTheAccount)
     }
 }
 
+// A refresh (the Refresh button, a finished take, choosing the page) rebuilds the table and so
+// ends the selection; the buttons that need one follow.
+TEST_F(RecordingsPageTest, RefreshEndsTheSelectionAndItsButtons)
+{
+    const QString path = file("a.mp3");
+    openPage({uploaded(path)});
+    mController->setLoggedInQuery([] { return true; });
+    select({path});
+    ASSERT_TRUE(mController->buttonAttachSelectedFiles->isEnabled());
+
+    mController->refreshRecordingsList();
+
+    EXPECT_TRUE(mController->tableRecordedFiles->selectionModel()->selectedRows().isEmpty());
+    for (const OmvoButton *button :
+         {mController->buttonAttachSelectedFiles, mController->buttonDeleteSelectedFiles,
+          mController->buttonCopyLink, mController->buttonEdit,
+          mController->buttonDeleteUploadFiles, mController->buttonUploadSelectedFiles})
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(mController->buttonSync->isEnabled());
+}
+
 TEST_F(RecordingsPageTest, DeleteMovesFilesToTheTrashAndKeepsServerCopies)
 {
     const QString shared = file("shared.mp3");
