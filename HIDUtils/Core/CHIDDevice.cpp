@@ -63,15 +63,8 @@ CHIDDevice::CHIDDevice(const HIDService &service, HIDNotifyPort *port, int32_t c
 CHIDDevice::~CHIDDevice()
 {
     hidPrint("\tCHIDDevice::dtor called\n");
-    if (mQueue) {
-        mQueue->stop();
-        mQueue.reset();
-    }
-    if (mHIDInterface) {
-        mHIDInterface->close();
-        mHIDInterface.reset();
-    }
-    mNotification = HIDInterest();
+    // The members go in reverse order: the interest, then the queue stops reading, then the
+    // interface lets go of the node.
     hidPrint("\tCHIDDevice::dtor finished\n");
 }
 

@@ -49,6 +49,7 @@ private:
     HIDService mService;
     int32_t mCookieVolDec;
     int32_t mCookieVolInc;
+    // Declared before the queue that reads its node, so it is closed after the queue stopped.
     std::unique_ptr<HIDDeviceInterface> mHIDInterface;
     std::unique_ptr<HIDQueue> mQueue;
     HIDInterest mNotification;

@@ -137,10 +137,7 @@ HIDNotifyPort::HIDNotifyPort(UdevContext udev, UdevMonitor monitor)
                      [this] { monitorActivated(); });
 }
 
-HIDNotifyPort::~HIDNotifyPort()
-{
-    mNotifier->setEnabled(false);
-}
+HIDNotifyPort::~HIDNotifyPort() = default;
 
 HIDIterator HIDNotifyPort::addMatchingNotification(MatchingCallback callback, void *refcon)
 {

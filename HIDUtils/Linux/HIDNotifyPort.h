@@ -68,7 +68,7 @@ private:
 
     UdevContext mUdev;
     UdevMonitor mMonitor;
-    LaterPtr<QSocketNotifier> mNotifier;
+    LaterNotifier mNotifier;
     MatchingCallback mMatchingCallback = nullptr;
     void *mMatchingRefcon = nullptr;
     std::set<QByteArray> mHanded; // syspaths given to the arrival callback and not yet removed

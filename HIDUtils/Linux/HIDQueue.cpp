@@ -29,10 +29,6 @@ void HIDQueue::setEventCallout(Callout callout, void *target, void *refcon)
 
 void HIDQueue::start()
 {
-    if (mNotifier) {
-        mNotifier->setEnabled(true);
-        return;
-    }
     mNotifier.reset(new QSocketNotifier(mFd, QSocketNotifier::Read));
     QObject::connect(mNotifier.get(), &QSocketNotifier::activated, mNotifier.get(), [this] {
         if (mCallout)
@@ -42,12 +38,7 @@ void HIDQueue::start()
 
 void HIDQueue::stop()
 {
-    // The notifier may be in the middle of its own activation; it is deleted from the loop.
-    if (mNotifier) {
-        mNotifier->setEnabled(false);
-        QObject::disconnect(mNotifier.get(), nullptr, nullptr, nullptr);
-        mNotifier.reset();
-    }
+    mNotifier.reset();
 }
 
 bool HIDQueue::isSubscribed(int32_t cookie) const

@@ -46,7 +46,7 @@ private:
 
     int mFd;
     std::vector<int32_t> mElements;
-    LaterPtr<QSocketNotifier> mNotifier;
+    LaterNotifier mNotifier;
     Callout mCallout = nullptr;
     void *mTarget = nullptr;
     void *mRefcon = nullptr;

@@ -1,13 +1,18 @@
 #pragma once
 
-#include <QObject>
+#include <QSocketNotifier>
 
 #include <memory>
 
-// Deletes a QObject from the event loop: a socket notifier may be dropped by code that its own
-// activation runs.
+// Lets go of a socket notifier from the event loop, since it may be dropped by code that its own
+// activation runs. It is silenced at once, so nothing reaches an owner that is already gone.
 struct LaterDeleter
 {
-    void operator()(QObject *object) const { object->deleteLater(); }
+    void operator()(QSocketNotifier *notifier) const
+    {
+        notifier->setEnabled(false);
+        QObject::disconnect(notifier, nullptr, nullptr, nullptr);
+        notifier->deleteLater();
+    }
 };
-template <typename T> using LaterPtr = std::unique_ptr<T, LaterDeleter>;
+using LaterNotifier = std::unique_ptr<QSocketNotifier, LaterDeleter>;
