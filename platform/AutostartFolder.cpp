@@ -136,7 +136,7 @@ LoginItemList AutostartFolder::read() const
     return items;
 }
 
-bool AutostartFolder::write(LoginItemList items) const
+bool AutostartFolder::write(const LoginItemList &items) const
 {
     QSet<QString> kept;
     for (const LoginItem &item : items)
@@ -148,14 +148,14 @@ bool AutostartFolder::write(LoginItemList items) const
         if (!kept.contains(old.fileName))
             ok = QFile::remove(dir.filePath(old.fileName)) && ok;
     }
-    for (LoginItem &item : items) {
+    for (const LoginItem &item : items) {
         if (item.fileName.isEmpty())
             ok = writeEntry(item) && ok;
     }
     return ok;
 }
 
-bool AutostartFolder::writeEntry(LoginItem &item) const
+bool AutostartFolder::writeEntry(const LoginItem &item) const
 {
     if (!QDir().mkpath(mFolder))
         return false;
@@ -174,8 +174,5 @@ bool AutostartFolder::writeEntry(LoginItem &item) const
         << "Exec=" << execOfProgram(item.path) << '\n'
         << kHideKey << '=' << (item.hide ? "true" : "false") << '\n';
     out.flush();
-    if (!file.commit())
-        return false;
-    item.fileName = fileName;
-    return true;
+    return file.commit();
 }

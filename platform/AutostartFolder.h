@@ -28,13 +28,13 @@ public:
     // Makes the folder hold exactly these items: files of items no longer listed are removed,
     // items without a file get a new one named after their program. Returns false when a file
     // could not be written or removed.
-    bool write(LoginItemList items) const;
+    bool write(const LoginItemList &items) const;
 
     // The program path of a desktop entry's Exec value: its first argument, unquoted.
     static QString programOfExec(const QString &exec);
 
 private:
-    bool writeEntry(LoginItem &item) const;
+    bool writeEntry(const LoginItem &item) const;
 
     QString mFolder;
 };

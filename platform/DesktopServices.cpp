@@ -131,11 +131,6 @@ void DesktopServices::setClipboardText(const QString &text)
     clipboard->setText(text);
 }
 
-QString DesktopServices::clipboardText()
-{
-    return QGuiApplication::clipboard()->text();
-}
-
 bool DesktopServices::sendPaste()
 {
     return sendKeys("Ctrl+V", {XK_Control_L, XK_v});

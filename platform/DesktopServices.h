@@ -26,7 +26,6 @@ public:
 
     // Replaces the clipboard's content with plain text.
     static void setClipboardText(const QString &text);
-    static QString clipboardText();
 
     // Ctrl+V, and Return, sent to the application in front through XTest. Where that is not
     // possible (Wayland, no XTest) nothing is sent, a log line says why, and false is returned.

@@ -9,27 +9,25 @@ OmvoImageView::OmvoImageView(QWidget *parent) : QLabel(parent)
 
 void OmvoImageView::setImage(const QPixmap &image)
 {
-    mShown = image;
     setPixmap(image);
 }
 
 void OmvoImageView::setActivatedImage(const QString &name)
 {
     mActivatedImage = OmvoImages::named(name);
-    mNormalImage = mShown;
+    mNormalImage = pixmap();
 }
 
 void OmvoImageView::setBlankActivatedImage()
 {
     mActivatedImage = QPixmap();
-    mNormalImage = mShown;
+    mNormalImage = pixmap();
 }
 
 void OmvoImageView::setActivated(bool flag)
 {
     mActivated = flag;
     const QPixmap &image = flag ? mActivatedImage : mNormalImage;
-    mShown = image;
     if (image.isNull())
         clear();
     else

@@ -14,7 +14,7 @@ public:
     explicit OmvoImageView(QWidget *parent = nullptr);
 
     void setImage(const QPixmap &image);
-    QPixmap image() const { return mShown; }
+    QPixmap image() const { return pixmap(); }
 
     // Loads the named image as `activatedImage`; the current image becomes `normalImage`.
     void setActivatedImage(const QString &name);
@@ -26,7 +26,6 @@ public:
     void setActivated(bool flag);
 
 private:
-    QPixmap mShown;
     QPixmap mNormalImage;
     QPixmap mActivatedImage;
     bool mActivated = false;
