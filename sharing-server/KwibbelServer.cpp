@@ -216,8 +216,7 @@ std::string KwibbelServer::endpointGet(const httplib::Request &request)
                    : "Error: Recording not found.";
     if (mode == "gettitle_rec")
         return recording->title;
-    return "http://" + hostOf(request) + "/audio.aspx?id=" + std::to_string(recording->id) +
-           "&code=" + std::to_string(recording->code);
+    return "http://" + hostOf(request) + KwibbelPages::audioAddress(*recording);
 }
 
 std::string KwibbelServer::endpointPost(const httplib::Request &request,
@@ -312,9 +311,7 @@ void KwibbelServer::recordingPage(const httplib::Request &request, httplib::Resp
         sendText(response, "Error: Recording not found.");
         return;
     }
-    sendPage(response,
-             KwibbelPages::recording(*recording, "/audio.aspx?id=" + std::to_string(recording->id) +
-                                                     "&code=" + std::to_string(recording->code)));
+    sendPage(response, KwibbelPages::recording(*recording));
 }
 
 void KwibbelServer::profilePage(const httplib::Request &request, httplib::Response &response)
