@@ -1,5 +1,6 @@
 #include "KwibbelStore.h"
 
+#include "RandomHex.h"
 #include "SqliteStatement.h"
 
 #include <sodium.h>
@@ -143,11 +144,7 @@ std::string KwibbelStore::userName(std::int32_t userId)
 
 fs::path KwibbelStore::incomingPath()
 {
-    unsigned char bytes[16];
-    randombytes_buf(bytes, sizeof bytes);
-    char hex[sizeof bytes * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-    return mDataDir / "incoming" / hex;
+    return mDataDir / "incoming" / randomHex(16);
 }
 
 KwibbelRecording KwibbelStore::addRecording(std::int32_t userId, std::uint32_t duration,
