@@ -8,12 +8,6 @@ std::string page(const std::string &title, const std::string &body)
            KwibbelPages::escape(title) + "</title></head>\n<body>\n" + body + "</body></html>\n";
 }
 
-std::string audioAddress(const KwibbelRecording &recording)
-{
-    return "/audio.aspx?id=" + std::to_string(recording.id) +
-           "&code=" + std::to_string(recording.code);
-}
-
 std::string displayTitle(const KwibbelRecording &recording)
 {
     return recording.title.empty() ? "Recording " + std::to_string(recording.id) : recording.title;
@@ -51,12 +45,19 @@ std::string escape(const std::string &text)
     return escaped;
 }
 
-std::string recording(const KwibbelRecording &recording, const std::string &audioUrl)
+std::string audioAddress(const KwibbelRecording &recording)
+{
+    return "/audio.aspx?id=" + std::to_string(recording.id) +
+           "&code=" + std::to_string(recording.code);
+}
+
+std::string recording(const KwibbelRecording &recording)
 {
     const std::string title = displayTitle(recording);
     return page(title, "<h1>" + escape(title) +
-                           "</h1>\n<audio controls preload=\"metadata\" src=\"" + escape(audioUrl) +
-                           "\"></audio>\n<p>" + std::to_string(recording.duration) + " s</p>\n");
+                           "</h1>\n<audio controls preload=\"metadata\" src=\"" +
+                           escape(audioAddress(recording)) + "\"></audio>\n<p>" +
+                           std::to_string(recording.duration) + " s</p>\n");
 }
 
 std::string login(bool failed)

@@ -10,8 +10,11 @@ namespace KwibbelPages {
 
 std::string escape(const std::string &text);
 
-// One recording with its player and title; audioUrl is where its bytes are.
-std::string recording(const KwibbelRecording &recording, const std::string &audioUrl);
+// Where the recording's bytes are, as a path on this server (not escaped).
+std::string audioAddress(const KwibbelRecording &recording);
+
+// One recording with its player and title.
+std::string recording(const KwibbelRecording &recording);
 
 // The login form that guards the account pages; a good login leads to the account's page.
 std::string login(bool failed);

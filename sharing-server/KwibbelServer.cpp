@@ -1,10 +1,10 @@
 #include "KwibbelServer.h"
 
 #include "KwibbelPages.h"
+#include "RandomHex.h"
 #include "UserIdCodes.h"
 
 #include <httplib.h>
-#include <sodium.h>
 
 #include <cctype>
 #include <charconv>
@@ -50,15 +50,6 @@ bool isHostText(const std::string &text)
             return false;
     }
     return true;
-}
-
-std::string randomToken()
-{
-    unsigned char bytes[32];
-    randombytes_buf(bytes, sizeof bytes);
-    char hex[sizeof bytes * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-    return hex;
 }
 
 std::string cookieValue(const httplib::Request &request, const std::string &name)
@@ -216,8 +207,7 @@ std::string KwibbelServer::endpointGet(const httplib::Request &request)
                    : "Error: Recording not found.";
     if (mode == "gettitle_rec")
         return recording->title;
-    return "http://" + hostOf(request) + "/audio.aspx?id=" + std::to_string(recording->id) +
-           "&code=" + std::to_string(recording->code);
+    return "http://" + hostOf(request) + KwibbelPages::audioAddress(*recording);
 }
 
 std::string KwibbelServer::endpointPost(const httplib::Request &request,
@@ -312,9 +302,7 @@ void KwibbelServer::recordingPage(const httplib::Request &request, httplib::Resp
         sendText(response, "Error: Recording not found.");
         return;
     }
-    sendPage(response,
-             KwibbelPages::recording(*recording, "/audio.aspx?id=" + std::to_string(recording->id) +
-                                                     "&code=" + std::to_string(recording->code)));
+    sendPage(response, KwibbelPages::recording(*recording));
 }
 
 void KwibbelServer::profilePage(const httplib::Request &request, httplib::Response &response)
@@ -345,10 +333,10 @@ void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Respo
         sendPage(response, KwibbelPages::login(true));
         return;
     }
-    const std::string token = randomToken();
+    const std::string token = randomHex(32);
     {
         std::lock_guard lock(mSessionsMutex);
-        mSessions[token] = Session{*userId, randomToken()};
+        mSessions[token] = Session{*userId, randomHex(32)};
     }
     response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token +
                                           "; Path=/; HttpOnly; SameSite=Strict");

@@ -1,5 +1,6 @@
 #include "KwibbelStore.h"
 
+#include "RandomHex.h"
 #include "SqliteStatement.h"
 
 #include <sodium.h>
@@ -7,6 +8,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -32,6 +34,10 @@ std::int32_t randomPositive()
 {
     return std::int32_t(randombytes_uniform(0x7FFFFFFE)) + 1;
 }
+
+// The recordings with the columns that recordingFrom reads, in its order; a WHERE clause follows.
+constexpr std::string_view kSelectRecordings =
+    "SELECT id, code, user_id, duration, title FROM recordings ";
 
 KwibbelRecording recordingFrom(const SqliteStatement &row)
 {
@@ -90,7 +96,7 @@ std::int32_t KwibbelStore::addUser(const std::string &name, const std::string &p
     if (SqliteStatement(mDb, "SELECT 1 FROM users WHERE name = ?").bind(1, name).step())
         throw std::runtime_error("the account " + name + " exists already");
     std::int32_t id = randomPositive();
-    while (SqliteStatement(mDb, "SELECT 1 FROM users WHERE id = ?").bind(1, id).step())
+    while (userKnown(id))
         id = randomPositive();
     SqliteStatement(mDb, "INSERT INTO users (id, name, hash) VALUES (?, ?, ?)")
         .bind(1, id)
@@ -121,6 +127,11 @@ std::optional<std::int32_t> KwibbelStore::checkLogin(const std::string &name,
 bool KwibbelStore::userExists(std::int32_t userId)
 {
     std::lock_guard lock(mMutex);
+    return userKnown(userId);
+}
+
+bool KwibbelStore::userKnown(std::int32_t userId)
+{
     return SqliteStatement(mDb, "SELECT 1 FROM users WHERE id = ?").bind(1, userId).step();
 }
 
@@ -133,11 +144,7 @@ std::string KwibbelStore::userName(std::int32_t userId)
 
 fs::path KwibbelStore::incomingPath()
 {
-    unsigned char bytes[16];
-    randombytes_buf(bytes, sizeof bytes);
-    char hex[sizeof bytes * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-    return mDataDir / "incoming" / hex;
+    return mDataDir / "incoming" / randomHex(16);
 }
 
 KwibbelRecording KwibbelStore::addRecording(std::int32_t userId, std::uint32_t duration,
@@ -167,8 +174,8 @@ KwibbelRecording KwibbelStore::insertRecording(std::int32_t userId, std::uint32_
 std::optional<KwibbelRecording> KwibbelStore::findRecording(std::int64_t id, std::int64_t code)
 {
     std::lock_guard lock(mMutex);
-    SqliteStatement row(mDb, "SELECT id, code, user_id, duration, title FROM recordings "
-                             "WHERE id = ? AND code = ?");
+    SqliteStatement row(mDb,
+                        (std::string(kSelectRecordings) + "WHERE id = ? AND code = ?").c_str());
     if (!row.bind(1, id).bind(2, code).step())
         return std::nullopt;
     return recordingFrom(row);
@@ -202,8 +209,8 @@ bool KwibbelStore::setTitle(std::int32_t userId, std::int64_t id, const std::str
 std::vector<KwibbelRecording> KwibbelStore::recordingsOf(std::int32_t userId)
 {
     std::lock_guard lock(mMutex);
-    SqliteStatement rows(mDb, "SELECT id, code, user_id, duration, title FROM recordings "
-                              "WHERE user_id = ? ORDER BY id DESC");
+    SqliteStatement rows(
+        mDb, (std::string(kSelectRecordings) + "WHERE user_id = ? ORDER BY id DESC").c_str());
     rows.bind(1, userId);
     std::vector<KwibbelRecording> recordings;
     while (rows.step())
@@ -233,8 +240,7 @@ std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::pat
     if (part.num == 0) {
         if (known)
             return "Error: This upload has started already.";
-        if (!part.userId ||
-            !SqliteStatement(mDb, "SELECT 1 FROM users WHERE id = ?").bind(1, *part.userId).step())
+        if (!part.userId || !userKnown(*part.userId))
             return "Error: Unknown user.";
         userId = *part.userId;
     } else {

@@ -69,6 +69,8 @@ public:
                                        std::optional<KwibbelRecording> &finished);
 
 private:
+    // Both with mMutex held.
+    bool userKnown(std::int32_t userId);
     KwibbelRecording insertRecording(std::int32_t userId, std::uint32_t duration,
                                      const std::filesystem::path &file);
     std::filesystem::path takePath(const std::string &guid) const;
