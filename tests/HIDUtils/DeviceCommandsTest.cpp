@@ -3,7 +3,6 @@
 #include "DeviceTestbed.h"
 #include "NotificationRecorder.h"
 #include "OmvoHIDUtils.h"
-#include "TestEnvironment.h"
 #include "Variant.h"
 
 #include <QProcess>
@@ -18,17 +17,6 @@ namespace {
 QString cli()
 {
     return QStringLiteral(OMVO_TEST_BINARY_DIR "/bin/") + QLatin1String(Variant::kCliName);
-}
-
-QString catalogue()
-{
-    return TestEnvironment::writeFile(
-        TestEnvironment::root() + QStringLiteral("/Devices.plist"),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
-        "<key>name</key><string>OMVO-USB</string><key>vendorID</key><integer>3468</integer>"
-        "<key>productID</key><integer>12</integer><key>cookieVolumeDecrement</key>"
-        "<integer>114</integer><key>cookieVolumeIncrement</key><integer>115</integer>"
-        "</dict></array></plist>\n");
 }
 
 // The watch lines among the monitor's diagnostics, which share standard output.
@@ -48,18 +36,19 @@ QStringList watchLines(const QByteArray &output)
 TEST(DeviceCommandsTest, WatchPrintsEachNotificationUntilInterrupted)
 {
     DeviceTestbed bed;
-    const TestDevice device = bed.plug("OMVO-USB", 0x0d8c, 0x000c);
+    const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
     QProcess watch;
     QByteArray output;
     QObject::connect(&watch, &QProcess::readyReadStandardOutput,
                      [&] { output += watch.readAllStandardOutput(); });
-    watch.start(cli(), {QStringLiteral("watch"), QStringLiteral("--catalogue"), catalogue()});
+    watch.start(cli(), {QStringLiteral("watch"), QStringLiteral("--catalogue"),
+                        writeCatalogue({row("OMVO-USB")})});
     ASSERT_TRUE(watch.waitForStarted());
     ASSERT_TRUE(waitUntil([&] { return watchLines(output).size() == 1; }));
 
-    bed.press(device, {{115, 1}, {115, 0}});
+    bed.press(device, {{kKeyUp, 1}, {kKeyUp, 0}});
     ASSERT_TRUE(waitUntil([&] { return watchLines(output).size() == 3; }));
-    bed.press(device, {{114, 1}, {114, 0}});
+    bed.press(device, {{kKeyDown, 1}, {kKeyDown, 0}});
     ASSERT_TRUE(waitUntil([&] { return watchLines(output).size() == 5; }));
     bed.unplug(device);
     ASSERT_TRUE(waitUntil([&] { return watchLines(output).size() == 6; }));

@@ -42,24 +42,9 @@ using testing::IsEmpty;
 
 namespace {
 
-constexpr uint16_t kVendor = 0x0d8c;
-constexpr uint16_t kProduct = 0x000c;
-constexpr uint16_t kKeyA = 115;
-constexpr uint16_t kKeyB = 114;
-
-QString deviceCatalogue()
-{
-    const QByteArray xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
-        "<key>name</key><string>" +
-        QByteArray(Variant::kDeviceLabel) +
-        "</string><key>vendorID</key><integer>3468</integer>"
-        "<key>productID</key><integer>12</integer>"
-        "<key>cookieVolumeDecrement</key><integer>114</integer>"
-        "<key>cookieVolumeIncrement</key><integer>115</integer></dict></array></plist>\n";
-    return TestEnvironment::writeFile(TestEnvironment::root() + QStringLiteral("/Devices.plist"),
-                                      xml);
-}
+// The device's buttons as the take controller sees them.
+constexpr uint16_t kKeyA = kKeyUp;
+constexpr uint16_t kKeyB = kKeyDown;
 
 // A quiet sine: what the test microphone hears during a take.
 void speak(double seconds = 0.5)
@@ -125,7 +110,8 @@ protected:
     void plugAndStart()
     {
         device = bed.plug(Variant::kDeviceLabel, kVendor, kProduct);
-        ASSERT_EQ(OmvoHIDUtils::initializeHIDUtils(deviceCatalogue()), 0);
+        ASSERT_EQ(OmvoHIDUtils::initializeHIDUtils(writeCatalogue({row(Variant::kDeviceLabel)})),
+                  0);
     }
 
     bool waitForState(int state)
