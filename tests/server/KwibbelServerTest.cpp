@@ -32,12 +32,6 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class KwibbelServerTest : public testing::Test
 {
 protected:
@@ -125,7 +119,7 @@ TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)
     const QString target = TestEnvironment::root() + "/downloaded.mp3";
     QString response;
     ASSERT_TRUE(HttpClient::downloadFile(address, response, target)) << response;
-    EXPECT_EQ(readFile(target), bytes);
+    EXPECT_EQ(TestEnvironment::readFile(target), bytes);
 
     // The link is a public page that plays the recording; so is the preview page.
     QString page;
@@ -187,7 +181,7 @@ TEST_F(KwibbelServerTest, ATakeInPartsBecomesOneRecording)
     const QString target = TestEnvironment::root() + "/take.mp3";
     QString response;
     ASSERT_TRUE(HttpClient::downloadFile(address, response, target));
-    EXPECT_EQ(readFile(target), parts[0] + parts[1] + parts[2]);
+    EXPECT_EQ(TestEnvironment::readFile(target), parts[0] + parts[1] + parts[2]);
     EXPECT_EQ(uploadPart(guid, 4, true, parts[2]), QStringLiteral("Error: Unknown upload."))
         << "the take is over";
 }
@@ -346,7 +340,7 @@ TEST_F(KwibbelServerTest, CommandLineRequestsPrintTheReplyOrTheFailure)
     const QString address = get("?mode=getpath_rec&" + recordQuery(link), false);
     const QString target = TestEnvironment::root() + "/cli.mp3";
     EXPECT_EQ(omvoctl({"http", "download", address, target}).status, 0);
-    EXPECT_EQ(readFile(target), QByteArray("some audio"));
+    EXPECT_EQ(TestEnvironment::readFile(target), QByteArray("some audio"));
     run = omvoctl({"http", "download", mServer.url("/nothing"), target});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, QStringLiteral("omvoctl: Error: Requested URL not found.\n"));
