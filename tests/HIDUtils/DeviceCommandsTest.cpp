@@ -3,6 +3,7 @@
 #include "DeviceTestbed.h"
 #include "NotificationRecorder.h"
 #include "OmvoHIDUtils.h"
+#include "ProgramRun.h"
 #include "Variant.h"
 
 #include <QProcess>
@@ -71,12 +72,10 @@ TEST(DeviceCommandsTest, DevicesListsEveryInputNodeWithTheShippedCataloguesAnswe
     const TestDevice product = bed.plug(QByteArray::fromStdString(shipped.name.value()),
                                         shipped.vendorID, shipped.productID);
     const TestDevice other = bed.plug("USB Keyboard", 0x046d, 0xc31c);
-    QProcess list;
-    list.start(cli(), {QStringLiteral("devices")});
-    ASSERT_TRUE(list.waitForFinished());
-    EXPECT_EQ(list.exitCode(), 0) << list.readAllStandardError().toStdString();
+    const ProgramRun list = runProgram(cli(), {QStringLiteral("devices")});
+    EXPECT_EQ(list.status, 0) << list.err.toStdString();
     // The audio devices come first, then a blank line and the input devices.
-    const QString output = QString::fromUtf8(list.readAllStandardOutput());
+    const QString &output = list.out;
     EXPECT_THAT(output.mid(output.indexOf(QLatin1String("\n\n")) + 2).split(QLatin1Char('\n')),
                 ElementsAre("node\tname\tvendor\tproduct\tcatalogue",
                             QStringLiteral("%1\t%2\t0x%3\t0x%4\tyes")

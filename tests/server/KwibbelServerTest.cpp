@@ -3,13 +3,13 @@
 #include "HttpClient.h"
 #include "HttpUpload.h"
 #include "KwibbelServerProcess.h"
+#include "ProgramRun.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "UserIdCodes.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
@@ -307,27 +307,16 @@ TEST_F(KwibbelServerTest, UpdateFileComesFromTheDataFolder)
 
 namespace {
 
-struct CliRun
+ProgramRun omvoctl(const QStringList &args)
 {
-    int status;
-    QString out;
-    QString err;
-};
-
-CliRun omvoctl(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(OMVOCTL_PROGRAM), args);
-    process.waitForFinished(30000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runProgram(QStringLiteral(OMVOCTL_PROGRAM), args);
 }
 
 TEST_F(KwibbelServerTest, CommandLineRequestsPrintTheReplyOrTheFailure)
 {
     mServer.start();
     const QString login = mServer.endpoint() + "?mode=get_user&login=alice&password=";
-    CliRun run = omvoctl({"http", "get", login + HttpClient::queryValue(kPassword)});
+    ProgramRun run = omvoctl({"http", "get", login + HttpClient::queryValue(kPassword)});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, mUserId + "\n");
 
