@@ -12,12 +12,11 @@
 #include "OmvoRecordingsManager.h"
 #include "PulseTestInput.h"
 #include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <algorithm>
@@ -40,16 +39,13 @@ double takeSeconds(const QString &path)
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    TestEnvironment::isolate();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
-    const QString folder = home.filePath(QStringLiteral("recordings"));
-    QDir().mkpath(folder);
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("recordings"));
     OmvoPrefs::setString(folder, OmvoPrefs::kRecordedFilesLocation);
     OmvoPrefs::setInt(0, OmvoPrefs::kMinimumRecordingTime);
     const uint32_t rate = PulseTestInput::rate();

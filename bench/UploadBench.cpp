@@ -7,14 +7,14 @@
 //
 //     ./build/bench/bench_upload [PARTS] [ROUNDS]
 #include "HttpUpload.h"
+#include "KwibbelServerProcess.h"
+#include "TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <sys/resource.h>
@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -68,35 +69,26 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int parts = argc > 1 ? std::atoi(argv[1]) : 200;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
-    QTemporaryDir work;
-    const QString data = work.path() + QStringLiteral("/data");
+    TestEnvironment::isolate();
 
-    QProcess add;
-    add.start(QStringLiteral(KWIBBEL_SERVER_PROGRAM), {"--data", data, "user", "add", "bench"});
-    add.write("bench password\n");
-    add.closeWriteChannel();
-    add.waitForFinished();
-    const QString userId = QRegularExpression(QStringLiteral("user id (\\d+)"))
-                               .match(QString::fromUtf8(add.readAllStandardOutput()))
-                               .captured(1);
-
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(KWIBBEL_SERVER_PROGRAM),
-                 {"--data", data, "--listen", "127.0.0.1:0", "--max-upload", "1000000000",
-                  "--max-parts", "1000000"});
-    if (userId.isEmpty() || !server.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "kwibbel-server does not start\n");
+    KwibbelServerProcess server;
+    QString userId;
+    try {
+        userId = server.addUser(QStringLiteral("bench"), QStringLiteral("bench password"));
+        server.start({"--max-upload", "1000000000", "--max-parts", "1000000"});
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "kwibbel-server does not start: %s\n", error.what());
         return 1;
     }
-    const QString endpoint = QRegularExpression(QStringLiteral("(http://\\S+)"))
-                                 .match(QString::fromUtf8(server.readLine()))
-                                 .captured(1) +
-                             QStringLiteral("/omvomonitorserver/go.aspx");
+    if (userId.isEmpty()) {
+        std::fprintf(stderr, "kwibbel-server does not start: no user id\n");
+        return 1;
+    }
+    const QString endpoint = server.endpoint();
 
     // Part uploads of one take.
-    const QString part = work.path() + QStringLiteral("/part.mp3");
-    const QString whole = work.path() + QStringLiteral("/whole.mp3");
+    const QString part = TestEnvironment::root() + QStringLiteral("/part.mp3");
+    const QString whole = TestEnvironment::root() + QStringLiteral("/whole.mp3");
     if (!writeRandomFile(part, 64 * 1024) || !writeRandomFile(whole, 10 * 1000 * 1000))
         return 1;
     const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -141,9 +133,6 @@ int main(int argc, char *argv[])
         }
     }
     const long peakGrowth = peakKiB() - peakBefore;
-
-    server.terminate();
-    server.waitForFinished();
 
     std::printf("part uploads (64 KiB): %d parts in %.2f s = %.0f parts/s\n", parts, partSeconds,
                 parts / partSeconds);

@@ -3,7 +3,7 @@
 #include "DeviceTestbed.h"
 #include "NotificationRecorder.h"
 #include "OmvoHIDUtils.h"
-#include "TestEnvironment.h"
+#include "ProgramRun.h"
 #include "Variant.h"
 
 #include <QProcess>
@@ -18,17 +18,6 @@ namespace {
 QString cli()
 {
     return QStringLiteral(OMVO_TEST_BINARY_DIR "/bin/") + QLatin1String(Variant::kCliName);
-}
-
-QString catalogue()
-{
-    return TestEnvironment::writeFile(
-        TestEnvironment::root() + QStringLiteral("/Devices.plist"),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
-        "<key>name</key><string>OMVO-USB</string><key>vendorID</key><integer>3468</integer>"
-        "<key>productID</key><integer>12</integer><key>cookieVolumeDecrement</key>"
-        "<integer>114</integer><key>cookieVolumeIncrement</key><integer>115</integer>"
-        "</dict></array></plist>\n");
 }
 
 // The watch lines among the monitor's diagnostics, which share standard output.
@@ -48,18 +37,19 @@ QStringList watchLines(const QByteArray &output)
 TEST(DeviceCommandsTest, WatchPrintsEachNotificationUntilInterrupted)
 {
     DeviceTestbed bed;
-    const TestDevice device = bed.plug("OMVO-USB", 0x0d8c, 0x000c);
+    const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
     QProcess watch;
     QByteArray output;
     QObject::connect(&watch, &QProcess::readyReadStandardOutput,
                      [&] { output += watch.readAllStandardOutput(); });
-    watch.start(cli(), {QStringLiteral("watch"), QStringLiteral("--catalogue"), catalogue()});
+    watch.start(cli(), {QStringLiteral("watch"), QStringLiteral("--catalogue"),
+                        writeCatalogue({row("OMVO-USB")})});
     ASSERT_TRUE(watch.waitForStarted());
     ASSERT_TRUE(waitUntil([&] { return watchLines(output).size() == 1; }));
 
-    bed.press(device, {{115, 1}, {115, 0}});
+    bed.press(device, {{kKeyUp, 1}, {kKeyUp, 0}});
     ASSERT_TRUE(waitUntil([&] { return watchLines(output).size() == 3; }));
-    bed.press(device, {{114, 1}, {114, 0}});
+    bed.press(device, {{kKeyDown, 1}, {kKeyDown, 0}});
     ASSERT_TRUE(waitUntil([&] { return watchLines(output).size() == 5; }));
     bed.unplug(device);
     ASSERT_TRUE(waitUntil([&] { return watchLines(output).size() == 6; }));
@@ -82,12 +72,10 @@ TEST(DeviceCommandsTest, DevicesListsEveryInputNodeWithTheShippedCataloguesAnswe
     const TestDevice product = bed.plug(QByteArray::fromStdString(shipped.name.value()),
                                         shipped.vendorID, shipped.productID);
     const TestDevice other = bed.plug("USB Keyboard", 0x046d, 0xc31c);
-    QProcess list;
-    list.start(cli(), {QStringLiteral("devices")});
-    ASSERT_TRUE(list.waitForFinished());
-    EXPECT_EQ(list.exitCode(), 0) << list.readAllStandardError().toStdString();
+    const ProgramRun list = runProgram(cli(), {QStringLiteral("devices")});
+    EXPECT_EQ(list.status, 0) << list.err.toStdString();
     // The audio devices come first, then a blank line and the input devices.
-    const QString output = QString::fromUtf8(list.readAllStandardOutput());
+    const QString &output = list.out;
     EXPECT_THAT(output.mid(output.indexOf(QLatin1String("\n\n")) + 2).split(QLatin1Char('\n')),
                 ElementsAre("node\tname\tvendor\tproduct\tcatalogue",
                             QStringLiteral("%1\t%2\t0x%3\t0x%4\tyes")

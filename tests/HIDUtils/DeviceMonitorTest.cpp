@@ -22,32 +22,6 @@ using testing::IsEmpty;
 
 namespace {
 
-constexpr uint16_t kVendor = 0x0d8c;
-constexpr uint16_t kProduct = 0x000c;
-constexpr uint16_t kKeyUp = 115;   // button A's cookie in the catalogue
-constexpr uint16_t kKeyDown = 114; // button B's
-
-QByteArray row(const QByteArray &name, int vendor = kVendor, int product = kProduct,
-               int decrement = kKeyDown, int increment = kKeyUp)
-{
-    return "<dict><key>name</key><string>" + name + "</string>" + "<key>vendorID</key><integer>" +
-           QByteArray::number(vendor) + "</integer>" + "<key>productID</key><integer>" +
-           QByteArray::number(product) + "</integer>" +
-           "<key>cookieVolumeDecrement</key><integer>" + QByteArray::number(decrement) +
-           "</integer><key>cookieVolumeIncrement</key><integer>" + QByteArray::number(increment) +
-           "</integer></dict>";
-}
-
-QString catalogue(const QList<QByteArray> &rows)
-{
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>";
-    for (const QByteArray &r : rows)
-        xml += r;
-    xml += "</array></plist>\n";
-    return TestEnvironment::writeFile(TestEnvironment::root() + QStringLiteral("/Devices.plist"),
-                                      xml);
-}
-
 class DeviceMonitorTest : public testing::Test
 {
 protected:
@@ -64,7 +38,7 @@ protected:
 
     int32_t start(const QList<QByteArray> &rows = {row("OMVO-USB")})
     {
-        return OmvoHIDUtils::initializeHIDUtils(catalogue(rows));
+        return OmvoHIDUtils::initializeHIDUtils(writeCatalogue(rows));
     }
 
     DeviceTestbed bed;
@@ -404,7 +378,7 @@ TEST_F(DeviceMonitorTest, InputDevicesListsTheNodesWithTheCataloguesAnswer)
 {
     const TestDevice product = bed.plug("OMVO-USB", kVendor, kProduct);
     const TestDevice other = bed.plug("USB Keyboard", 0x046d, 0xc31c);
-    OmvoHIDUtils::loadCatalogueFrom(catalogue({row("OMVO-USB")}));
+    OmvoHIDUtils::loadCatalogueFrom(writeCatalogue({row("OMVO-USB")}));
 
     const std::vector<OmvoInputDevice> devices = OmvoHIDUtils::inputDevices();
     ASSERT_EQ(devices.size(), 2u);

@@ -3,6 +3,8 @@
 
 #include "DeviceTestbed.h"
 
+#include "TestEnvironment.h"
+
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,26 @@ gboolean refuseGrab(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer)
 }
 
 } // namespace
+
+QByteArray row(const QByteArray &name, int vendor, int product, int decrement, int increment)
+{
+    return "<dict><key>name</key><string>" + name + "</string>" + "<key>vendorID</key><integer>" +
+           QByteArray::number(vendor) + "</integer>" + "<key>productID</key><integer>" +
+           QByteArray::number(product) + "</integer>" +
+           "<key>cookieVolumeDecrement</key><integer>" + QByteArray::number(decrement) +
+           "</integer><key>cookieVolumeIncrement</key><integer>" + QByteArray::number(increment) +
+           "</integer></dict>";
+}
+
+QString writeCatalogue(const QList<QByteArray> &rows)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>";
+    for (const QByteArray &r : rows)
+        xml += r;
+    xml += "</array></plist>\n";
+    return TestEnvironment::writeFile(TestEnvironment::root() + QStringLiteral("/Devices.plist"),
+                                      xml);
+}
 
 DeviceTestbed::DeviceTestbed() : mTestbed(umockdev_testbed_new())
 {

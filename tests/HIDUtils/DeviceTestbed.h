@@ -1,11 +1,25 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 
 #include <cstdint>
 #include <initializer_list>
 
 typedef struct _UMockdevTestbed UMockdevTestbed;
+
+// The test device's USB ids and the key codes of its buttons, as the test catalogue lists them.
+constexpr uint16_t kVendor = 0x0d8c;
+constexpr uint16_t kProduct = 0x000c;
+constexpr uint16_t kKeyUp = 115;   // button A's cookie in the catalogue
+constexpr uint16_t kKeyDown = 114; // button B's
+
+// One device catalogue row, XML as the shipped catalogue has it.
+QByteArray row(const QByteArray &name, int vendor = kVendor, int product = kProduct,
+               int decrement = kKeyDown, int increment = kKeyUp);
+// Writes a catalogue of these rows into the test's folder and returns its path.
+QString writeCatalogue(const QList<QByteArray> &rows);
 
 // A USB device with one evdev input node, as the testbed shows it to libudev and evdev.
 struct TestDevice

@@ -3,8 +3,8 @@
 #include "OmvoNotificationCenter.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
+#include <QtCore/qtestsupport_core.h>
 
 NotificationRecorder::NotificationRecorder()
 {
@@ -34,15 +34,10 @@ bool NotificationRecorder::waitFor(int count)
 
 void NotificationRecorder::settle()
 {
-    QDeadlineTimer deadline(150);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(150);
 }
 
 bool waitUntil(const std::function<bool()> &done)
 {
-    QDeadlineTimer deadline(2000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    return QTest::qWaitFor(done, 2000);
 }

@@ -34,10 +34,8 @@ protected:
     }
     QStringList receivedArguments()
     {
-        QFile file(folder + "/args.txt");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        QStringList lines = QString::fromUtf8(TestEnvironment::readFile(folder + "/args.txt"))
+                                .split(QLatin1Char('\n'));
         lines.removeLast();
         return lines;
     }

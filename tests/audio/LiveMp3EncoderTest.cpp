@@ -52,12 +52,6 @@ int encodeWhole(Quality quality, const QString &input, const QString &output)
                                       : encode_file_to_mp3_hq(in.constData(), out.constData());
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 struct TakeCase
 {
     const char *name;
@@ -113,10 +107,10 @@ TEST_P(LiveTakeTest, makesTheFileOfTheWholeFileEncoder)
     ASSERT_TRUE(live.finish(QFile::encodeName(folder + "/live.mp3"), &why)) << why.toStdString();
     EXPECT_EQ(live.framesEncoded(), take.frames);
     ASSERT_EQ(encodeWhole(take.quality, capturePath, folder + "/whole.mp3"), 0);
-    const QByteArray whole = contents(folder + "/whole.mp3");
+    const QByteArray whole = TestEnvironment::readFile(folder + "/whole.mp3");
     EXPECT_GT(whole.size(), 0);
-    EXPECT_TRUE(contents(folder + "/live.mp3") == whole)
-        << contents(folder + "/live.mp3").size() << " bytes against " << whole.size();
+    const QByteArray followed = TestEnvironment::readFile(folder + "/live.mp3");
+    EXPECT_TRUE(followed == whole) << followed.size() << " bytes against " << whole.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(Takes, LiveTakeTest, testing::ValuesIn(kTakes),

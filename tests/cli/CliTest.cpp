@@ -1,4 +1,5 @@
 #include "OmvoPrefs.h"
+#include "ProgramRun.h"
 #include "TestEnvironment.h"
 #include "Variant.h"
 
@@ -6,30 +7,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliRun
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 // The companion as a user runs it, with this test's private home and settings.
-CliRun cli(const QStringList &args, const QByteArray &input = QByteArray())
+ProgramRun cli(const QStringList &args, const QByteArray &input = QByteArray())
 {
-    QProcess process;
-    process.start(QStringLiteral(OMVO_CLI_PATH), args);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runProgram(QStringLiteral(OMVO_CLI_PATH), args, input);
 }
 
 class CliTest : public testing::Test
@@ -46,7 +32,7 @@ protected:
 
 TEST_F(CliTest, PrefsListOnAFreshAccountPrintsEveryDefault)
 {
-    const CliRun run = cli({QStringLiteral("prefs"), QStringLiteral("list")});
+    const ProgramRun run = cli({QStringLiteral("prefs"), QStringLiteral("list")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 21) << run.out.toStdString();
@@ -71,9 +57,10 @@ TEST_F(CliTest, SetThenGetByTheKeysKind)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key.toStdString());
-        const CliRun set = cli({QStringLiteral("prefs"), QStringLiteral("set"), c.key, c.value});
+        const ProgramRun set =
+            cli({QStringLiteral("prefs"), QStringLiteral("set"), c.key, c.value});
         ASSERT_EQ(set.status, 0) << set.err.toStdString();
-        const CliRun get = cli({QStringLiteral("prefs"), QStringLiteral("get"), c.key});
+        const ProgramRun get = cli({QStringLiteral("prefs"), QStringLiteral("get"), c.key});
         EXPECT_EQ(get.status, 0);
         EXPECT_EQ(get.out, c.value + QLatin1Char('\n'));
     }
@@ -98,7 +85,7 @@ TEST_F(CliTest, BadRequestsFailWithOneLineOnStandardError)
     };
     for (const QStringList &args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        const CliRun run = cli(args);
+        const ProgramRun run = cli(args);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
@@ -110,7 +97,7 @@ TEST_F(CliTest, BadRequestsFailWithOneLineOnStandardError)
 TEST_F(CliTest, EveryCommandHasHelp)
 {
     for (const char *command : {"prefs", "recordings", "name", "catalogue"}) {
-        const CliRun run = cli({QLatin1String(command), QStringLiteral("--help")});
+        const ProgramRun run = cli({QLatin1String(command), QStringLiteral("--help")});
         EXPECT_EQ(run.status, 0) << command;
         EXPECT_TRUE(run.out.startsWith(QStringLiteral("usage: "))) << command;
     }
@@ -123,7 +110,7 @@ TEST_F(CliTest, RecordingsListsTheAudioFilesOfTheRecordingsFolder)
     const QString wav = TestEnvironment::writeFile(mFolder + QStringLiteral("/sub/b.wav"), "12");
     TestEnvironment::writeFile(mFolder + QStringLiteral("/c.aiff"), "1");
 
-    const CliRun text = cli({QStringLiteral("recordings")});
+    const ProgramRun text = cli({QStringLiteral("recordings")});
     ASSERT_EQ(text.status, 0) << text.err.toStdString();
     QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     lines.sort();
@@ -135,7 +122,7 @@ TEST_F(CliTest, RecordingsListsTheAudioFilesOfTheRecordingsFolder)
     EXPECT_EQ(fields.at(2), QStringLiteral("5"));
     EXPECT_EQ(fields.mid(3), (QStringList{QStringLiteral("-"), QStringLiteral("-")}));
 
-    const CliRun json = cli({QStringLiteral("recordings"), QStringLiteral("--json")});
+    const ProgramRun json = cli({QStringLiteral("recordings"), QStringLiteral("--json")});
     ASSERT_EQ(json.status, 0);
     const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).array();
     ASSERT_EQ(rows.size(), 2);
@@ -153,14 +140,14 @@ TEST_F(CliTest, NameGivesThePathOfTheNextTake)
 {
     TestEnvironment::writeFile(mFolder + QStringLiteral("/vm0.mp3"), "x");
     ASSERT_EQ(cli({"prefs", "set", "File name format", "1"}).status, 0);
-    const CliRun run = cli({QStringLiteral("name")});
+    const ProgramRun run = cli({QStringLiteral("name")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, mFolder + QStringLiteral("/vm1.mp3\n"));
 }
 
 TEST_F(CliTest, CatalogueListsTheShippedRows)
 {
-    const CliRun run = cli({QStringLiteral("catalogue")});
+    const ProgramRun run = cli({QStringLiteral("catalogue")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);

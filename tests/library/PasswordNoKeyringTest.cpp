@@ -1,8 +1,7 @@
 // Runs with a session bus address that leads nowhere: no keyring can be reached.
 #include "Log.h"
 #include "OmvoPrefs.h"
-
-#include <QFile>
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +21,7 @@ protected:
     QByteArray settingsFile() const
     {
         OmvoPrefs::prefs().sync();
-        QFile file(OmvoPrefs::prefs().fileName());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return TestEnvironment::readFile(OmvoPrefs::prefs().fileName());
     }
 
     QStringList mLog;

@@ -5,6 +5,7 @@
 #include "OmvoRecordingsManager.h"
 #include "RecordingsTableModel.h"
 #include "ScriptedDialogs.h"
+#include "StandIns.h"
 #include "TestEnvironment.h"
 
 #include <QClipboard>
@@ -21,44 +22,6 @@
 #include <memory>
 
 namespace {
-
-// Programs the desktop would start (mail, default player), replaced by scripts that write the
-// arguments they got, one a line, into <name>.args and end with the given status.
-class StandIns
-{
-public:
-    StandIns()
-    {
-        mFolder = TestEnvironment::makeFolder(QStringLiteral("stand-ins"));
-        qputenv("PATH", QFile::encodeName(mFolder) + ':' + qgetenv("PATH"));
-    }
-
-    void install(const QString &program, int status = 0) const
-    {
-        const QString script = mFolder + QLatin1Char('/') + program;
-        TestEnvironment::writeFile(
-            script, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done "
-                                   ">\"%1.args.tmp\"\nmv \"%1.args.tmp\" \"%1.args\"\nexit %2\n")
-                        .arg(script)
-                        .arg(status)
-                        .toUtf8());
-        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::remove(script + QStringLiteral(".args"));
-    }
-
-    // The arguments of the program's run, once it has run (empty list after 5 s without).
-    QStringList arguments(const QString &program) const
-    {
-        QFile file(mFolder + QLatin1Char('/') + program + QStringLiteral(".args"));
-        if (!QTest::qWaitFor([&file] { return file.exists(); }, 5000) ||
-            !file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-private:
-    QString mFolder;
-};
 
 class RecordingsPageTest : public testing::Test
 {

@@ -19,13 +19,13 @@
 #include "PulseTestInput.h"
 #include "RecordingsTableModel.h"
 #include "ScriptedDialogs.h"
+#include "StandIns.h"
 #include "TestEnvironment.h"
 #include "Variant.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -42,24 +42,9 @@ using testing::IsEmpty;
 
 namespace {
 
-constexpr uint16_t kVendor = 0x0d8c;
-constexpr uint16_t kProduct = 0x000c;
-constexpr uint16_t kKeyA = 115;
-constexpr uint16_t kKeyB = 114;
-
-QString deviceCatalogue()
-{
-    const QByteArray xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
-        "<key>name</key><string>" +
-        QByteArray(Variant::kDeviceLabel) +
-        "</string><key>vendorID</key><integer>3468</integer>"
-        "<key>productID</key><integer>12</integer>"
-        "<key>cookieVolumeDecrement</key><integer>114</integer>"
-        "<key>cookieVolumeIncrement</key><integer>115</integer></dict></array></plist>\n";
-    return TestEnvironment::writeFile(TestEnvironment::root() + QStringLiteral("/Devices.plist"),
-                                      xml);
-}
+// The device's buttons as the take controller sees them.
+constexpr uint16_t kKeyA = kKeyUp;
+constexpr uint16_t kKeyB = kKeyDown;
 
 // A quiet sine: what the test microphone hears during a take.
 void speak(double seconds = 0.5)
@@ -125,7 +110,8 @@ protected:
     void plugAndStart()
     {
         device = bed.plug(Variant::kDeviceLabel, kVendor, kProduct);
-        ASSERT_EQ(OmvoHIDUtils::initializeHIDUtils(deviceCatalogue()), 0);
+        ASSERT_EQ(OmvoHIDUtils::initializeHIDUtils(writeCatalogue({row(Variant::kDeviceLabel)})),
+                  0);
     }
 
     bool waitForState(int state)
@@ -448,28 +434,11 @@ TEST_F(TakeTest, onScreenButtonWantsTheDeviceAsDefaultInput)
     EXPECT_EQ(cataloguedPaths().size(), 1);
 }
 
-// A mail program stand-in first on PATH that writes the arguments it got, one a line, and
-// ends with the given status.
-QString installMailStandIn(int status)
-{
-    const QString folder = TestEnvironment::makeFolder(QStringLiteral("mail%1").arg(status));
-    const QString script = folder + QStringLiteral("/xdg-email");
-    TestEnvironment::writeFile(
-        script, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done "
-                               ">\"%1.tmp\"\nmv \"%1.tmp\" \"%1\"\nexit %2\n")
-                    .arg(folder + QStringLiteral("/args"))
-                    .arg(status)
-                    .toUtf8());
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("PATH", QFile::encodeName(folder) + ':' + qgetenv("PATH"));
-    return folder + QStringLiteral("/args");
-}
-
 // Attach: the take is saved and catalogued, then handed to the mail program; a mail program
 // that cannot take it is only logged, the recording stays.
 TEST_F(TakeTest, attachModeSavesAndHandsTheFileToTheMailProgram)
 {
-    const auto restorePath = qScopeGuard([path = qgetenv("PATH")] { qputenv("PATH", path); });
+    StandIns standIns;
     OmvoPrefs::setInt(1, OmvoPrefs::kButtonAMode);
     // Two takes within one second would have one date name.
     OmvoPrefs::setInt(1, OmvoPrefs::kFileNameFormat);
@@ -477,17 +446,14 @@ TEST_F(TakeTest, attachModeSavesAndHandsTheFileToTheMailProgram)
     plugAndStart();
 
     for (int status : {0, 3}) {
-        const QString arguments = installMailStandIn(status);
+        standIns.install(QStringLiteral("xdg-email"), status);
         key(kKeyA, 1);
         ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
         speak();
         key(kKeyA, 0);
         ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(arguments); }, 5000));
-        QFile file(arguments);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(file.readAll()),
-                  "--attach\n" + cataloguedPaths().last() + '\n');
+        EXPECT_EQ(standIns.arguments(QStringLiteral("xdg-email")),
+                  (QStringList{"--attach", cataloguedPaths().last()}));
         EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
     }
     ASSERT_TRUE(QTest::qWaitFor(

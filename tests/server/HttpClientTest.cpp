@@ -220,9 +220,7 @@ TEST_F(HttpClientTest, DownloadWritesTheBodyIntoTheFile)
     QString response = QStringLiteral("stale");
     ASSERT_TRUE(HttpClient::downloadFile(mServer.url("/big"), response, path));
     EXPECT_EQ(response, QString());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray(10000, 'a') + QByteArray(10000, 'b'));
+    EXPECT_EQ(TestEnvironment::readFile(path), QByteArray(10000, 'a') + QByteArray(10000, 'b'));
 }
 
 TEST_F(HttpClientTest, DownloadFailures)

@@ -3,13 +3,13 @@
 #include "HttpClient.h"
 #include "HttpUpload.h"
 #include "KwibbelServerProcess.h"
+#include "ProgramRun.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "UserIdCodes.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
@@ -30,12 +30,6 @@ QByteArray randomBytes(int size)
     for (char &byte : bytes)
         byte = char(generator.generate());
     return bytes;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class KwibbelServerTest : public testing::Test
@@ -125,7 +119,7 @@ TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)
     const QString target = TestEnvironment::root() + "/downloaded.mp3";
     QString response;
     ASSERT_TRUE(HttpClient::downloadFile(address, response, target)) << response;
-    EXPECT_EQ(readFile(target), bytes);
+    EXPECT_EQ(TestEnvironment::readFile(target), bytes);
 
     // The link is a public page that plays the recording; so is the preview page.
     QString page;
@@ -187,7 +181,7 @@ TEST_F(KwibbelServerTest, ATakeInPartsBecomesOneRecording)
     const QString target = TestEnvironment::root() + "/take.mp3";
     QString response;
     ASSERT_TRUE(HttpClient::downloadFile(address, response, target));
-    EXPECT_EQ(readFile(target), parts[0] + parts[1] + parts[2]);
+    EXPECT_EQ(TestEnvironment::readFile(target), parts[0] + parts[1] + parts[2]);
     EXPECT_EQ(uploadPart(guid, 4, true, parts[2]), QStringLiteral("Error: Unknown upload."))
         << "the take is over";
 }
@@ -313,27 +307,16 @@ TEST_F(KwibbelServerTest, UpdateFileComesFromTheDataFolder)
 
 namespace {
 
-struct CliRun
+ProgramRun omvoctl(const QStringList &args)
 {
-    int status;
-    QString out;
-    QString err;
-};
-
-CliRun omvoctl(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(OMVOCTL_PROGRAM), args);
-    process.waitForFinished(30000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runProgram(QStringLiteral(OMVOCTL_PROGRAM), args);
 }
 
 TEST_F(KwibbelServerTest, CommandLineRequestsPrintTheReplyOrTheFailure)
 {
     mServer.start();
     const QString login = mServer.endpoint() + "?mode=get_user&login=alice&password=";
-    CliRun run = omvoctl({"http", "get", login + HttpClient::queryValue(kPassword)});
+    ProgramRun run = omvoctl({"http", "get", login + HttpClient::queryValue(kPassword)});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, mUserId + "\n");
 
@@ -346,7 +329,7 @@ TEST_F(KwibbelServerTest, CommandLineRequestsPrintTheReplyOrTheFailure)
     const QString address = get("?mode=getpath_rec&" + recordQuery(link), false);
     const QString target = TestEnvironment::root() + "/cli.mp3";
     EXPECT_EQ(omvoctl({"http", "download", address, target}).status, 0);
-    EXPECT_EQ(readFile(target), QByteArray("some audio"));
+    EXPECT_EQ(TestEnvironment::readFile(target), QByteArray("some audio"));
     run = omvoctl({"http", "download", mServer.url("/nothing"), target});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, QStringLiteral("omvoctl: Error: Requested URL not found.\n"));

@@ -45,4 +45,10 @@ QString writeFile(const QString &path, const QByteArray &data)
     return path;
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace TestEnvironment

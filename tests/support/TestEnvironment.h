@@ -11,4 +11,6 @@ QString root();
 QString makeFolder(const QString &name);
 // Writes data to a file (creating its folder) and returns the path.
 QString writeFile(const QString &path, const QByteArray &data);
+// The whole content of a file; empty when it cannot be read.
+QByteArray readFile(const QString &path);
 } // namespace TestEnvironment
