@@ -40,7 +40,7 @@ public:
 
     // A modal moment (a modal dialog, a sheet, a blocking operation) begins or ends. While one
     // lasts, device notifications are held and are posted in their order from the event loop
-    // once the last one has ended. Moments nest. Main thread only; OmvoModalMoment marks a scope.
+    // once the last one has ended. Moments nest. Main thread only.
     static void beginModalMoment();
     static void endModalMoment();
 

@@ -4,7 +4,6 @@
 #include "Log.h"
 #include "NotificationRecorder.h"
 #include "OmvoHIDUtils.h"
-#include "OmvoModalMoment.h"
 #include "StdoutCapture.h"
 #include "TestEnvironment.h"
 
@@ -286,21 +285,21 @@ TEST_F(DeviceMonitorTest, ModalMomentHoldsNotificationsAndReplaysThemInOrder)
     recorder.clear();
 
     {
-        OmvoModalMoment outer;
-        {
-            OmvoModalMoment inner;
-            bed.press(first, {{kKeyUp, 1}});
-            NotificationRecorder::settle();
-            bed.press(second, {{kKeyDown, 1}});
-            NotificationRecorder::settle();
-            bed.unplug(second);
-            NotificationRecorder::settle();
-        }
+        OmvoHIDUtils::beginModalMoment(); // outer
+        OmvoHIDUtils::beginModalMoment(); // inner
+        bed.press(first, {{kKeyUp, 1}});
+        NotificationRecorder::settle();
+        bed.press(second, {{kKeyDown, 1}});
+        NotificationRecorder::settle();
+        bed.unplug(second);
+        NotificationRecorder::settle();
+        OmvoHIDUtils::endModalMoment(); // inner
         const TestDevice third = bed.plug("OMVO-USB", kVendor, kProduct);
         NotificationRecorder::settle();
         bed.press(first, {{kKeyUp, 0}});
         NotificationRecorder::settle();
         EXPECT_THAT(recorder.seen(), IsEmpty());
+        OmvoHIDUtils::endModalMoment(); // outer
     }
     // Delivered from the event loop once the moment is over, not from inside its end.
     EXPECT_THAT(recorder.seen(), IsEmpty());
