@@ -32,6 +32,17 @@ function(omvo_add_test name)
         list(APPEND environment QT_QPA_PLATFORM=offscreen)
     endif()
 
+    # Every test has a limit that CTest enforces: a whole program with its services 300 s, one
+    # case 120 s. An empty ENVIRONMENT must not stand in the property list: gtest_discover_tests
+    # flattens the list, and "TIMEOUT" would become the environment's value.
+    set(properties TIMEOUT 120)
+    if(T_SERVICES)
+        set(properties TIMEOUT 300)
+    endif()
+    if(environment)
+        list(APPEND properties ENVIRONMENT "${environment}")
+    endif()
+
     if(T_SERVICES)
         set(flags)
         foreach(service ${T_SERVICES})
@@ -39,12 +50,12 @@ function(omvo_add_test name)
         endforeach()
         add_test(NAME ${VARIANT_PREFIX}.${name}
             COMMAND ${OMVO_TEST_SUPPORT_DIR}/with-services ${flags} -- $<TARGET_FILE:${target}>)
-        set_tests_properties(${VARIANT_PREFIX}.${name} PROPERTIES
-            ENVIRONMENT "${environment}" TIMEOUT 300)
+        set_tests_properties(${VARIANT_PREFIX}.${name} PROPERTIES ${properties})
     else()
         gtest_discover_tests(${target}
             TEST_PREFIX ${VARIANT_PREFIX}.
             DISCOVERY_MODE PRE_TEST
-            PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120)
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES ${properties})
     endif()
 endfunction()

@@ -154,12 +154,12 @@ std::optional<int> KwibbelServer::bind()
 
 void KwibbelServer::run()
 {
-    mServer->listen_after_bind();
+    mRun.run();
 }
 
 void KwibbelServer::stop()
 {
-    mServer->stop();
+    mRun.stop();
 }
 
 void KwibbelServer::route()

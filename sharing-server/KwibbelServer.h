@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HttpServerRun.h"
 #include "KwibbelStore.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ public:
 
     // Binds the listening socket; the port bound, or nothing when that failed.
     std::optional<int> bind();
-    // Serves until stop() (from any thread).
+    // Serves until stop() (from any thread, also before run() began).
     void run();
     void stop();
 
@@ -68,6 +69,7 @@ private:
     KwibbelStore &mStore;
     Config mConfig;
     std::unique_ptr<httplib::Server> mServer;
+    HttpServerRun mRun{*mServer};
     std::mutex mSessionsMutex;
     std::map<std::string, Session> mSessions;
 };

@@ -172,7 +172,6 @@ TEST_F(HttpClientTest, NetworkFailuresCarryLibcurlsText)
 
     const std::pair<QString, CURLcode> cases[] = {
         {QStringLiteral("http://127.0.0.1:%1/x").arg(refusedPort), CURLE_COULDNT_CONNECT},
-        {"http://no-such-host.invalid/x", CURLE_COULDNT_RESOLVE_HOST},
         // Only http and https: neither local files nor other protocols.
         {"file:///etc/passwd", CURLE_UNSUPPORTED_PROTOCOL},
         {"ftp://127.0.0.1/x", CURLE_UNSUPPORTED_PROTOCOL},

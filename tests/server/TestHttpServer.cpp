@@ -14,7 +14,7 @@ TestHttpServer::TestHttpServer()
 TestHttpServer::~TestHttpServer()
 {
     mStopping = true;
-    mServer.stop();
+    mRun.stop();
     if (mThread.joinable())
         mThread.join();
 }
@@ -24,8 +24,9 @@ void TestHttpServer::start()
     mPort = mServer.bind_to_any_port("127.0.0.1");
     if (mPort <= 0)
         throw std::runtime_error("the test server cannot listen on 127.0.0.1");
-    // The socket listens from here on; requests wait in its queue until the thread serves them.
-    mThread = std::thread([this] { mServer.listen_after_bind(); });
+    mThread = std::thread([this] { mRun.run(); });
+    if (!mRun.waitUntilServing(10000))
+        throw std::runtime_error("the test server does not serve");
 }
 
 QString TestHttpServer::host() const

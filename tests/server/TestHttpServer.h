@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HttpServerRun.h"
+
 #include <QString>
 
 #include <httplib.h>
@@ -10,7 +12,8 @@
 #include <vector>
 
 // A small HTTP server on 127.0.0.1 with an ephemeral port, run on its own thread inside the
-// test. Tests add their routes to server() before start(); every request that arrives is kept
+// test. Tests add their routes to server() before start(), which returns when it serves, and
+// the server stops whatever state it is in when it goes; every request that arrives is kept
 // for the test to inspect, before it is answered.
 class TestHttpServer
 {
@@ -40,6 +43,7 @@ public:
 
 private:
     httplib::Server mServer;
+    HttpServerRun mRun{mServer};
     int mPort = 0;
     std::thread mThread;
     std::atomic<bool> mStopping{false};
