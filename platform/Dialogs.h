@@ -32,6 +32,8 @@ public:
     };
     virtual std::optional<QString> chooseFolder(const Chooser &chooser) = 0;
     virtual std::optional<QString> chooseFile(const Chooser &chooser) = 0;
+    // The save chooser does not ask about replacing an existing file: the caller, which settles
+    // the final name, does. `fileName` is the name it proposes.
     virtual std::optional<QString> chooseSaveFile(const Chooser &chooser,
                                                   const QString &fileName) = 0;
 };

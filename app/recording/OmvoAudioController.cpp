@@ -8,9 +8,11 @@
 #include "Log.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsManager.h"
+#include "QuitWatch.h"
 #include "RecordingNames.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <memory>
@@ -208,11 +210,30 @@ int OmvoAudioController::postprocessRecAndSave(const QString &tempPath)
     chooser.message = QStringLiteral("Save the recording");
     chooser.folder = OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation);
     chooser.nameFilter = QStringLiteral("%1 (*.%2)").arg(ext.toUpper(), ext);
-    const std::optional<QString> chosen = mDialogs.chooseSaveFile(chooser, QString());
-    // Cancel drops the take.
-    if (!chosen)
-        return 0;
-    return postprocessEncode(tempPath, RecordingNames::withExtension(*chosen, ext));
+    QString proposed;
+    for (;;) {
+        const QuitWatch quit;
+        const std::optional<QString> chosen = mDialogs.chooseSaveFile(chooser, proposed);
+        if (!chosen) {
+            // Cancel drops the take; a quit that closed the dialog keeps it as the capture
+            // file, as a quit during the take does.
+            return quit.quitRequested() ? 1 : 0;
+        }
+        // The extension is added here, so the question about an existing file is ours.
+        const QString fullPath = RecordingNames::withExtension(*chosen, ext);
+        if (!QFileInfo::exists(fullPath) || confirmReplace(fullPath))
+            return postprocessEncode(tempPath, fullPath);
+        proposed = fullPath;
+    }
+}
+
+bool OmvoAudioController::confirmReplace(const QString &path)
+{
+    return mDialogs.question(
+        QStringLiteral("Replace"),
+        QStringLiteral("\"%1\" already exists. Do you want to replace it?")
+            .arg(QFileInfo(path).fileName()),
+        QStringLiteral("Replace"), QStringLiteral("Cancel"));
 }
 
 int OmvoAudioController::postprocessRecAndUpload(const QString &)

@@ -61,6 +61,8 @@ public:
     static QString temporaryPath();
 
 private:
+    // Asks before a Save-as take replaces an existing file.
+    bool confirmReplace(const QString &path);
     // Ends the upload worker of a record-and-upload take: 1 finish, 2 abort. Returns at once
     // when no worker runs.
     void stopUploadThread(int condition);

@@ -80,6 +80,8 @@ std::optional<QString> WidgetDialogs::chooseSaveFile(const Chooser &chooser,
     QFileDialog dialog(nullptr, QString(), chooser.folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // The caller settles the final name (it may add an extension) and asks about replacing.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!chooser.nameFilter.isEmpty())
         dialog.setNameFilter(chooser.nameFilter);
     dialog.selectFile(fileName);

@@ -20,21 +20,30 @@
 #include "RecordingsTableModel.h"
 #include "ScriptedDialogs.h"
 #include "StandIns.h"
+#include "TerminationSignals.h"
 #include "TestEnvironment.h"
 #include "Variant.h"
+#include "WidgetDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <sndfile.h>
+
+#include <csignal>
+#include <unistd.h>
+#include <vector>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -89,10 +98,11 @@ protected:
 
     static OmvoRecordingsManager &catalogue() { return OmvoRecordingsManager::sharedInstance(); }
 
-    // Builds the main window's controllers from the settings as they are now.
-    void build()
+    // Builds the main window's controllers from the settings as they are now, with the
+    // scripted dialogs or those given.
+    void build(Dialogs *with = nullptr)
     {
-        shell = std::make_unique<MonitorShell>(dialogs);
+        shell = std::make_unique<MonitorShell>(with ? *with : dialogs);
         general = &shell->generalController();
         advanced = &shell->advancedController();
         tab = &shell->tabController();
@@ -466,15 +476,18 @@ TEST_F(TakeTest, attachModeSavesAndHandsTheFileToTheMailProgram)
 
 struct SaveAsCase
 {
-    const char *answer;   // relative to the test folder, nullptr = cancel
-    const char *expected; // the recording's file name, nullptr = none
+    std::vector<const char *> answers; // file names chosen in turn, nullptr = cancel
+    const char *existing;              // a file already in the chosen folder, or nullptr
+    std::deque<bool> replace;          // the answers to "replace it?"
+    const char *expected;              // the recording's file name, nullptr = none
 };
 
 class SaveAsTest : public TakeFixture, public testing::WithParamInterface<SaveAsCase>
 {
 };
 
-// Save as: the chosen name gets the extension unless it ends in exactly that one.
+// Save as: the chosen name gets the extension unless it ends in exactly that one, and a file
+// of the name the recording really gets is replaced only when the user says so.
 TEST_P(SaveAsTest, chosenPathWithOrWithoutTheExtension)
 {
     const SaveAsCase &c = GetParam();
@@ -483,10 +496,12 @@ TEST_P(SaveAsTest, chosenPathWithOrWithoutTheExtension)
     build();
     plugAndStart();
     const QString elsewhere = TestEnvironment::makeFolder(folder.section('/', -1) + "-elsewhere");
-    if (c.answer)
-        dialogs.paths.push_back(elsewhere + '/' + c.answer);
-    else
-        dialogs.paths.push_back(std::nullopt);
+    for (const char *answer : c.answers)
+        dialogs.paths.push_back(answer ? std::optional(elsewhere + '/' + answer) : std::nullopt);
+    dialogs.answers = c.replace;
+    const QByteArray before = "not a recording";
+    if (c.existing)
+        TestEnvironment::writeFile(elsewhere + '/' + c.existing, before);
 
     key(kKeyA, 1);
     ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
@@ -494,26 +509,81 @@ TEST_P(SaveAsTest, chosenPathWithOrWithoutTheExtension)
     key(kKeyA, 0);
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
 
-    ASSERT_EQ(dialogs.calls.size(), 1);
+    ASSERT_EQ(dialogs.calls.size(), c.answers.size() + c.replace.size());
     EXPECT_EQ(dialogs.calls[0].kind, "save");
     EXPECT_EQ(dialogs.calls[0].chooser.nameFilter, "MP3 (*.mp3)");
+    for (const ScriptedDialogs::Call &call : dialogs.calls) {
+        if (call.kind == "question") {
+            EXPECT_EQ(call.message, QStringLiteral("\"%1\" already exists. Do you want to "
+                                                   "replace it?")
+                                        .arg(QLatin1String(c.existing)));
+        }
+    }
     // Saved or cancelled, the take is done with.
     EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
     if (c.expected) {
         const QString path = elsewhere + '/' + c.expected;
-        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_NE(TestEnvironment::readFile(path), before);
         EXPECT_THAT(cataloguedPaths(), ElementsAre(path));
     } else {
         EXPECT_THAT(cataloguedPaths(), IsEmpty());
-        EXPECT_THAT(QDir(elsewhere).entryList(QDir::Files), IsEmpty());
     }
+    const bool replaced = c.existing && c.expected && qstrcmp(c.existing, c.expected) == 0;
+    if (c.existing && !replaced) {
+        EXPECT_EQ(TestEnvironment::readFile(elsewhere + '/' + c.existing), before);
+    }
+    const int files = (c.expected ? 1 : 0) + (c.existing && !replaced ? 1 : 0);
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files).size(), files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SaveAsTest,
-                         testing::Values(SaveAsCase{"note", "note.mp3"},
-                                         SaveAsCase{"note.mp3", "note.mp3"},
-                                         SaveAsCase{"note.MP3", "note.MP3.mp3"},
-                                         SaveAsCase{nullptr, nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SaveAsTest,
+    testing::Values(SaveAsCase{{"note"}, nullptr, {}, "note.mp3"},
+                    SaveAsCase{{"note.mp3"}, nullptr, {}, "note.mp3"},
+                    SaveAsCase{{"note.MP3"}, nullptr, {}, "note.MP3.mp3"},
+                    SaveAsCase{{nullptr}, nullptr, {}, nullptr},
+                    // The question is about the name with the extension, which the dialog
+                    // itself never saw.
+                    SaveAsCase{{"note"}, "note.mp3", {true}, "note.mp3"},
+                    SaveAsCase{{"note", "other"}, "note.mp3", {false}, "other.mp3"},
+                    SaveAsCase{{"note", nullptr}, "note.mp3", {false}, nullptr},
+                    SaveAsCase{{"note"}, "note", {}, "note.mp3"}));
+
+// A quit while the Save-as dialog is open (SIGTERM through the program's own handler, with the
+// real dialog inside the application's event loop) keeps the take as the capture file, as a
+// quit during the take does; it must not read as the user's Cancel.
+TEST_F(TakeTest, quitDuringTheSaveDialogKeepsTheTake)
+{
+    OmvoPrefs::setInt(2, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
+    WidgetDialogs realDialogs;
+    build(&realDialogs);
+    plugAndStart();
+    const TerminationSignals termination;
+    key(kKeyA, 1);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    speak();
+
+    bool dialogShown = false;
+    QTimer watchForDialog;
+    QObject::connect(&watchForDialog, &QTimer::timeout, [&] {
+        if (qobject_cast<QFileDialog *>(QApplication::activeModalWidget()) && !dialogShown) {
+            dialogShown = true;
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
+    watchForDialog.start(20);
+    // Should the dialog never show, the loop ends all the same and the checks below fail.
+    QTimer::singleShot(30000, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, [&] { key(kKeyA, 0); });
+    QApplication::exec();
+
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(waitForState(OmvoGeneralController::Idle));
+    EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
+    EXPECT_THAT(cataloguedPaths(), IsEmpty());
+    EXPECT_THAT(recordingsInFolder(), IsEmpty());
+}
 
 // A take that cannot be written where the user chose keeps its capture file for another try;
 // the encoder's diagnostics are the only report.
