@@ -2,6 +2,7 @@
 #include "CliCommand.h"
 #include "InputDeviceList.h"
 #include "OmvoHIDUtils.h"
+#include "ProductAudioDevice.h"
 
 int devicesCommand(const QStringList &args)
 {
@@ -18,13 +19,14 @@ int devicesCommand(const QStringList &args)
         if (!error.ok())
             return Cli::fail(error.text);
         for (const AudioDevice &device : devices) {
+            const QString name = ProductAudioDevice::catalogueName(device);
             Cli::print(QStringList{
                 side == AudioSide::Input ? QStringLiteral("input") : QStringLiteral("output"),
                 device.isDefault ? QStringLiteral("*") : QStringLiteral("-"),
                 QString::number(device.rate),
-                OmvoHIDUtils::isOmvoDeviceByName(device.name) ? QStringLiteral("yes")
-                                                              : QStringLiteral("no"),
-                device.name,
+                OmvoHIDUtils::isOmvoDeviceByName(name) ? QStringLiteral("yes")
+                                                       : QStringLiteral("no"),
+                name,
             }
                            .join(QLatin1Char('\t')));
         }

@@ -5,6 +5,7 @@
 #include "CaptureRecorder.h"
 #include "Log.h"
 #include "OmvoHIDUtils.h"
+#include "ProductAudioDevice.h"
 #include "StatusCode.h"
 
 #include <QFile>
@@ -48,7 +49,7 @@ std::optional<QString> defaultInputName()
     const auto device = system->defaultDevice(AudioSide::Input, &error);
     if (!device)
         return std::nullopt;
-    return device->name;
+    return ProductAudioDevice::catalogueName(*device);
 }
 
 int startCapture(const char *path, double gain)

@@ -16,6 +16,10 @@ struct AudioDevice
 {
     QByteArray id; // the server's name for it (what setting the default takes)
     QString name;  // "device.product.name", else the description: what the catalogue compares
+    // "device.vendor.id" and "device.product.id" (hex, filled by udev for USB sound devices);
+    // 0 when the device does not carry them.
+    uint16_t usbVendor = 0;
+    uint16_t usbProduct = 0;
     uint32_t index = 0;
     uint32_t rate = 0; // nominal sample rate
     uint8_t channels = 0;

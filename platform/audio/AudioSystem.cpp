@@ -11,12 +11,23 @@ int sideIndex(AudioSide side)
     return side == AudioSide::Input ? 0 : 1;
 }
 
+// A USB id property: four hex digits; 0 when absent or not a number.
+uint16_t usbId(const pa_proplist *properties, const char *key)
+{
+    const char *text = pa_proplist_gets(properties, key);
+    bool ok = false;
+    const uint value = text ? QString::fromLatin1(text).toUInt(&ok, 16) : 0;
+    return ok && value <= 0xffff ? uint16_t(value) : 0;
+}
+
 template <typename Info> AudioDevice deviceFrom(const Info *info)
 {
     AudioDevice device;
     device.id = info->name;
     const char *product = pa_proplist_gets(info->proplist, "device.product.name");
     device.name = QString::fromUtf8(product && *product ? product : info->description);
+    device.usbVendor = usbId(info->proplist, "device.vendor.id");
+    device.usbProduct = usbId(info->proplist, "device.product.id");
     device.index = info->index;
     device.rate = info->sample_spec.rate;
     device.channels = info->sample_spec.channels;

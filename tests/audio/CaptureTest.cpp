@@ -10,6 +10,7 @@
 #include "Variant.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gmock/gmock.h>
 #include <sndfile.h>
@@ -165,6 +166,68 @@ TEST(CaptureTest, defaultInputQueriesUseTheCatalogue)
     ASSERT_TRUE(system->setDefaultDevice(AudioSide::Input, original->id).ok());
     OmvoHIDUtils::discardCatalogue();
 }
+
+struct UsbIdCase
+{
+    const char *label;
+    bool catalogueIds; // the ids of the catalogue's product row, else ids of no row
+    bool isProduct;
+};
+
+class UsbIdTest : public testing::TestWithParam<UsbIdCase>
+{
+};
+
+// A real USB microphone carries the USB id database's name, not the product's: the catalogue
+// row is found by the vendor and product id the sound server lists for it.
+TEST_P(UsbIdTest, defaultInputIsMatchedByItsUsbIds)
+{
+    const UsbIdCase &c = GetParam();
+    ASSERT_TRUE(OmvoHIDUtils::loadCatalogue());
+    const auto rows = OmvoHIDUtils::catalogueEntries();
+    const auto product = std::find_if(rows.begin(), rows.end(), [](const CatalogueEntry &row) {
+        return row.name == Variant::kDeviceLabel && row.preMultiply;
+    });
+    ASSERT_NE(product, rows.end());
+    const int vendor = c.catalogueIds ? product->vendorID : 0x1d6b;
+    const int model = c.catalogueIds ? product->productID : 0x0104;
+
+    const QString fifo = TestEnvironment::root() + QStringLiteral("/usb-%1.fifo").arg(c.label);
+    QProcess load;
+    load.start(QStringLiteral("pactl"),
+               {"load-module", "module-pipe-source",
+                QStringLiteral("source_name=usb-%1").arg(c.label), "file=" + fifo, "format=s16le",
+                "rate=44100", "channels=1",
+                // The whole list in single quotes: the module reads it as one value.
+                QStringLiteral("source_properties='device.description=\"USB Audio Device\" "
+                               "device.product.name=\"Audio Adapter\" "
+                               "device.vendor.id=%1 device.product.id=%2'")
+                    .arg(vendor, 4, 16, QLatin1Char('0'))
+                    .arg(model, 4, 16, QLatin1Char('0'))});
+    ASSERT_TRUE(load.waitForFinished(10000));
+    ASSERT_EQ(load.exitCode(), 0) << load.readAllStandardError().toStdString();
+    const QByteArray module = load.readAllStandardOutput().trimmed();
+
+    AudioError error;
+    auto system = AudioSystem::connect(&error);
+    ASSERT_TRUE(system) << error.text.toStdString();
+    const auto original = system->defaultDevice(AudioSide::Input, &error);
+    ASSERT_TRUE(original);
+    ASSERT_TRUE(system->setDefaultDevice(AudioSide::Input, "usb-" + QByteArray(c.label)).ok());
+    const bool known = isDefaultInputOmvo();
+    const double gain = getPremultiply();
+    ASSERT_TRUE(system->setDefaultDevice(AudioSide::Input, original->id).ok());
+    QProcess::execute(QStringLiteral("pactl"), {"unload-module", QString::fromLatin1(module)});
+    OmvoHIDUtils::discardCatalogue();
+
+    EXPECT_EQ(known, c.isProduct);
+    EXPECT_EQ(gain, c.isProduct ? *product->preMultiply : 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, UsbIdTest,
+                         testing::Values(UsbIdCase{"product", true, true},
+                                         UsbIdCase{"other", false, false}),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 TEST(CaptureTest, missingServerIsAnErrorNotAHang)
 {
