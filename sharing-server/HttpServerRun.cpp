@@ -6,7 +6,9 @@
 
 using namespace std::chrono_literals;
 
-HttpServerRun::HttpServerRun(httplib::Server &server) : mServer(server) {}
+HttpServerRun::HttpServerRun(httplib::Server &server) : mServer(server)
+{
+}
 
 void HttpServerRun::run()
 {
@@ -39,7 +41,8 @@ void HttpServerRun::stop()
 
 bool HttpServerRun::waitUntilServing(int milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     std::unique_lock lock(mMutex);
     while (mState != State::Ended && !(mState == State::Serving && mServer.is_running())) {
         if (std::chrono::steady_clock::now() >= deadline)

@@ -23,7 +23,12 @@ public:
     bool waitUntilServing(int milliseconds);
 
 private:
-    enum class State { Idle, Serving, Ended };
+    enum class State
+    {
+        Idle,
+        Serving,
+        Ended
+    };
 
     httplib::Server &mServer;
     std::mutex mMutex;

@@ -229,11 +229,10 @@ int OmvoAudioController::postprocessRecAndSave(const QString &tempPath)
 
 bool OmvoAudioController::confirmReplace(const QString &path)
 {
-    return mDialogs.question(
-        QStringLiteral("Replace"),
-        QStringLiteral("\"%1\" already exists. Do you want to replace it?")
-            .arg(QFileInfo(path).fileName()),
-        QStringLiteral("Replace"), QStringLiteral("Cancel"));
+    return mDialogs.question(QStringLiteral("Replace"),
+                             QStringLiteral("\"%1\" already exists. Do you want to replace it?")
+                                 .arg(QFileInfo(path).fileName()),
+                             QStringLiteral("Replace"), QStringLiteral("Cancel"));
 }
 
 int OmvoAudioController::postprocessRecAndUpload(const QString &)

@@ -25,9 +25,9 @@
 #include "Variant.h"
 #include "WidgetDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
