@@ -30,9 +30,10 @@ std::span<const CliCommand> cliCommands()
          "then the input devices: node, name, ids, whether the catalogue takes them",
          devicesCommand},
         {"record", "--seconds N OUT.aiff",
-         "capture N seconds from the default input with the catalogue's gain for it", recordCommand},
-        {"encode", "{mp3|mp3-hq|wav|wav-hq|external} IN.aiff OUT",
-         "encode a capture file; exits with the encoder's result", encodeCommand},
+         "capture N seconds from the default input with the catalogue's gain for it",
+         recordCommand},
+        {"encode", "{mp3|mp3-hq|wav|wav-hq|external} IN.aiff OUT", "encode a capture file",
+         encodeCommand},
         {"duration", "FILE.mp3", "print the playing time of an MP3 file in whole seconds",
          durationCommand},
         {"http", "get [--allow-empty] ADDRESS | download ADDRESS FILE",
@@ -50,7 +51,9 @@ namespace Cli {
 
 int fail(const QString &message)
 {
-    std::fprintf(stderr, "%s: %s\n", Variant::kCliName, message.toLocal8Bit().constData());
+    // One line each, however the reason ended.
+    std::fprintf(stderr, "%s: %s\n", Variant::kCliName,
+                 message.trimmed().toLocal8Bit().constData());
     return 1;
 }
 

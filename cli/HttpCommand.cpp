@@ -18,7 +18,7 @@ int get(const QString &address, bool allowEmpty)
 {
     QString response;
     if (!HttpClient::sendGetRequest(address, response, allowEmpty))
-        return Cli::fail(response);
+        return Cli::fail(QStringLiteral("%1: %2").arg(address, response));
     printReply(response);
     return 0;
 }
@@ -27,7 +27,8 @@ int download(const QString &address, const QString &file)
 {
     QString response;
     if (!HttpClient::downloadFile(address, response, file))
-        return Cli::fail(response);
+        return Cli::fail(
+            QStringLiteral("cannot download %1 into %2: %3").arg(address, file, response));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "AudioCapture.h"
 #include "CliCommand.h"
 #include "OmvoHIDUtils.h"
+#include "StatusCode.h"
 
 #include <QFile>
 #include <QThread>
@@ -15,8 +16,13 @@ int recordCommand(const QStringList &args)
     OmvoHIDUtils::loadCatalogue();
     const double gain = getPremultiply();
     OmvoHIDUtils::discardCatalogue();
-    if (int code = start_recording(QFile::encodeName(args.at(2)).constData(), gain))
-        return Cli::fail(QStringLiteral("failed to start recording, error %1").arg(code));
+    StatusCode::clearLastStep();
+    if (int code = start_recording(QFile::encodeName(args.at(2)).constData(), gain)) {
+        const QByteArray step = StatusCode::lastStep();
+        return Cli::fail(QStringLiteral("cannot record into %1: %2")
+                             .arg(args.at(2), step.isEmpty() ? QStringLiteral("status %1").arg(code)
+                                                             : QString::fromLocal8Bit(step)));
+    }
     QThread::msleep(static_cast<unsigned long>(seconds * 1000));
     stop_recording();
     return 0;

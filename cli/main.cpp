@@ -13,7 +13,7 @@ int usage(FILE *out)
     for (const CliCommand &command : cliCommands())
         std::fprintf(out, "  %-12s %s\n", command.name, command.help);
     std::fprintf(out, "\n'%s COMMAND --help' describes one command.\n", Variant::kCliName);
-    return out == stdout ? 0 : 2;
+    return out == stdout ? 0 : 1;
 }
 
 } // namespace

@@ -35,18 +35,18 @@ int encode(const char *inputPath, const char *outputPath, LameEncoder::Quality q
 {
     LameEncoder lame(quality);
     if (lame.status() == -1) {
-        std::fputs("lame_init FAILED", stdout);
+        std::fputs("lame_init FAILED\n", stdout);
         return -1;
     }
     if (lame.status() != 0) {
-        std::printf("lame_init_params FAILED with code %d", lame.status());
+        std::printf("lame_init_params FAILED with code %d\n", lame.status());
         return lame.status();
     }
     // Readable too: LAME reads the stream back to complete its tag.
     StdioFile output(std::fopen(outputPath, "w+b"));
     if (!output) {
         // The text names the input, as callers and their logs have always seen it.
-        std::fputs("failed to open infile", stdout);
+        std::fputs("failed to open infile\n", stdout);
         return -81;
     }
 

@@ -26,7 +26,7 @@ unsigned int GetMp3FileDuration(const char *path)
     // thread and on an upload worker never share decoder state.
     std::unique_ptr<hip_global_flags, DecoderCloser> decoder(hip_decode_init());
     if (!decoder) {
-        std::fputs("lame_init FAILED", stdout);
+        std::fputs("lame_init FAILED\n", stdout);
         return 0;
     }
     StdioFile file(std::fopen(path, "rb"));

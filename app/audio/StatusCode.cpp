@@ -3,6 +3,10 @@
 #include <cctype>
 #include <cstdio>
 
+namespace {
+thread_local QByteArray tLastStep;
+}
+
 namespace StatusCode {
 
 QByteArray format(int32_t code)
@@ -21,11 +25,23 @@ QByteArray format(int32_t code)
 void printError(const char *step, int32_t code)
 {
     std::fprintf(stderr, "Error: %s (%s)\n", step, format(code).constData());
+    tLastStep = step;
 }
 
 void printUnknownError()
 {
     std::fputs("An unknown error occurred\n", stderr);
+    tLastStep = "an unknown error occurred";
+}
+
+QByteArray lastStep()
+{
+    return tLastStep;
+}
+
+void clearLastStep()
+{
+    tLastStep.clear();
 }
 
 } // namespace StatusCode

@@ -15,4 +15,9 @@ void printError(const char *step, int32_t code);
 // "An unknown error occurred" on standard error.
 void printUnknownError();
 
+// The step of the last error printed on this thread ("opening x.aiff: Format not recognised."),
+// for callers that report a failure in words of their own; empty when none since the last clear.
+QByteArray lastStep();
+void clearLastStep();
+
 } // namespace StatusCode

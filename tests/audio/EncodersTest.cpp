@@ -120,7 +120,7 @@ TEST_P(EncoderTest, missingOutputFolderFails)
     const std::string errors = testing::internal::GetCapturedStderr();
     if (GetParam().mp3) {
         EXPECT_EQ(result, -81);
-        EXPECT_EQ(out, "failed to open infile");
+        EXPECT_EQ(out, "failed to open infile\n");
     } else {
         EXPECT_EQ(result, 1);
         EXPECT_THAT(errors, StartsWith("Error: creating "));

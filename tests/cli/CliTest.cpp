@@ -1,3 +1,4 @@
+#include "AudioTestFiles.h"
 #include "OmvoPrefs.h"
 #include "ProgramRun.h"
 #include "TestEnvironment.h"
@@ -7,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,49 @@ TEST_F(CliTest, BadRequestsFailWithOneLineOnStandardError)
         EXPECT_TRUE(run.err.startsWith(QLatin1String(Variant::kCliName) + QStringLiteral(": ")));
     }
     EXPECT_FALSE(QFile::exists(OmvoPrefs::prefs().fileName())) << "nothing was written";
+}
+
+// A command that fails exits with 1 and ends with one line of its own that names the file (or
+// address) and says why in words, after whatever the engine itself printed.
+TEST_F(CliTest, FailuresNameTheFileAndTheReasonAndExitWithOne)
+{
+    const QString capture = mFolder + QStringLiteral("/take.aiff");
+    AudioTestFiles::writeCaptureFile(capture, AudioTestFiles::sine(11025, 11025, 440, 8000), 11025);
+    const QString notAudio = TestEnvironment::writeFile(mFolder + "/notes.aiff", "not audio\n");
+    const QString missing = mFolder + QStringLiteral("/missing/take.aiff");
+    const QString out = mFolder + QStringLiteral("/out.mp3");
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/x").arg(closed.serverPort());
+    closed.close();
+
+    struct Case
+    {
+        QStringList args;
+        QStringList lastLineHas;
+    };
+    const Case cases[] = {
+        {{"encode", "mp3", missing, out},
+         {"cannot encode " + missing + " into " + out, "No such file"}},
+        {{"encode", "wav", notAudio, out}, {"cannot encode " + notAudio, "Format not recognised"}},
+        // -81 once was exit status 175.
+        {{"encode", "mp3-hq", capture, mFolder + "/missing/out.mp3"},
+         {"cannot encode " + capture, "/missing/out.mp3: the output file cannot be opened"}},
+        {{"encode", "external", capture, out}, {"cannot encode " + capture, "encoder program"}},
+        {{"duration", missing}, {"cannot read " + missing, "No such file"}},
+        {{"http", "get", refused}, {refused, "connect"}},
+        {{"http", "download", refused, out}, {"cannot download " + refused + " into " + out}},
+        {{}, {"--help"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const ProgramRun run = cli(c.args);
+        EXPECT_EQ(run.status, 1);
+        ASSERT_TRUE(run.err.endsWith(QLatin1Char('\n'))) << run.err.toStdString();
+        const QString last = run.err.chopped(1).section(QLatin1Char('\n'), -1);
+        for (const QString &part : c.lastLineHas)
+            EXPECT_TRUE(last.contains(part)) << last.toStdString();
+    }
 }
 
 TEST_F(CliTest, EveryCommandHasHelp)
