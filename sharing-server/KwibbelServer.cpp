@@ -1,5 +1,6 @@
 #include "KwibbelServer.h"
 
+#include "GatedHttpServer.h"
 #include "KwibbelPages.h"
 #include "RandomHex.h"
 #include "UserIdCodes.h"
@@ -118,8 +119,12 @@ private:
 } // namespace
 
 KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
-    : mStore(store), mConfig(std::move(config)), mServer(std::make_unique<httplib::Server>())
+    : mStore(store), mConfig(std::move(config)), mServer(std::make_unique<GatedHttpServer>()),
+      mRun(*mServer)
 {
+    mServer->setRequestTimeout(mConfig.requestTimeout);
+    if (mConfig.maxConnections > 0)
+        mServer->setMaxWaiting(mConfig.maxConnections);
     // Room for the multipart headers around the largest file allowed.
     mServer->set_payload_max_length(std::size_t(mStore.limits().maxUploadBytes) + 64 * 1024);
     mServer->set_exception_handler(
@@ -140,16 +145,10 @@ KwibbelServer::~KwibbelServer() = default;
 
 std::optional<int> KwibbelServer::bind()
 {
-    if (mConfig.listenPort == 0) {
-        const int port = mServer->bind_to_any_port(mConfig.listenHost);
-        if (port <= 0)
-            return std::nullopt;
-        mConfig.listenPort = port;
-        return port;
-    }
-    if (!mServer->bind_to_port(mConfig.listenHost, mConfig.listenPort))
-        return std::nullopt;
-    return mConfig.listenPort;
+    const auto port = mServer->bindListener(mConfig.listenHost, mConfig.listenPort);
+    if (port)
+        mConfig.listenPort = *port;
+    return port;
 }
 
 void KwibbelServer::run()

@@ -3,6 +3,7 @@
 #include "HttpServerRun.h"
 #include "KwibbelStore.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,8 +11,9 @@
 #include <optional>
 #include <string>
 
+class GatedHttpServer;
+
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 class ContentReader;
@@ -29,6 +31,10 @@ public:
         int listenPort = 8080; // 0: any free port
         // The host named in links and download addresses; empty: the request's Host header.
         std::string publicHost;
+        // How long a request's head may take to arrive (also the body's grace).
+        std::chrono::milliseconds requestTimeout{10000};
+        // The most connections waiting for a request; 0: as many as the open-file limit allows.
+        std::size_t maxConnections = 0;
     };
 
     KwibbelServer(KwibbelStore &store, Config config);
@@ -68,8 +74,8 @@ private:
 
     KwibbelStore &mStore;
     Config mConfig;
-    std::unique_ptr<httplib::Server> mServer;
-    HttpServerRun mRun{*mServer};
+    std::unique_ptr<GatedHttpServer> mServer;
+    HttpServerRun mRun;
     std::mutex mSessionsMutex;
     std::map<std::string, Session> mSessions;
 };

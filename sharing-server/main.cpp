@@ -1,10 +1,13 @@
 // kwibbel-server: the reference sharing server.
 //   kwibbel-server [--data DIR] [--listen HOST:PORT] [--public-host HOST[:PORT]]
 //                  [--max-upload BYTES] [--max-parts N]
+//                  [--request-timeout SECONDS] [--max-connections N]
 //   kwibbel-server [--data DIR] user add NAME      (the password is read from standard input)
 #include "KwibbelServer.h"
 #include "KwibbelStore.h"
 
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,7 @@ int usage()
 {
     std::fputs("usage: kwibbel-server [--data DIR] [--listen HOST:PORT] [--public-host HOST]\n"
                "                      [--max-upload BYTES] [--max-parts N]\n"
+               "                      [--request-timeout SECONDS] [--max-connections N]\n"
                "       kwibbel-server [--data DIR] user add NAME   (password on standard input)\n",
                stderr);
     return 2;
@@ -54,6 +58,25 @@ bool parseListen(const std::string &text, KwibbelServer::Config &config)
     return *end == '\0' && port >= 0 && port <= 65535;
 }
 
+// Seconds, fractions allowed ("0.5"); nothing unless a number from 0 to about 30 years.
+std::optional<std::chrono::milliseconds> parseSeconds(const char *text)
+{
+    char *end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(seconds >= 0 && seconds < 1e9))
+        return std::nullopt;
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+// Sets a duration that must be longer than nothing.
+bool setPositive(std::chrono::milliseconds &setting, const char *text)
+{
+    const auto value = parseSeconds(text);
+    if (value && value->count() > 0)
+        setting = *value;
+    return value && value->count() > 0;
+}
+
 bool parse(int argc, char *argv[], Options &options)
 {
     options.dataDir = defaultDataDir();
@@ -71,6 +94,14 @@ bool parse(int argc, char *argv[], Options &options)
             options.limits.maxUploadBytes = std::strtoull(argv[++i], nullptr, 10);
         } else if (arg == "--max-parts" && hasValue) {
             options.limits.maxParts = std::atoi(argv[++i]);
+        } else if (arg == "--request-timeout" && hasValue) {
+            if (!setPositive(options.server.requestTimeout, argv[++i]))
+                return false;
+        } else if (arg == "--max-connections" && hasValue) {
+            const long count = std::atol(argv[++i]);
+            if (count <= 0)
+                return false;
+            options.server.maxConnections = std::size_t(count);
         } else if (arg.starts_with("--")) {
             return false;
         } else {

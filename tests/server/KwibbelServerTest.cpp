@@ -5,6 +5,7 @@
 #include "KwibbelServerProcess.h"
 #include "ProgramRun.h"
 #include "QStringPrinter.h"
+#include "RawConnection.h"
 #include "TestEnvironment.h"
 #include "UserIdCodes.h"
 
@@ -17,9 +18,16 @@
 #include <gmock/gmock.h>
 #include <httplib.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
 using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -30,6 +38,23 @@ QByteArray randomBytes(int size)
     for (char &byte : bytes)
         byte = char(generator.generate());
     return bytes;
+}
+
+constexpr const char *kBoundary = "kwibbelTestBoundary";
+
+// The head of a request; its own headers end it.
+QByteArray requestHead(const QByteArray &method, const QByteArray &target,
+                       const QByteArray &headers)
+{
+    return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+           headers + "\r\n";
+}
+
+QByteArray uploadHead(const QByteArray &target, const QByteArray &headers)
+{
+    return requestHead("POST", target,
+                       "Content-Type: multipart/form-data; boundary=" + QByteArray(kBoundary) +
+                           "\r\n" + headers);
 }
 
 class KwibbelServerTest : public testing::Test
@@ -76,6 +101,51 @@ protected:
     QStringList audioFiles() const
     {
         return QDir(mServer.dataDir() + "/audio").entryList(QDir::Files);
+    }
+
+    // Every file the server keeps for recordings, takes and uploads on their way.
+    QStringList storedFiles() const
+    {
+        QStringList files;
+        for (const char *folder : {"/audio", "/parts", "/incoming"}) {
+            for (const QString &name : QDir(mServer.dataDir() + folder).entryList(QDir::Files))
+                files << folder + QLatin1Char('/') + name;
+        }
+        return files;
+    }
+
+    // Opens connections that send nothing.
+    std::vector<std::unique_ptr<RawConnection>> openConnections(int count)
+    {
+        std::vector<std::unique_ptr<RawConnection>> connections;
+        for (int i = 0; i < count; ++i) {
+            connections.push_back(std::make_unique<RawConnection>(mServer.port()));
+            EXPECT_TRUE(connections.back()->isOpen());
+        }
+        return connections;
+    }
+
+    // How long a plain request takes to be answered, on a connection of its own.
+    Clock::duration answerTime()
+    {
+        const auto start = Clock::now();
+        httplib::Client client("127.0.0.1", mServer.port());
+        client.set_connection_timeout(5);
+        client.set_read_timeout(5);
+        const auto result = client.Get("/omvomonitorserver/go.aspx?mode=none");
+        const auto elapsed = Clock::now() - start;
+        EXPECT_EQ(result ? result->body : std::string(), "Error: Unknown request.");
+        return elapsed;
+    }
+
+    QByteArray uploadTarget(const QByteArray &mode) const
+    {
+        const QByteArray guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
+        if (mode == "upl_rec")
+            return "/omvomonitorserver/go.aspx?mode=upl_rec&duration=3&userid=" +
+                   mUserId.toLatin1();
+        return "/omvomonitorserver/go.aspx?mode=upl_rec_part&num=0&UserID=" + mUserId.toLatin1() +
+               "&guid=" + guid;
     }
 
     static constexpr const char *kPassword = "p&ss=w+rd #%20";
@@ -202,6 +272,87 @@ TEST_F(KwibbelServerTest, SizeAndPartLimits)
     for (int num = 0; num < 3; ++num)
         EXPECT_THAT(uploadPart(small, num, false, "x").toStdString(), Not(StartsWith("Error")));
     EXPECT_EQ(uploadPart(small, 3, true, "x"), QStringLiteral("Error: Too many parts."));
+}
+
+TEST_F(KwibbelServerTest, ARequestIsAnsweredWhileIdleAndSlowConnectionsAreHeld)
+{
+    mServer.start();
+    const auto idle = openConnections(200);
+    // Eight clients that have begun a request and add one header byte every tenth of a second.
+    auto slow = openConnections(8);
+    for (const auto &connection : slow)
+        connection->send("GET /drivers/osu.ini HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    std::jthread trickle([&slow](std::stop_token stop) {
+        for (int i = 0; i < 200 && !stop.stop_requested(); ++i) {
+            for (const auto &connection : slow)
+                connection->send(i == 0 ? "X-Slow: " : "a");
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+
+    // Asked for: an answer within a second; while they are held it comes in milliseconds.
+    EXPECT_LT(answerTime(), 1s);
+    EXPECT_LT(answerTime(), 1s) << "a second time";
+
+    trickle.request_stop();
+    trickle.join();
+    for (const auto &connection : slow)
+        EXPECT_FALSE(connection->closedByServer(0)) << "slow connections are held";
+    for (std::size_t i = idle.size() - 20; i < idle.size(); ++i)
+        EXPECT_FALSE(idle[i]->closedByServer(0)) << "idle connections are held";
+}
+
+TEST_F(KwibbelServerTest, ARequestMustArriveInTimeHoweverSlowlyItTrickles)
+{
+    mServer.start({"--request-timeout", "1"});
+    const QByteArray upload =
+        uploadHead(uploadTarget("upl_rec"), "Content-Length: 100000\r\n") + "--";
+    const struct
+    {
+        const char *name;
+        QByteArray start;
+    } cases[] = {
+        {"nothing sent", ""},
+        {"a header line without end", "GET /drivers/osu.ini HTTP/1.1\r\nX-Slow: "},
+        {"an upload's body", upload},
+    };
+    for (const auto &request : cases) {
+        SCOPED_TRACE(request.name);
+        RawConnection connection(mServer.port());
+        const auto start = Clock::now();
+        connection.send(request.start);
+        // A byte every tenth of a second, for at most six seconds.
+        bool closed = false;
+        for (int i = 0; i < 60 && !closed; ++i) {
+            if (!request.start.isEmpty())
+                connection.send("a");
+            closed = connection.closedByServer(100);
+        }
+        EXPECT_TRUE(closed);
+        // The deadline is one second; the server's read timeout, which each byte renews, five.
+        EXPECT_LT(Clock::now() - start, 4s);
+    }
+    EXPECT_EQ(storedFiles(), QStringList());
+}
+
+TEST_F(KwibbelServerTest, IdleConnectionsAreClosedFirstWhenTooManyWait)
+{
+    mServer.start({"--max-connections", "20"});
+    auto slow = openConnections(5);
+    for (const auto &connection : slow)
+        connection->send("GET /drivers/osu.ini HTTP/1.1\r\n");
+    // Its answer comes after the server has taken the slow ones' bytes.
+    EXPECT_LT(answerTime(), 1s);
+
+    const auto idle = openConnections(60);
+    EXPECT_LT(answerTime(), 1s);
+    int closed = 0;
+    for (const auto &connection : idle)
+        closed += connection->closedByServer(0) ? 1 : 0;
+    EXPECT_GE(closed, 60 + 5 - 20);
+    for (const auto &connection : slow)
+        EXPECT_FALSE(connection->closedByServer(0)) << "begun requests are kept";
+    EXPECT_FALSE(idle.back()->closedByServer(0)) << "the newest idle one is kept";
 }
 
 TEST_F(KwibbelServerTest, FileNamesFromRequestsNeverBecomePaths)
