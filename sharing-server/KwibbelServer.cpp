@@ -169,7 +169,8 @@ void KwibbelServer::route()
     });
     mServer->Post(kEndpoint, [this](const Request &request, Response &response,
                                     const httplib::ContentReader &reader) {
-        sendText(response, endpointPost(request, reader));
+        const std::string reply = endpointPost(request, response, reader);
+        sendText(response, reply);
     });
     mServer->Get("/rec.aspx", [this](const Request &request, Response &response) {
         recordingPage(request, response);
@@ -210,30 +211,40 @@ std::string KwibbelServer::endpointGet(const httplib::Request &request)
 }
 
 std::string KwibbelServer::endpointPost(const httplib::Request &request,
+                                        httplib::Response &response,
                                         const httplib::ContentReader &reader)
 {
     IncomingFile incoming(mStore.incomingPath());
     bool haveFile = false;
     bool inFile = false;
     bool written = true;
+    const auto receive = [&](const char *data, std::size_t length) {
+        if (inFile)
+            written = incoming.write(data, length);
+        return written;
+    };
+    bool whole = false;
     if (request.is_multipart_form_data()) {
-        reader(
+        whole = reader(
             [&](const httplib::MultipartFormData &part) {
                 // Only the first "sendfile" part counts; its file name is never used.
                 inFile = part.name == "sendfile" && !haveFile;
                 haveFile = haveFile || inFile;
                 return true;
             },
-            [&](const char *data, std::size_t length) {
-                if (inFile)
-                    written = incoming.write(data, length) && written;
-                return written;
-            });
+            receive);
     } else {
-        reader([](const char *, std::size_t) { return true; });
+        whole = reader(receive);
     }
-    if (!incoming.close() || !written)
+    if (!written || !incoming.close()) {
+        response.status = 500;
         return "Error: The server could not store the file.";
+    }
+    // Cut short, without its closing boundary or with a broken chunk: nothing is kept.
+    if (!whole) {
+        response.status = 400;
+        return "Error: The upload did not arrive whole.";
+    }
     if (!haveFile)
         return "Error: No file sent.";
 

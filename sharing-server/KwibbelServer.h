@@ -55,7 +55,8 @@ private:
 
     void route();
     std::string endpointGet(const httplib::Request &request);
-    std::string endpointPost(const httplib::Request &request, const httplib::ContentReader &reader);
+    std::string endpointPost(const httplib::Request &request, httplib::Response &response,
+                             const httplib::ContentReader &reader);
     std::string getUser(const httplib::Request &request);
     std::string upload(const httplib::Request &request, const std::filesystem::path &file);
     std::string uploadPart(const httplib::Request &request, const std::filesystem::path &file);

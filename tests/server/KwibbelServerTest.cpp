@@ -40,7 +40,43 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
+// A server's answer read off a raw connection.
+struct RawReply
+{
+    int status = 0;
+    std::string body;
+};
+
+RawReply parseReply(const QByteArray &bytes)
+{
+    RawReply reply;
+    reply.status = bytes.mid(9, 3).toInt();
+    const auto headEnd = bytes.indexOf("\r\n\r\n");
+    if (headEnd >= 0)
+        reply.body = bytes.mid(headEnd + 4).toStdString();
+    return reply;
+}
+
 constexpr const char *kBoundary = "kwibbelTestBoundary";
+
+// A multipart body with one "sendfile" part, as the application sends it; without the closing
+// boundary when closed is false.
+QByteArray multipart(const QByteArray &file, bool closed = true)
+{
+    QByteArray body =
+        QByteArray("--") + kBoundary +
+        "\r\nContent-Disposition: form-data; name=\"sendfile\"; filename=\"a.mp3\"\r\n"
+        "Content-Type: application/octet-stream\r\n\r\n" +
+        file + "\r\n";
+    if (closed)
+        body += QByteArray("--") + kBoundary + "--\r\n";
+    return body;
+}
+
+QByteArray chunk(const QByteArray &data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
 
 // The head of a request; its own headers end it.
 QByteArray requestHead(const QByteArray &method, const QByteArray &target,
@@ -55,6 +91,11 @@ QByteArray uploadHead(const QByteArray &target, const QByteArray &headers)
     return requestHead("POST", target,
                        "Content-Type: multipart/form-data; boundary=" + QByteArray(kBoundary) +
                            "\r\n" + headers);
+}
+
+QByteArray lengthHeader(const QByteArray &body)
+{
+    return "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
 }
 
 class KwibbelServerTest : public testing::Test
@@ -112,6 +153,16 @@ protected:
                 files << folder + QLatin1Char('/') + name;
         }
         return files;
+    }
+
+    // Sends the request as it is, says that nothing more comes, and reads the answer.
+    RawReply rawRequest(const QByteArray &request)
+    {
+        RawConnection connection(mServer.port());
+        EXPECT_TRUE(connection.isOpen());
+        connection.send(request);
+        connection.finishSending();
+        return parseReply(connection.receiveAll(20000));
     }
 
     // Opens connections that send nothing.
@@ -272,6 +323,52 @@ TEST_F(KwibbelServerTest, SizeAndPartLimits)
     for (int num = 0; num < 3; ++num)
         EXPECT_THAT(uploadPart(small, num, false, "x").toStdString(), Not(StartsWith("Error")));
     EXPECT_EQ(uploadPart(small, 3, true, "x"), QStringLiteral("Error: Too many parts."));
+}
+
+TEST_F(KwibbelServerTest, OnlyAWholeAndWellFormedUploadIsStored)
+{
+    mServer.start();
+    const QByteArray file = randomBytes(20000);
+    const QByteArray whole = multipart(file);
+    struct Case
+    {
+        const char *name;
+        QByteArray headers;
+        QByteArray body;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"whole", lengthHeader(whole), whole, true},
+        {"whole in chunks", "Transfer-Encoding: chunked\r\n",
+         chunk(whole.left(5000)) + chunk(whole.mid(5000)) + "0\r\n\r\n", true},
+        {"cut short", lengthHeader(whole), whole.left(whole.size() / 2), false},
+        {"no closing boundary", lengthHeader(multipart(file, false)), multipart(file, false),
+         false},
+        {"chunks cut short", "Transfer-Encoding: chunked\r\n", chunk(whole.left(5000)), false},
+        {"last chunk missing", "Transfer-Encoding: chunked\r\n", chunk(whole), false},
+        {"chunk longer than announced", "Transfer-Encoding: chunked\r\n",
+         "100\r\n" + whole + "\r\n0\r\n\r\n", false},
+    };
+    for (const QByteArray mode : {"upl_rec", "upl_rec_part"}) {
+        for (const Case &upload : cases) {
+            SCOPED_TRACE(std::string(upload.name) + " " + mode.toStdString());
+            const RawReply reply =
+                rawRequest(uploadHead(uploadTarget(mode), upload.headers) + upload.body);
+            if (upload.stored) {
+                EXPECT_EQ(reply.status, 200);
+                EXPECT_THAT(reply.body, Not(StartsWith("Error"))) << reply.body;
+                EXPECT_EQ(storedFiles().size(), 1);
+                for (const QString &stored : storedFiles())
+                    EXPECT_EQ(TestEnvironment::readFile(mServer.dataDir() + stored), file);
+            } else {
+                EXPECT_EQ(reply.status, 400);
+                EXPECT_THAT(reply.body, StartsWith("Error")) << reply.body;
+                EXPECT_EQ(storedFiles(), QStringList());
+            }
+            for (const QString &stored : storedFiles())
+                QFile::remove(mServer.dataDir() + stored);
+        }
+    }
 }
 
 TEST_F(KwibbelServerTest, ARequestIsAnsweredWhileIdleAndSlowConnectionsAreHeld)
