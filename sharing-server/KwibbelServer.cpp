@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char *kEndpoint = "/omvomonitorserver/go.aspx";
 constexpr const char *kSessionCookie = "kwibbel_session";
+// The forms of the account pages are small; only an upload may be larger.
+constexpr std::uint64_t kMaxFormBytes = 64 * 1024;
 
 // A whole decimal number, nothing before or after it.
 template <typename Number> std::optional<Number> parseNumber(const std::string &text)
@@ -116,6 +118,36 @@ private:
     std::ofstream mStream;
 };
 
+// Refuses a body that could grow past every limit before httplib reads it: httplib inflates
+// compressed bodies and checks only the announced length, and for any request but an upload
+// it keeps the whole body in memory. The application never compresses what it sends.
+bool refusedBody(const httplib::Request &request, httplib::Response &response)
+{
+    const std::string encoding = request.get_header_value("Content-Encoding");
+    if (!encoding.empty() && encoding != "identity") {
+        response.status = 415;
+        sendText(response, "Error: Compressed request bodies are not accepted.");
+        return true;
+    }
+    const bool upload = request.method == "POST" && request.path == kEndpoint;
+    const bool hasBody = request.method == "POST" || request.method == "PUT" ||
+                         request.method == "PATCH" || request.method == "DELETE" ||
+                         request.method == "PRI";
+    if (upload || !hasBody)
+        return false;
+    if (request.has_header("Transfer-Encoding") || !request.has_header("Content-Length")) {
+        response.status = 411;
+        sendText(response, "Error: The request needs a Content-Length.");
+        return true;
+    }
+    if (request.get_header_value<std::uint64_t>("Content-Length") > kMaxFormBytes) {
+        response.status = 413;
+        sendText(response, "Error: The request is too large.");
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
@@ -164,6 +196,10 @@ void KwibbelServer::stop()
 void KwibbelServer::route()
 {
     using httplib::Request, httplib::Response;
+    mServer->set_pre_routing_handler([](const Request &request, Response &response) {
+        return refusedBody(request, response) ? httplib::Server::HandlerResponse::Handled
+                                              : httplib::Server::HandlerResponse::Unhandled;
+    });
     mServer->Get(kEndpoint, [this](const Request &request, Response &response) {
         sendText(response, endpointGet(request));
     });
@@ -215,10 +251,17 @@ std::string KwibbelServer::endpointPost(const httplib::Request &request,
                                         const httplib::ContentReader &reader)
 {
     IncomingFile incoming(mStore.incomingPath());
+    const std::uint64_t limit = mStore.limits().maxUploadBytes;
+    std::uint64_t received = 0;
     bool haveFile = false;
     bool inFile = false;
     bool written = true;
+    // The limit counts the bytes as they arrive: a chunked body announces no length, and the
+    // announced one is all that httplib checks.
     const auto receive = [&](const char *data, std::size_t length) {
+        received += length;
+        if (received > limit)
+            return false;
         if (inFile)
             written = incoming.write(data, length);
         return written;
@@ -235,6 +278,10 @@ std::string KwibbelServer::endpointPost(const httplib::Request &request,
             receive);
     } else {
         whole = reader(receive);
+    }
+    if (received > limit) {
+        response.status = 413;
+        return "Error: Recording too large.";
     }
     if (!written || !incoming.close()) {
         response.status = 500;

@@ -17,6 +17,7 @@
 
 #include <gmock/gmock.h>
 #include <httplib.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <memory>
@@ -96,6 +97,22 @@ QByteArray uploadHead(const QByteArray &target, const QByteArray &headers)
 QByteArray lengthHeader(const QByteArray &body)
 {
     return "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+}
+
+// zlib's deflate: "deflate" as HTTP means it, or gzip.
+QByteArray compressed(const QByteArray &data, bool gzip)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return out;
 }
 
 class KwibbelServerTest : public testing::Test
@@ -368,6 +385,72 @@ TEST_F(KwibbelServerTest, OnlyAWholeAndWellFormedUploadIsStored)
             for (const QString &stored : storedFiles())
                 QFile::remove(mServer.dataDir() + stored);
         }
+    }
+}
+
+TEST_F(KwibbelServerTest, TheUploadLimitHoldsForTheBytesThatArrive)
+{
+    mServer.start({"--max-upload", "100000"});
+    const QByteArray large = multipart(randomBytes(150000));
+    const QByteArray small = multipart(randomBytes(50000));
+    // A megabyte of zeros that packs into a few hundred bytes.
+    const QByteArray inflating = multipart(QByteArray(1000000, '\0'));
+    struct Case
+    {
+        const char *name;
+        QByteArray headers;
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        {"chunked within the limit", "Transfer-Encoding: chunked\r\n", chunk(small) + "0\r\n\r\n",
+         200},
+        {"chunked over the limit", "Transfer-Encoding: chunked\r\n",
+         chunk(large.left(70000)) + chunk(large.mid(70000)) + "0\r\n\r\n", 413},
+        {"no length, over the limit", "", large, 413},
+        {"gzip", "Content-Encoding: gzip\r\n" + lengthHeader(compressed(inflating, true)),
+         compressed(inflating, true), 415},
+        {"deflate", "Content-Encoding: deflate\r\n" + lengthHeader(compressed(inflating, false)),
+         compressed(inflating, false), 415},
+    };
+    for (const Case &upload : cases) {
+        SCOPED_TRACE(upload.name);
+        const RawReply reply =
+            rawRequest(uploadHead(uploadTarget("upl_rec"), upload.headers) + upload.body);
+        EXPECT_EQ(reply.status, upload.status);
+        if (upload.status == 200) {
+            EXPECT_EQ(storedFiles().size(), 1);
+        } else {
+            EXPECT_THAT(reply.body, StartsWith("Error")) << reply.body;
+            EXPECT_EQ(storedFiles(), QStringList());
+        }
+        for (const QString &stored : storedFiles())
+            QFile::remove(mServer.dataDir() + stored);
+    }
+
+    // The account pages' forms are read into memory: they need an announced, small length.
+    const QByteArray form = "name=alice&password=x";
+    const struct
+    {
+        const char *name;
+        QByteArray headers;
+        QByteArray body;
+        int status;
+    } forms[] = {
+        {"chunked", "Transfer-Encoding: chunked\r\n", chunk(form) + "0\r\n\r\n", 411},
+        {"no length", "", form, 411},
+        {"too long", "Content-Length: 10000000\r\n", form, 413},
+        {"gzip", "Content-Encoding: gzip\r\n" + lengthHeader(compressed(form, true)),
+         compressed(form, true), 415},
+    };
+    for (const auto &post : forms) {
+        SCOPED_TRACE(post.name);
+        const RawReply reply = rawRequest(
+            requestHead("POST", "/login.aspx",
+                        "Content-Type: application/x-www-form-urlencoded\r\n" + post.headers) +
+            post.body);
+        EXPECT_EQ(reply.status, post.status);
+        EXPECT_THAT(reply.body, StartsWith("Error")) << reply.body;
     }
 }
 
