@@ -154,6 +154,8 @@ KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
     : mStore(store), mConfig(std::move(config)), mServer(std::make_unique<GatedHttpServer>()),
       mRun(*mServer)
 {
+    // Before serving, so that the first login with an unknown name takes no longer than others.
+    mStore.prepareLogins();
     mServer->setRequestTimeout(mConfig.requestTimeout);
     if (mConfig.maxConnections > 0)
         mServer->setMaxWaiting(mConfig.maxConnections);

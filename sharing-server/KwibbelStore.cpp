@@ -50,6 +50,16 @@ KwibbelRecording recordingFrom(const SqliteStatement &row)
     return recording;
 }
 
+std::string hashPassword(const std::string &password)
+{
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), password.size(),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("out of memory while hashing the password");
+    return hash;
+}
+
 void appendFile(const fs::path &from, const fs::path &to)
 {
     // Streaming an empty file would count as a failed write.
@@ -87,11 +97,7 @@ KwibbelStore::~KwibbelStore()
 
 std::int32_t KwibbelStore::addUser(const std::string &name, const std::string &password)
 {
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, password.data(), password.size(),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw std::runtime_error("out of memory while hashing the password");
+    const std::string hash = hashPassword(password);
     std::lock_guard lock(mMutex);
     if (SqliteStatement(mDb, "SELECT 1 FROM users WHERE name = ?").bind(1, name).step())
         throw std::runtime_error("the account " + name + " exists already");
@@ -101,27 +107,35 @@ std::int32_t KwibbelStore::addUser(const std::string &name, const std::string &p
     SqliteStatement(mDb, "INSERT INTO users (id, name, hash) VALUES (?, ?, ?)")
         .bind(1, id)
         .bind(2, name)
-        .bind(3, std::string_view(hash))
+        .bind(3, hash)
         .run();
     return id;
+}
+
+void KwibbelStore::prepareLogins()
+{
+    std::call_once(mUnknownUserHashMade,
+                   [this] { mUnknownUserHash = hashPassword(randomHex(16)); });
 }
 
 std::optional<std::int32_t> KwibbelStore::checkLogin(const std::string &name,
                                                      const std::string &password)
 {
-    std::int32_t id = 0;
-    std::string hash;
+    prepareLogins();
+    std::optional<std::int32_t> id;
+    std::string hash = mUnknownUserHash;
     {
         std::lock_guard lock(mMutex);
         SqliteStatement row(mDb, "SELECT id, hash FROM users WHERE name = ?");
-        if (!row.bind(1, name).step())
-            return std::nullopt;
-        id = std::int32_t(row.integer(0));
-        hash = row.text(1);
+        if (row.bind(1, name).step()) {
+            id = std::int32_t(row.integer(0));
+            hash = row.text(1);
+        }
     }
-    if (crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) != 0)
-        return std::nullopt;
-    return id;
+    // An unknown name is checked too, so that the answer does not come sooner for it.
+    const bool matches =
+        crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+    return matches ? id : std::nullopt;
 }
 
 bool KwibbelStore::userExists(std::int32_t userId)

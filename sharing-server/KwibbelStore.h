@@ -39,6 +39,8 @@ public:
 
     // Adds an account; the user id is random, so that ids cannot be guessed one from another.
     std::int32_t addUser(const std::string &name, const std::string &password);
+    // Makes what checkLogin needs for unknown names, which takes as long as a login.
+    void prepareLogins();
     std::optional<std::int32_t> checkLogin(const std::string &name, const std::string &password);
     bool userExists(std::int32_t userId);
     std::string userName(std::int32_t userId);
@@ -77,6 +79,9 @@ private:
 
     std::filesystem::path mDataDir;
     Limits mLimits;
+    // A hash of a random password, checked when a login names no account.
+    std::once_flag mUnknownUserHashMade;
+    std::string mUnknownUserHash;
     std::mutex mMutex;
     sqlite3 *mDb = nullptr;
 };

@@ -239,6 +239,27 @@ TEST_F(KwibbelServerTest, LoginAnswersTheUserIdOrAnError)
     }
 }
 
+TEST_F(KwibbelServerTest, ALoginTakesAsLongForAnUnknownNameAsForAKnownOne)
+{
+    mServer.start();
+    const auto loginTime = [this](const char *name) {
+        const auto start = Clock::now();
+        EXPECT_THAT(get(QStringLiteral("?mode=get_user&login=%1&password=wrong").arg(name), false)
+                        .toStdString(),
+                    StartsWith("Error"));
+        return Clock::now() - start;
+    };
+    // The shortest of a few tries: a busy machine only makes a try longer.
+    auto known = Clock::duration::max();
+    auto unknown = Clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        known = std::min(known, loginTime("alice"));
+        unknown = std::min(unknown, loginTime("nobody"));
+    }
+    // Without a password hash, an unknown name is answered in about a millisecond.
+    EXPECT_GT(unknown, known / 2);
+}
+
 TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)
 {
     mServer.start();
