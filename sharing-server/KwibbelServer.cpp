@@ -7,10 +7,13 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -187,7 +190,31 @@ std::optional<int> KwibbelServer::bind()
 
 void KwibbelServer::run()
 {
+    std::jthread housekeeping([this](std::stop_token stop) { removeExpired(stop); });
     mRun.run();
+}
+
+void KwibbelServer::removeExpired(std::stop_token stop)
+{
+    // Often enough that nothing outlives its expiry by more than a quarter of it, or ten
+    // minutes; a take is also checked when its next part comes.
+    const auto interval =
+        std::clamp<Clock::duration>(std::min(mStore.limits().takeExpiry, mConfig.sessionExpiry) / 4,
+                                    std::chrono::milliseconds(10), std::chrono::minutes(10));
+    std::mutex mutex;
+    std::condition_variable_any stopped;
+    std::unique_lock lock(mutex);
+    do {
+        try {
+            mStore.removeAbandonedTakes();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "kwibbel-server: cannot remove abandoned takes: %s\n", e.what());
+        }
+        std::lock_guard sessionsLock(mSessionsMutex);
+        std::erase_if(mSessions, [this, now = Clock::now()](const auto &entry) {
+            return now - entry.second.lastUsed > mConfig.sessionExpiry;
+        });
+    } while (!stopped.wait_for(lock, stop, interval, [&stop] { return stop.stop_requested(); }));
 }
 
 void KwibbelServer::stop()
@@ -395,7 +422,7 @@ void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Respo
     const std::string token = randomHex(32);
     {
         std::lock_guard lock(mSessionsMutex);
-        mSessions[token] = Session{*userId, randomHex(32)};
+        mSessions[token] = Session{*userId, randomHex(32), Clock::now()};
     }
     response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token +
                                           "; Path=/; HttpOnly; SameSite=Strict");
@@ -490,5 +517,11 @@ std::optional<KwibbelServer::Session> KwibbelServer::sessionOf(const httplib::Re
     const auto found = mSessions.find(token);
     if (found == mSessions.end())
         return std::nullopt;
+    const auto now = Clock::now();
+    if (now - found->second.lastUsed > mConfig.sessionExpiry) {
+        mSessions.erase(found);
+        return std::nullopt;
+    }
+    found->second.lastUsed = now;
     return found->second;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 class GatedHttpServer;
@@ -35,6 +36,8 @@ public:
         std::chrono::milliseconds requestTimeout{10000};
         // The most connections waiting for a request; 0: as many as the open-file limit allows.
         std::size_t maxConnections = 0;
+        // A login to the account pages ends when it has not been used for this long.
+        std::chrono::milliseconds sessionExpiry = std::chrono::days(30);
     };
 
     KwibbelServer(KwibbelStore &store, Config config);
@@ -42,15 +45,19 @@ public:
 
     // Binds the listening socket; the port bound, or nothing when that failed.
     std::optional<int> bind();
-    // Serves until stop() (from any thread, also before run() began).
+    // Serves until stop() (from any thread, also before run() began); meanwhile abandoned
+    // takes and idle sessions are removed.
     void run();
     void stop();
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Session
     {
         std::int32_t userId;
         std::string csrf;
+        Clock::time_point lastUsed;
     };
 
     void route();
@@ -72,6 +79,7 @@ private:
     std::optional<KwibbelRecording> recordingOf(const httplib::Request &request, const char *idName,
                                                 const char *codeName);
     std::optional<Session> sessionOf(const httplib::Request &request);
+    void removeExpired(std::stop_token stop);
 
     KwibbelStore &mStore;
     Config mConfig;

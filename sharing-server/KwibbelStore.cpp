@@ -6,6 +6,7 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -26,8 +27,15 @@ CREATE TABLE IF NOT EXISTS recordings (
     duration INTEGER NOT NULL, title TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS takes (
     guid TEXT PRIMARY KEY, user_id INTEGER NOT NULL, next_num INTEGER NOT NULL,
-    bytes INTEGER NOT NULL);
+    bytes INTEGER NOT NULL, updated INTEGER NOT NULL DEFAULT 0);
 )";
+
+// Milliseconds since 1970: when a take last had a part, kept across restarts.
+std::int64_t wallClockNow()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 // A positive signed 32-bit number from the system's random source.
 std::int32_t randomPositive()
@@ -88,6 +96,13 @@ KwibbelStore::KwibbelStore(const fs::path &dataDir, Limits limits)
         throw std::runtime_error("cannot open the database in " + mDataDir.string());
     if (sqlite3_exec(mDb, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(mDb));
+    // A store from before takes expired: its takes count from now.
+    if (!SqliteStatement(mDb, "SELECT 1 FROM pragma_table_info('takes') WHERE name = 'updated'")
+             .step()) {
+        SqliteStatement(mDb, "ALTER TABLE takes ADD COLUMN updated INTEGER NOT NULL DEFAULT 0")
+            .run();
+        SqliteStatement(mDb, "UPDATE takes SET updated = ?").bind(1, wallClockNow()).run();
+    }
 }
 
 KwibbelStore::~KwibbelStore()
@@ -246,9 +261,14 @@ std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::pat
                                                  std::optional<KwibbelRecording> &finished)
 {
     const auto size = std::uint64_t(fs::file_size(file));
+    const std::int64_t now = wallClockNow();
     std::lock_guard lock(mMutex);
-    SqliteStatement take(mDb, "SELECT user_id, next_num, bytes FROM takes WHERE guid = ?");
-    const bool known = take.bind(1, part.guid).step();
+    SqliteStatement take(mDb, "SELECT user_id, next_num, bytes, updated FROM takes WHERE guid = ?");
+    bool known = take.bind(1, part.guid).step();
+    if (known && take.integer(3) < now - mLimits.takeExpiry.count()) {
+        dropTake(part.guid);
+        known = false;
+    }
     std::int32_t userId = 0;
     std::uint64_t bytes = 0;
     if (part.num == 0) {
@@ -280,12 +300,33 @@ std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::pat
         finished = insertRecording(userId, part.duration, takePath(part.guid));
         return std::nullopt;
     }
-    SqliteStatement(mDb, "INSERT OR REPLACE INTO takes (guid, user_id, next_num, bytes) "
-                         "VALUES (?, ?, ?, ?)")
+    SqliteStatement(mDb, "INSERT OR REPLACE INTO takes (guid, user_id, next_num, bytes, updated) "
+                         "VALUES (?, ?, ?, ?, ?)")
         .bind(1, part.guid)
         .bind(2, userId)
         .bind(3, part.num + 1)
         .bind(4, std::int64_t(bytes + size))
+        .bind(5, now)
         .run();
     return std::nullopt;
+}
+
+int KwibbelStore::removeAbandonedTakes()
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement rows(mDb, "SELECT guid FROM takes WHERE updated < ?");
+    rows.bind(1, wallClockNow() - mLimits.takeExpiry.count());
+    std::vector<std::string> abandoned;
+    while (rows.step())
+        abandoned.push_back(rows.text(0));
+    for (const std::string &guid : abandoned)
+        dropTake(guid);
+    return int(abandoned.size());
+}
+
+void KwibbelStore::dropTake(const std::string &guid)
+{
+    SqliteStatement(mDb, "DELETE FROM takes WHERE guid = ?").bind(1, guid).run();
+    std::error_code ignored;
+    fs::remove(takePath(guid), ignored);
 }

@@ -2,6 +2,7 @@
 //   kwibbel-server [--data DIR] [--listen HOST:PORT] [--public-host HOST[:PORT]]
 //                  [--max-upload BYTES] [--max-parts N]
 //                  [--request-timeout SECONDS] [--max-connections N]
+//                  [--take-expiry SECONDS] [--session-expiry SECONDS]
 //   kwibbel-server [--data DIR] user add NAME      (the password is read from standard input)
 #include "KwibbelServer.h"
 #include "KwibbelStore.h"
@@ -33,6 +34,7 @@ int usage()
     std::fputs("usage: kwibbel-server [--data DIR] [--listen HOST:PORT] [--public-host HOST]\n"
                "                      [--max-upload BYTES] [--max-parts N]\n"
                "                      [--request-timeout SECONDS] [--max-connections N]\n"
+               "                      [--take-expiry SECONDS] [--session-expiry SECONDS]\n"
                "       kwibbel-server [--data DIR] user add NAME   (password on standard input)\n",
                stderr);
     return 2;
@@ -96,6 +98,12 @@ bool parse(int argc, char *argv[], Options &options)
             options.limits.maxParts = std::atoi(argv[++i]);
         } else if (arg == "--request-timeout" && hasValue) {
             if (!setPositive(options.server.requestTimeout, argv[++i]))
+                return false;
+        } else if (arg == "--take-expiry" && hasValue) {
+            if (!setPositive(options.limits.takeExpiry, argv[++i]))
+                return false;
+        } else if (arg == "--session-expiry" && hasValue) {
+            if (!setPositive(options.server.sessionExpiry, argv[++i]))
                 return false;
         } else if (arg == "--max-connections" && hasValue) {
             const long count = std::atol(argv[++i]);

@@ -20,6 +20,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -554,6 +555,49 @@ TEST_F(KwibbelServerTest, IdleConnectionsAreClosedFirstWhenTooManyWait)
     for (const auto &connection : slow)
         EXPECT_FALSE(connection->closedByServer(0)) << "begun requests are kept";
     EXPECT_FALSE(idle.back()->closedByServer(0)) << "the newest idle one is kept";
+}
+
+// Asks until the answer is true, for at most ten seconds.
+bool eventually(const std::function<bool()> &condition)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+TEST_F(KwibbelServerTest, AbandonedTakesAndIdleSessionsExpire)
+{
+    mServer.start({"--take-expiry", "1", "--session-expiry", "1"});
+    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    EXPECT_EQ(uploadPart(guid, 0, false, "first part"), QStringLiteral("OK"));
+    const auto parts = [this] { return QDir(mServer.dataDir() + "/parts").entryList(QDir::Files); };
+    EXPECT_EQ(parts().size(), 1);
+
+    httplib::Client browser("127.0.0.1", mServer.port());
+    const auto login =
+        browser.Post("/login.aspx", httplib::Params{{"name", "alice"}, {"password", kPassword}});
+    ASSERT_EQ(login->status, 303);
+    const std::string cookie = login->get_header_value("Set-Cookie");
+    const httplib::Headers session{{"Cookie", cookie.substr(0, cookie.find(';'))}};
+    const auto codes = UserIdCodes::encode(mUserId.toInt());
+    const std::string profile =
+        "/profile.aspx?c1=" + std::to_string(codes.c1) + "&c2=" + std::to_string(codes.c2);
+    const auto loggedIn = [&] {
+        const auto page = browser.Get(profile.c_str(), session);
+        return page && page->body.find("Recordings of alice") != std::string::npos;
+    };
+    EXPECT_TRUE(loggedIn());
+    // Each use keeps a session: the end of a take begun after this last use shows that the
+    // session has been idle for its expiry too.
+    const QString later = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    EXPECT_EQ(uploadPart(later, 0, false, "a later take"), QStringLiteral("OK"));
+
+    EXPECT_TRUE(eventually([&] { return parts().isEmpty(); })) << "the takes' parts are removed";
+    EXPECT_EQ(uploadPart(guid, 1, true, "last part"), QStringLiteral("Error: Unknown upload."));
+    EXPECT_FALSE(loggedIn()) << "the session has ended";
 }
 
 TEST_F(KwibbelServerTest, FileNamesFromRequestsNeverBecomePaths)
