@@ -155,7 +155,7 @@ bool refusedBody(const httplib::Request &request, httplib::Response &response)
 
 KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
     : mStore(store), mConfig(std::move(config)), mServer(std::make_unique<GatedHttpServer>()),
-      mRun(*mServer)
+      mRun(*mServer), mLoginThrottle(mConfig.loginThrottle)
 {
     // Before serving, so that the first login with an unknown name takes no longer than others.
     mStore.prepareLogins();
@@ -197,9 +197,11 @@ void KwibbelServer::run()
 void KwibbelServer::removeExpired(std::stop_token stop)
 {
     // Often enough that nothing outlives its expiry by more than a quarter of it, or ten
-    // minutes; a take is also checked when its next part comes.
+    // minutes; a take is also checked when its next part comes, a session when it is used.
     const auto interval =
-        std::clamp<Clock::duration>(std::min(mStore.limits().takeExpiry, mConfig.sessionExpiry) / 4,
+        std::clamp<Clock::duration>(std::min({mStore.limits().takeExpiry, mConfig.sessionExpiry,
+                                              mConfig.loginThrottle.lockout}) /
+                                        4,
                                     std::chrono::milliseconds(10), std::chrono::minutes(10));
     std::mutex mutex;
     std::condition_variable_any stopped;
@@ -210,6 +212,7 @@ void KwibbelServer::removeExpired(std::stop_token stop)
         } catch (const std::exception &e) {
             std::fprintf(stderr, "kwibbel-server: cannot remove abandoned takes: %s\n", e.what());
         }
+        mLoginThrottle.forgetOld();
         std::lock_guard sessionsLock(mSessionsMutex);
         std::erase_if(mSessions, [this, now = Clock::now()](const auto &entry) {
             return now - entry.second.lastUsed > mConfig.sessionExpiry;
@@ -334,11 +337,24 @@ std::string KwibbelServer::endpointPost(const httplib::Request &request,
 
 std::string KwibbelServer::getUser(const httplib::Request &request)
 {
-    const auto userId =
-        mStore.checkLogin(request.get_param_value("login"), request.get_param_value("password"));
+    const Login login =
+        logIn(request, request.get_param_value("login"), request.get_param_value("password"));
+    return login.userId ? std::to_string(*login.userId) : "Error: " + login.failure;
+}
+
+KwibbelServer::Login KwibbelServer::logIn(const httplib::Request &request, const std::string &name,
+                                          const std::string &password)
+{
+    if (const auto wait = mLoginThrottle.begin(name, request.remote_addr)) {
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(*wait).count();
+        return {std::nullopt,
+                "Too many failed logins. Try again in " + std::to_string(seconds) + " s.", true};
+    }
+    const auto userId = mStore.checkLogin(name, password);
+    mLoginThrottle.ended(name, request.remote_addr, userId.has_value());
     if (!userId)
-        return "Error: Wrong user name or password.";
-    return std::to_string(*userId);
+        return {std::nullopt, "Wrong user name or password."};
+    return {userId, {}};
 }
 
 std::string KwibbelServer::upload(const httplib::Request &request, const fs::path &file)
@@ -403,7 +419,7 @@ void KwibbelServer::profilePage(const httplib::Request &request, httplib::Respon
     const auto session = sessionOf(request);
     // c1 and c2 only say which page is asked for; the session decides whose page is shown.
     if (!session || !userId || *userId != session->userId) {
-        sendPage(response, KwibbelPages::login(false));
+        sendPage(response, KwibbelPages::login());
         return;
     }
     sendPage(response, KwibbelPages::account(mStore.userName(session->userId),
@@ -412,22 +428,23 @@ void KwibbelServer::profilePage(const httplib::Request &request, httplib::Respon
 
 void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Response &response)
 {
-    const auto userId =
-        mStore.checkLogin(request.get_param_value("name"), request.get_param_value("password"));
-    if (!userId) {
-        response.status = 403;
-        sendPage(response, KwibbelPages::login(true));
+    const Login login =
+        logIn(request, request.get_param_value("name"), request.get_param_value("password"));
+    if (!login.userId) {
+        response.status = login.refused ? 429 : 403;
+        sendPage(response, KwibbelPages::login(login.failure));
         return;
     }
+    const std::int32_t userId = *login.userId;
     const std::string token = randomHex(32);
     {
         std::lock_guard lock(mSessionsMutex);
-        mSessions[token] = Session{*userId, randomHex(32), Clock::now()};
+        mSessions[token] = Session{userId, randomHex(32), Clock::now()};
     }
     response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token +
                                           "; Path=/; HttpOnly; SameSite=Strict");
     // Only to the account's own page, never to an address taken from the form.
-    response.set_redirect(profileAddress(*userId), 303);
+    response.set_redirect(profileAddress(userId), 303);
 }
 
 void KwibbelServer::titleChanged(const httplib::Request &request, httplib::Response &response)

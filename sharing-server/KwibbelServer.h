@@ -2,6 +2,7 @@
 
 #include "HttpServerRun.h"
 #include "KwibbelStore.h"
+#include "LoginThrottle.h"
 
 #include <chrono>
 #include <cstdint>
@@ -38,6 +39,7 @@ public:
         std::size_t maxConnections = 0;
         // A login to the account pages ends when it has not been used for this long.
         std::chrono::milliseconds sessionExpiry = std::chrono::days(30);
+        LoginThrottle::Settings loginThrottle;
     };
 
     KwibbelServer(KwibbelStore &store, Config config);
@@ -79,12 +81,21 @@ private:
     std::optional<KwibbelRecording> recordingOf(const httplib::Request &request, const char *idName,
                                                 const char *codeName);
     std::optional<Session> sessionOf(const httplib::Request &request);
+    struct Login
+    {
+        std::optional<std::int32_t> userId;
+        std::string failure;  // why there is none, for the user
+        bool refused = false; // too many failed logins: not even checked
+    };
+    Login logIn(const httplib::Request &request, const std::string &name,
+                const std::string &password);
     void removeExpired(std::stop_token stop);
 
     KwibbelStore &mStore;
     Config mConfig;
     std::unique_ptr<GatedHttpServer> mServer;
     HttpServerRun mRun;
+    LoginThrottle mLoginThrottle;
     std::mutex mSessionsMutex;
     std::map<std::string, Session> mSessions;
 };

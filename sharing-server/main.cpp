@@ -3,6 +3,7 @@
 //                  [--max-upload BYTES] [--max-parts N]
 //                  [--request-timeout SECONDS] [--max-connections N]
 //                  [--take-expiry SECONDS] [--session-expiry SECONDS]
+//                  [--login-failures N] [--login-delay SECONDS] [--login-lockout SECONDS]
 //   kwibbel-server [--data DIR] user add NAME      (the password is read from standard input)
 #include "KwibbelServer.h"
 #include "KwibbelStore.h"
@@ -35,6 +36,8 @@ int usage()
                "                      [--max-upload BYTES] [--max-parts N]\n"
                "                      [--request-timeout SECONDS] [--max-connections N]\n"
                "                      [--take-expiry SECONDS] [--session-expiry SECONDS]\n"
+               "                      [--login-failures N] [--login-delay SECONDS]\n"
+               "                      [--login-lockout SECONDS]\n"
                "       kwibbel-server [--data DIR] user add NAME   (password on standard input)\n",
                stderr);
     return 2;
@@ -104,6 +107,18 @@ bool parse(int argc, char *argv[], Options &options)
                 return false;
         } else if (arg == "--session-expiry" && hasValue) {
             if (!setPositive(options.server.sessionExpiry, argv[++i]))
+                return false;
+        } else if (arg == "--login-failures" && hasValue) {
+            options.server.loginThrottle.failures = std::atoi(argv[++i]);
+            if (options.server.loginThrottle.failures <= 0)
+                return false;
+        } else if (arg == "--login-delay" && hasValue) {
+            const auto delay = parseSeconds(argv[++i]);
+            if (!delay)
+                return false;
+            options.server.loginThrottle.delay = *delay;
+        } else if (arg == "--login-lockout" && hasValue) {
+            if (!setPositive(options.server.loginThrottle.lockout, argv[++i]))
                 return false;
         } else if (arg == "--max-connections" && hasValue) {
             const long count = std::atol(argv[++i]);

@@ -174,13 +174,22 @@ protected:
     }
 
     // Sends the request as it is, says that nothing more comes, and reads the answer.
-    RawReply rawRequest(const QByteArray &request)
+    RawReply rawRequest(const QByteArray &request, const char *from = "127.0.0.1")
     {
-        RawConnection connection(mServer.port());
+        RawConnection connection(mServer.port(), from);
         EXPECT_TRUE(connection.isOpen());
         connection.send(request);
         connection.finishSending();
         return parseReply(connection.receiveAll(20000));
+    }
+
+    // A login through the endpoint from a loopback address that stands for a client.
+    std::string loginFrom(const char *address, const QString &name, const QString &password)
+    {
+        const QByteArray query = "mode=get_user&login=" + HttpClient::queryValue(name).toUtf8() +
+                                 "&password=" + HttpClient::queryValue(password).toUtf8();
+        return rawRequest(requestHead("GET", "/omvomonitorserver/go.aspx?" + query, ""), address)
+            .body;
     }
 
     // Opens connections that send nothing.
@@ -242,7 +251,7 @@ TEST_F(KwibbelServerTest, LoginAnswersTheUserIdOrAnError)
 
 TEST_F(KwibbelServerTest, ALoginTakesAsLongForAnUnknownNameAsForAKnownOne)
 {
-    mServer.start();
+    mServer.start({"--login-failures", "1000", "--login-delay", "0"});
     const auto loginTime = [this](const char *name) {
         const auto start = Clock::now();
         EXPECT_THAT(get(QStringLiteral("?mode=get_user&login=%1&password=wrong").arg(name), false)
@@ -259,6 +268,59 @@ TEST_F(KwibbelServerTest, ALoginTakesAsLongForAnUnknownNameAsForAKnownOne)
     }
     // Without a password hash, an unknown name is answered in about a millisecond.
     EXPECT_GT(unknown, known / 2);
+}
+
+TEST_F(KwibbelServerTest, RepeatedWrongLoginsAreSlowedDownThenRefusedForAWhile)
+{
+    const QString bobId = mServer.addUser("bob", "bobs password");
+    // Three failures pass; after the third a try waits 1.5 s, after the fourth 3 s.
+    mServer.start({"--login-failures", "4", "--login-delay", "1.5", "--login-lockout", "3"});
+    const std::string wrong = "Error: Wrong user name or password.";
+    const auto refused = StartsWith("Error: Too many failed logins.");
+    // Tries until the answer is no refusal, at most ten seconds; the answer and when it came.
+    const auto whenNotRefused = [](const std::function<std::string()> &attempt) {
+        std::string answer = attempt();
+        for (int i = 0; i < 100 && answer.starts_with("Error: Too many"); ++i) {
+            std::this_thread::sleep_for(100ms);
+            answer = attempt();
+        }
+        return std::pair{answer, Clock::now()};
+    };
+
+    // One account, tried from several addresses. The waits count from a failure's answer; each
+    // refusal below comes right after one, long before its wait is over.
+    EXPECT_EQ(loginFrom("127.0.0.2", "alice", "wrong"), wrong);
+    EXPECT_EQ(loginFrom("127.0.0.3", "alice", "wrong"), wrong);
+    EXPECT_EQ(loginFrom("127.0.0.4", "alice", "wrong"), wrong);
+    const auto third = Clock::now();
+    EXPECT_THAT(loginFrom("127.0.0.5", "alice", kPassword), refused) << "even the right password";
+    EXPECT_EQ(loginFrom("127.0.0.5", "bob", "bobs password"), bobId.toStdString());
+
+    auto [answer, fourth] =
+        whenNotRefused([&] { return loginFrom("127.0.0.5", "alice", "wrong"); });
+    EXPECT_EQ(answer, wrong);
+    EXPECT_GE(fourth - third, 1400ms) << "slowed down";
+    EXPECT_THAT(loginFrom("127.0.0.6", "alice", kPassword), refused);
+    const auto [good, at] =
+        whenNotRefused([&] { return loginFrom("127.0.0.6", "alice", kPassword); });
+    EXPECT_EQ(good, mUserId.toStdString());
+    EXPECT_GE(at - fourth, 2900ms) << "refused for a while";
+    EXPECT_EQ(loginFrom("127.0.0.7", "alice", "wrong"), wrong) << "a good login starts afresh";
+
+    // One address, trying several names; the browser's form is held up alike.
+    for (const char *name : {"carol", "dave", "eve"})
+        EXPECT_EQ(loginFrom("127.0.0.8", name, "guess"), wrong);
+    EXPECT_THAT(loginFrom("127.0.0.8", "bob", "bobs password"), refused);
+    const QByteArray form = "name=bob&password=bobs+password";
+    const RawReply page = rawRequest(
+        requestHead("POST", "/login.aspx",
+                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                        QByteArray::number(form.size()) + "\r\n") +
+            form,
+        "127.0.0.8");
+    EXPECT_EQ(page.status, 429);
+    EXPECT_THAT(page.body, HasSubstr("Too many failed logins."));
+    EXPECT_EQ(loginFrom("127.0.0.9", "bob", "bobs password"), bobId.toStdString());
 }
 
 TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)
