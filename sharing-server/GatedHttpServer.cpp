@@ -106,10 +106,12 @@ void GatedHttpServer::close()
     {
         std::lock_guard lock(mMutex);
         mClosing = true;
+        // A request still arriving would hold its worker until its deadline.
+        for (const int socket : mServing)
+            ::shutdown(socket, SHUT_RDWR);
     }
     wake();
     mWorkReady.notify_all();
-    // A worker finishes the request it serves; the deadlines bound how long that takes.
     for (std::thread &thread : mThreads)
         thread.join();
     mThreads.clear();
@@ -215,27 +217,34 @@ void GatedHttpServer::work()
                 return;
             connection = std::move(mReady.front());
             mReady.pop_front();
+            mServing.insert(connection->socket());
         }
-        serve(std::move(connection));
+        const bool goesOn = serve(*connection);
+        {
+            std::lock_guard lock(mMutex);
+            mServing.erase(connection->socket());
+        }
+        if (goesOn)
+            admit(std::move(connection));
     }
 }
 
-void GatedHttpServer::serve(std::unique_ptr<HttpConnection> connection)
+bool GatedHttpServer::serve(HttpConnection &connection)
 {
-    connection->beginRequest();
-    const bool last = std::size_t(connection->served()) + 1 >= keep_alive_max_count_;
+    connection.beginRequest();
+    const bool last = std::size_t(connection.served()) + 1 >= keep_alive_max_count_;
     bool closedByClient = false;
     tAnswerEndsConnection = false;
-    if (!process_request(*connection, last, closedByClient, nullptr))
-        return;
+    if (!process_request(connection, last, closedByClient, nullptr))
+        return false;
     if (tAnswerEndsConnection) {
-        connection->beginClosing();
-    } else if (last || closedByClient) {
-        return;
-    } else {
-        connection->awaitNext();
+        connection.beginClosing();
+        return true;
     }
-    admit(std::move(connection));
+    if (last || closedByClient)
+        return false;
+    connection.awaitNext();
+    return true;
 }
 
 HttpConnection::Timeouts GatedHttpServer::timeouts() const

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,7 +48,8 @@ private:
     void waitForRequests();
     void closeExcess(Waiting &waiting) const;
     void work();
-    void serve(std::unique_ptr<HttpConnection> connection);
+    // Serves one request; whether the connection goes on, to wait for the next one or to close.
+    bool serve(HttpConnection &connection);
     HttpConnection::Timeouts timeouts() const;
 
     HttpConnection::Clock::duration mRequestTimeout;
@@ -58,5 +60,6 @@ private:
     bool mClosing = true;
     Waiting mArrivals; // new and served connections, for the waiting thread to take up
     std::deque<std::unique_ptr<HttpConnection>> mReady; // whole heads, for the workers
+    std::set<int> mServing;                             // the sockets of the requests being served
     std::vector<std::thread> mThreads;
 };
