@@ -60,11 +60,11 @@ std::string recording(const KwibbelRecording &recording)
                            std::to_string(recording.duration) + " s</p>\n");
 }
 
-std::string login(bool failed)
+std::string login(const std::string &failure)
 {
     std::string body = "<h1>Log in</h1>\n";
-    if (failed)
-        body += "<p>Wrong user name or password.</p>\n";
+    if (!failure.empty())
+        body += "<p>" + escape(failure) + "</p>\n";
     body += "<form method=\"post\" action=\"/login.aspx\">\n"
             "<label>User name <input name=\"name\" autocomplete=\"username\"></label>\n"
             "<label>Password <input name=\"password\" type=\"password\" "

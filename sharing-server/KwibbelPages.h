@@ -16,8 +16,9 @@ std::string audioAddress(const KwibbelRecording &recording);
 // One recording with its player and title.
 std::string recording(const KwibbelRecording &recording);
 
-// The login form that guards the account pages; a good login leads to the account's page.
-std::string login(bool failed);
+// The login form that guards the account pages, with why the last login failed if it did; a
+// good login leads to the account's page.
+std::string login(const std::string &failure = {});
 
 // An account's page: its recordings, each with a player and a title editor.
 std::string account(const std::string &name, const std::vector<KwibbelRecording> &recordings,

@@ -1,15 +1,19 @@
 #include "KwibbelServer.h"
 
+#include "GatedHttpServer.h"
 #include "KwibbelPages.h"
 #include "RandomHex.h"
 #include "UserIdCodes.h"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -17,6 +21,8 @@ namespace {
 
 constexpr const char *kEndpoint = "/omvomonitorserver/go.aspx";
 constexpr const char *kSessionCookie = "kwibbel_session";
+// The forms of the account pages are small; only an upload may be larger.
+constexpr std::uint64_t kMaxFormBytes = 64 * 1024;
 
 // A whole decimal number, nothing before or after it.
 template <typename Number> std::optional<Number> parseNumber(const std::string &text)
@@ -115,11 +121,47 @@ private:
     std::ofstream mStream;
 };
 
+// Refuses a body that could grow past every limit before httplib reads it: httplib inflates
+// compressed bodies and checks only the announced length, and for any request but an upload
+// it keeps the whole body in memory. The application never compresses what it sends.
+bool refusedBody(const httplib::Request &request, httplib::Response &response)
+{
+    const std::string encoding = request.get_header_value("Content-Encoding");
+    if (!encoding.empty() && encoding != "identity") {
+        response.status = 415;
+        sendText(response, "Error: Compressed request bodies are not accepted.");
+        return true;
+    }
+    const bool upload = request.method == "POST" && request.path == kEndpoint;
+    const bool hasBody = request.method == "POST" || request.method == "PUT" ||
+                         request.method == "PATCH" || request.method == "DELETE" ||
+                         request.method == "PRI";
+    if (upload || !hasBody)
+        return false;
+    if (request.has_header("Transfer-Encoding") || !request.has_header("Content-Length")) {
+        response.status = 411;
+        sendText(response, "Error: The request needs a Content-Length.");
+        return true;
+    }
+    if (request.get_header_value<std::uint64_t>("Content-Length") > kMaxFormBytes) {
+        response.status = 413;
+        sendText(response, "Error: The request is too large.");
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
-    : mStore(store), mConfig(std::move(config)), mServer(std::make_unique<httplib::Server>())
+    : mStore(store), mConfig(std::move(config)), mServer(std::make_unique<GatedHttpServer>()),
+      mRun(*mServer), mLoginThrottle(mConfig.loginThrottle)
 {
+    // Before serving, so that the first login with an unknown name takes no longer than others.
+    mStore.prepareLogins();
+    mServer->setRequestTimeout(mConfig.requestTimeout);
+    if (mConfig.maxConnections > 0)
+        mServer->setMaxWaiting(mConfig.maxConnections);
     // Room for the multipart headers around the largest file allowed.
     mServer->set_payload_max_length(std::size_t(mStore.limits().maxUploadBytes) + 64 * 1024);
     mServer->set_exception_handler(
@@ -140,21 +182,42 @@ KwibbelServer::~KwibbelServer() = default;
 
 std::optional<int> KwibbelServer::bind()
 {
-    if (mConfig.listenPort == 0) {
-        const int port = mServer->bind_to_any_port(mConfig.listenHost);
-        if (port <= 0)
-            return std::nullopt;
-        mConfig.listenPort = port;
-        return port;
-    }
-    if (!mServer->bind_to_port(mConfig.listenHost, mConfig.listenPort))
-        return std::nullopt;
-    return mConfig.listenPort;
+    const auto port = mServer->bindListener(mConfig.listenHost, mConfig.listenPort);
+    if (port)
+        mConfig.listenPort = *port;
+    return port;
 }
 
 void KwibbelServer::run()
 {
+    std::jthread housekeeping([this](std::stop_token stop) { removeExpired(stop); });
     mRun.run();
+}
+
+void KwibbelServer::removeExpired(std::stop_token stop)
+{
+    // Often enough that nothing outlives its expiry by more than a quarter of it, or ten
+    // minutes; a take is also checked when its next part comes, a session when it is used.
+    const auto interval =
+        std::clamp<Clock::duration>(std::min({mStore.limits().takeExpiry, mConfig.sessionExpiry,
+                                              mConfig.loginThrottle.lockout}) /
+                                        4,
+                                    std::chrono::milliseconds(10), std::chrono::minutes(10));
+    std::mutex mutex;
+    std::condition_variable_any stopped;
+    std::unique_lock lock(mutex);
+    do {
+        try {
+            mStore.removeAbandonedTakes();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "kwibbel-server: cannot remove abandoned takes: %s\n", e.what());
+        }
+        mLoginThrottle.forgetOld();
+        std::lock_guard sessionsLock(mSessionsMutex);
+        std::erase_if(mSessions, [this, now = Clock::now()](const auto &entry) {
+            return now - entry.second.lastUsed > mConfig.sessionExpiry;
+        });
+    } while (!stopped.wait_for(lock, stop, interval, [&stop] { return stop.stop_requested(); }));
 }
 
 void KwibbelServer::stop()
@@ -165,12 +228,17 @@ void KwibbelServer::stop()
 void KwibbelServer::route()
 {
     using httplib::Request, httplib::Response;
+    mServer->set_pre_routing_handler([](const Request &request, Response &response) {
+        return refusedBody(request, response) ? httplib::Server::HandlerResponse::Handled
+                                              : httplib::Server::HandlerResponse::Unhandled;
+    });
     mServer->Get(kEndpoint, [this](const Request &request, Response &response) {
         sendText(response, endpointGet(request));
     });
     mServer->Post(kEndpoint, [this](const Request &request, Response &response,
                                     const httplib::ContentReader &reader) {
-        sendText(response, endpointPost(request, reader));
+        const std::string reply = endpointPost(request, response, reader);
+        sendText(response, reply);
     });
     mServer->Get("/rec.aspx", [this](const Request &request, Response &response) {
         recordingPage(request, response);
@@ -211,30 +279,51 @@ std::string KwibbelServer::endpointGet(const httplib::Request &request)
 }
 
 std::string KwibbelServer::endpointPost(const httplib::Request &request,
+                                        httplib::Response &response,
                                         const httplib::ContentReader &reader)
 {
     IncomingFile incoming(mStore.incomingPath());
+    const std::uint64_t limit = mStore.limits().maxUploadBytes;
+    std::uint64_t received = 0;
     bool haveFile = false;
     bool inFile = false;
     bool written = true;
+    // The limit counts the bytes as they arrive: a chunked body announces no length, and the
+    // announced one is all that httplib checks.
+    const auto receive = [&](const char *data, std::size_t length) {
+        received += length;
+        if (received > limit)
+            return false;
+        if (inFile)
+            written = incoming.write(data, length);
+        return written;
+    };
+    bool whole = false;
     if (request.is_multipart_form_data()) {
-        reader(
+        whole = reader(
             [&](const httplib::MultipartFormData &part) {
                 // Only the first "sendfile" part counts; its file name is never used.
                 inFile = part.name == "sendfile" && !haveFile;
                 haveFile = haveFile || inFile;
                 return true;
             },
-            [&](const char *data, std::size_t length) {
-                if (inFile)
-                    written = incoming.write(data, length) && written;
-                return written;
-            });
+            receive);
     } else {
-        reader([](const char *, std::size_t) { return true; });
+        whole = reader(receive);
     }
-    if (!incoming.close() || !written)
+    if (received > limit) {
+        response.status = 413;
+        return "Error: Recording too large.";
+    }
+    if (!written || !incoming.close()) {
+        response.status = 500;
         return "Error: The server could not store the file.";
+    }
+    // Cut short, without its closing boundary or with a broken chunk: nothing is kept.
+    if (!whole) {
+        response.status = 400;
+        return "Error: The upload did not arrive whole.";
+    }
     if (!haveFile)
         return "Error: No file sent.";
 
@@ -248,11 +337,24 @@ std::string KwibbelServer::endpointPost(const httplib::Request &request,
 
 std::string KwibbelServer::getUser(const httplib::Request &request)
 {
-    const auto userId =
-        mStore.checkLogin(request.get_param_value("login"), request.get_param_value("password"));
+    const Login login =
+        logIn(request, request.get_param_value("login"), request.get_param_value("password"));
+    return login.userId ? std::to_string(*login.userId) : "Error: " + login.failure;
+}
+
+KwibbelServer::Login KwibbelServer::logIn(const httplib::Request &request, const std::string &name,
+                                          const std::string &password)
+{
+    if (const auto wait = mLoginThrottle.begin(name, request.remote_addr)) {
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(*wait).count();
+        return {std::nullopt,
+                "Too many failed logins. Try again in " + std::to_string(seconds) + " s.", true};
+    }
+    const auto userId = mStore.checkLogin(name, password);
+    mLoginThrottle.ended(name, request.remote_addr, userId.has_value());
     if (!userId)
-        return "Error: Wrong user name or password.";
-    return std::to_string(*userId);
+        return {std::nullopt, "Wrong user name or password."};
+    return {userId, {}};
 }
 
 std::string KwibbelServer::upload(const httplib::Request &request, const fs::path &file)
@@ -317,7 +419,7 @@ void KwibbelServer::profilePage(const httplib::Request &request, httplib::Respon
     const auto session = sessionOf(request);
     // c1 and c2 only say which page is asked for; the session decides whose page is shown.
     if (!session || !userId || *userId != session->userId) {
-        sendPage(response, KwibbelPages::login(false));
+        sendPage(response, KwibbelPages::login());
         return;
     }
     sendPage(response, KwibbelPages::account(mStore.userName(session->userId),
@@ -326,22 +428,23 @@ void KwibbelServer::profilePage(const httplib::Request &request, httplib::Respon
 
 void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Response &response)
 {
-    const auto userId =
-        mStore.checkLogin(request.get_param_value("name"), request.get_param_value("password"));
-    if (!userId) {
-        response.status = 403;
-        sendPage(response, KwibbelPages::login(true));
+    const Login login =
+        logIn(request, request.get_param_value("name"), request.get_param_value("password"));
+    if (!login.userId) {
+        response.status = login.refused ? 429 : 403;
+        sendPage(response, KwibbelPages::login(login.failure));
         return;
     }
+    const std::int32_t userId = *login.userId;
     const std::string token = randomHex(32);
     {
         std::lock_guard lock(mSessionsMutex);
-        mSessions[token] = Session{*userId, randomHex(32)};
+        mSessions[token] = Session{userId, randomHex(32), Clock::now()};
     }
     response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token +
                                           "; Path=/; HttpOnly; SameSite=Strict");
     // Only to the account's own page, never to an address taken from the form.
-    response.set_redirect(profileAddress(*userId), 303);
+    response.set_redirect(profileAddress(userId), 303);
 }
 
 void KwibbelServer::titleChanged(const httplib::Request &request, httplib::Response &response)
@@ -431,5 +534,11 @@ std::optional<KwibbelServer::Session> KwibbelServer::sessionOf(const httplib::Re
     const auto found = mSessions.find(token);
     if (found == mSessions.end())
         return std::nullopt;
+    const auto now = Clock::now();
+    if (now - found->second.lastUsed > mConfig.sessionExpiry) {
+        mSessions.erase(found);
+        return std::nullopt;
+    }
+    found->second.lastUsed = now;
     return found->second;
 }

@@ -2,16 +2,20 @@
 
 #include "HttpServerRun.h"
 #include "KwibbelStore.h"
+#include "LoginThrottle.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 
+class GatedHttpServer;
+
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 class ContentReader;
@@ -29,6 +33,13 @@ public:
         int listenPort = 8080; // 0: any free port
         // The host named in links and download addresses; empty: the request's Host header.
         std::string publicHost;
+        // How long a request's head may take to arrive (also the body's grace).
+        std::chrono::milliseconds requestTimeout{10000};
+        // The most connections waiting for a request; 0: as many as the open-file limit allows.
+        std::size_t maxConnections = 0;
+        // A login to the account pages ends when it has not been used for this long.
+        std::chrono::milliseconds sessionExpiry = std::chrono::days(30);
+        LoginThrottle::Settings loginThrottle;
     };
 
     KwibbelServer(KwibbelStore &store, Config config);
@@ -36,20 +47,25 @@ public:
 
     // Binds the listening socket; the port bound, or nothing when that failed.
     std::optional<int> bind();
-    // Serves until stop() (from any thread, also before run() began).
+    // Serves until stop() (from any thread, also before run() began); meanwhile abandoned
+    // takes and idle sessions are removed.
     void run();
     void stop();
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Session
     {
         std::int32_t userId;
         std::string csrf;
+        Clock::time_point lastUsed;
     };
 
     void route();
     std::string endpointGet(const httplib::Request &request);
-    std::string endpointPost(const httplib::Request &request, const httplib::ContentReader &reader);
+    std::string endpointPost(const httplib::Request &request, httplib::Response &response,
+                             const httplib::ContentReader &reader);
     std::string getUser(const httplib::Request &request);
     std::string upload(const httplib::Request &request, const std::filesystem::path &file);
     std::string uploadPart(const httplib::Request &request, const std::filesystem::path &file);
@@ -65,11 +81,21 @@ private:
     std::optional<KwibbelRecording> recordingOf(const httplib::Request &request, const char *idName,
                                                 const char *codeName);
     std::optional<Session> sessionOf(const httplib::Request &request);
+    struct Login
+    {
+        std::optional<std::int32_t> userId;
+        std::string failure;  // why there is none, for the user
+        bool refused = false; // too many failed logins: not even checked
+    };
+    Login logIn(const httplib::Request &request, const std::string &name,
+                const std::string &password);
+    void removeExpired(std::stop_token stop);
 
     KwibbelStore &mStore;
     Config mConfig;
-    std::unique_ptr<httplib::Server> mServer;
-    HttpServerRun mRun{*mServer};
+    std::unique_ptr<GatedHttpServer> mServer;
+    HttpServerRun mRun;
+    LoginThrottle mLoginThrottle;
     std::mutex mSessionsMutex;
     std::map<std::string, Session> mSessions;
 };

@@ -6,6 +6,7 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -26,8 +27,15 @@ CREATE TABLE IF NOT EXISTS recordings (
     duration INTEGER NOT NULL, title TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS takes (
     guid TEXT PRIMARY KEY, user_id INTEGER NOT NULL, next_num INTEGER NOT NULL,
-    bytes INTEGER NOT NULL);
+    bytes INTEGER NOT NULL, updated INTEGER NOT NULL DEFAULT 0);
 )";
+
+// Milliseconds since 1970: when a take last had a part, kept across restarts.
+std::int64_t wallClockNow()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 // A positive signed 32-bit number from the system's random source.
 std::int32_t randomPositive()
@@ -48,6 +56,16 @@ KwibbelRecording recordingFrom(const SqliteStatement &row)
     recording.duration = std::uint32_t(row.integer(3));
     recording.title = row.text(4);
     return recording;
+}
+
+std::string hashPassword(const std::string &password)
+{
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), password.size(),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("out of memory while hashing the password");
+    return hash;
 }
 
 void appendFile(const fs::path &from, const fs::path &to)
@@ -78,6 +96,13 @@ KwibbelStore::KwibbelStore(const fs::path &dataDir, Limits limits)
         throw std::runtime_error("cannot open the database in " + mDataDir.string());
     if (sqlite3_exec(mDb, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(mDb));
+    // A store from before takes expired: its takes count from now.
+    if (!SqliteStatement(mDb, "SELECT 1 FROM pragma_table_info('takes') WHERE name = 'updated'")
+             .step()) {
+        SqliteStatement(mDb, "ALTER TABLE takes ADD COLUMN updated INTEGER NOT NULL DEFAULT 0")
+            .run();
+        SqliteStatement(mDb, "UPDATE takes SET updated = ?").bind(1, wallClockNow()).run();
+    }
 }
 
 KwibbelStore::~KwibbelStore()
@@ -87,11 +112,7 @@ KwibbelStore::~KwibbelStore()
 
 std::int32_t KwibbelStore::addUser(const std::string &name, const std::string &password)
 {
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, password.data(), password.size(),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw std::runtime_error("out of memory while hashing the password");
+    const std::string hash = hashPassword(password);
     std::lock_guard lock(mMutex);
     if (SqliteStatement(mDb, "SELECT 1 FROM users WHERE name = ?").bind(1, name).step())
         throw std::runtime_error("the account " + name + " exists already");
@@ -101,27 +122,35 @@ std::int32_t KwibbelStore::addUser(const std::string &name, const std::string &p
     SqliteStatement(mDb, "INSERT INTO users (id, name, hash) VALUES (?, ?, ?)")
         .bind(1, id)
         .bind(2, name)
-        .bind(3, std::string_view(hash))
+        .bind(3, hash)
         .run();
     return id;
+}
+
+void KwibbelStore::prepareLogins()
+{
+    std::call_once(mUnknownUserHashMade,
+                   [this] { mUnknownUserHash = hashPassword(randomHex(16)); });
 }
 
 std::optional<std::int32_t> KwibbelStore::checkLogin(const std::string &name,
                                                      const std::string &password)
 {
-    std::int32_t id = 0;
-    std::string hash;
+    prepareLogins();
+    std::optional<std::int32_t> id;
+    std::string hash = mUnknownUserHash;
     {
         std::lock_guard lock(mMutex);
         SqliteStatement row(mDb, "SELECT id, hash FROM users WHERE name = ?");
-        if (!row.bind(1, name).step())
-            return std::nullopt;
-        id = std::int32_t(row.integer(0));
-        hash = row.text(1);
+        if (row.bind(1, name).step()) {
+            id = std::int32_t(row.integer(0));
+            hash = row.text(1);
+        }
     }
-    if (crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) != 0)
-        return std::nullopt;
-    return id;
+    // An unknown name is checked too, so that the answer does not come sooner for it.
+    const bool matches =
+        crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+    return matches ? id : std::nullopt;
 }
 
 bool KwibbelStore::userExists(std::int32_t userId)
@@ -232,9 +261,14 @@ std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::pat
                                                  std::optional<KwibbelRecording> &finished)
 {
     const auto size = std::uint64_t(fs::file_size(file));
+    const std::int64_t now = wallClockNow();
     std::lock_guard lock(mMutex);
-    SqliteStatement take(mDb, "SELECT user_id, next_num, bytes FROM takes WHERE guid = ?");
-    const bool known = take.bind(1, part.guid).step();
+    SqliteStatement take(mDb, "SELECT user_id, next_num, bytes, updated FROM takes WHERE guid = ?");
+    bool known = take.bind(1, part.guid).step();
+    if (known && take.integer(3) < now - mLimits.takeExpiry.count()) {
+        dropTake(part.guid);
+        known = false;
+    }
     std::int32_t userId = 0;
     std::uint64_t bytes = 0;
     if (part.num == 0) {
@@ -266,12 +300,33 @@ std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::pat
         finished = insertRecording(userId, part.duration, takePath(part.guid));
         return std::nullopt;
     }
-    SqliteStatement(mDb, "INSERT OR REPLACE INTO takes (guid, user_id, next_num, bytes) "
-                         "VALUES (?, ?, ?, ?)")
+    SqliteStatement(mDb, "INSERT OR REPLACE INTO takes (guid, user_id, next_num, bytes, updated) "
+                         "VALUES (?, ?, ?, ?, ?)")
         .bind(1, part.guid)
         .bind(2, userId)
         .bind(3, part.num + 1)
         .bind(4, std::int64_t(bytes + size))
+        .bind(5, now)
         .run();
     return std::nullopt;
+}
+
+int KwibbelStore::removeAbandonedTakes()
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement rows(mDb, "SELECT guid FROM takes WHERE updated < ?");
+    rows.bind(1, wallClockNow() - mLimits.takeExpiry.count());
+    std::vector<std::string> abandoned;
+    while (rows.step())
+        abandoned.push_back(rows.text(0));
+    for (const std::string &guid : abandoned)
+        dropTake(guid);
+    return int(abandoned.size());
+}
+
+void KwibbelStore::dropTake(const std::string &guid)
+{
+    SqliteStatement(mDb, "DELETE FROM takes WHERE guid = ?").bind(1, guid).run();
+    std::error_code ignored;
+    fs::remove(takePath(guid), ignored);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -29,6 +30,8 @@ public:
     {
         std::uint64_t maxUploadBytes = 100 * 1024 * 1024;
         std::int32_t maxParts = 10000;
+        // A take whose next part has not come for this long is abandoned.
+        std::chrono::milliseconds takeExpiry = std::chrono::hours(24);
     };
 
     KwibbelStore(const std::filesystem::path &dataDir, Limits limits);
@@ -39,6 +42,8 @@ public:
 
     // Adds an account; the user id is random, so that ids cannot be guessed one from another.
     std::int32_t addUser(const std::string &name, const std::string &password);
+    // Makes what checkLogin needs for unknown names, which takes as long as a login.
+    void prepareLogins();
     std::optional<std::int32_t> checkLogin(const std::string &name, const std::string &password);
     bool userExists(std::int32_t userId);
     std::string userName(std::int32_t userId);
@@ -67,16 +72,22 @@ public:
     // recording is in finished.
     std::optional<std::string> addPart(const Part &part, const std::filesystem::path &file,
                                        std::optional<KwibbelRecording> &finished);
+    // Removes the abandoned takes with their parts; how many there were.
+    int removeAbandonedTakes();
 
 private:
-    // Both with mMutex held.
+    // With mMutex held.
     bool userKnown(std::int32_t userId);
     KwibbelRecording insertRecording(std::int32_t userId, std::uint32_t duration,
                                      const std::filesystem::path &file);
     std::filesystem::path takePath(const std::string &guid) const;
+    void dropTake(const std::string &guid);
 
     std::filesystem::path mDataDir;
     Limits mLimits;
+    // A hash of a random password, checked when a login names no account.
+    std::once_flag mUnknownUserHashMade;
+    std::string mUnknownUserHash;
     std::mutex mMutex;
     sqlite3 *mDb = nullptr;
 };

@@ -1,10 +1,15 @@
 // kwibbel-server: the reference sharing server.
 //   kwibbel-server [--data DIR] [--listen HOST:PORT] [--public-host HOST[:PORT]]
 //                  [--max-upload BYTES] [--max-parts N]
+//                  [--request-timeout SECONDS] [--max-connections N]
+//                  [--take-expiry SECONDS] [--session-expiry SECONDS]
+//                  [--login-failures N] [--login-delay SECONDS] [--login-lockout SECONDS]
 //   kwibbel-server [--data DIR] user add NAME      (the password is read from standard input)
 #include "KwibbelServer.h"
 #include "KwibbelStore.h"
 
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +34,10 @@ int usage()
 {
     std::fputs("usage: kwibbel-server [--data DIR] [--listen HOST:PORT] [--public-host HOST]\n"
                "                      [--max-upload BYTES] [--max-parts N]\n"
+               "                      [--request-timeout SECONDS] [--max-connections N]\n"
+               "                      [--take-expiry SECONDS] [--session-expiry SECONDS]\n"
+               "                      [--login-failures N] [--login-delay SECONDS]\n"
+               "                      [--login-lockout SECONDS]\n"
                "       kwibbel-server [--data DIR] user add NAME   (password on standard input)\n",
                stderr);
     return 2;
@@ -54,6 +63,25 @@ bool parseListen(const std::string &text, KwibbelServer::Config &config)
     return *end == '\0' && port >= 0 && port <= 65535;
 }
 
+// Seconds, fractions allowed ("0.5"); nothing unless a number from 0 to about 30 years.
+std::optional<std::chrono::milliseconds> parseSeconds(const char *text)
+{
+    char *end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(seconds >= 0 && seconds < 1e9))
+        return std::nullopt;
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+// Sets a duration that must be longer than nothing.
+bool setPositive(std::chrono::milliseconds &setting, const char *text)
+{
+    const auto value = parseSeconds(text);
+    if (value && value->count() > 0)
+        setting = *value;
+    return value && value->count() > 0;
+}
+
 bool parse(int argc, char *argv[], Options &options)
 {
     options.dataDir = defaultDataDir();
@@ -71,6 +99,32 @@ bool parse(int argc, char *argv[], Options &options)
             options.limits.maxUploadBytes = std::strtoull(argv[++i], nullptr, 10);
         } else if (arg == "--max-parts" && hasValue) {
             options.limits.maxParts = std::atoi(argv[++i]);
+        } else if (arg == "--request-timeout" && hasValue) {
+            if (!setPositive(options.server.requestTimeout, argv[++i]))
+                return false;
+        } else if (arg == "--take-expiry" && hasValue) {
+            if (!setPositive(options.limits.takeExpiry, argv[++i]))
+                return false;
+        } else if (arg == "--session-expiry" && hasValue) {
+            if (!setPositive(options.server.sessionExpiry, argv[++i]))
+                return false;
+        } else if (arg == "--login-failures" && hasValue) {
+            options.server.loginThrottle.failures = std::atoi(argv[++i]);
+            if (options.server.loginThrottle.failures <= 0)
+                return false;
+        } else if (arg == "--login-delay" && hasValue) {
+            const auto delay = parseSeconds(argv[++i]);
+            if (!delay)
+                return false;
+            options.server.loginThrottle.delay = *delay;
+        } else if (arg == "--login-lockout" && hasValue) {
+            if (!setPositive(options.server.loginThrottle.lockout, argv[++i]))
+                return false;
+        } else if (arg == "--max-connections" && hasValue) {
+            const long count = std::atol(argv[++i]);
+            if (count <= 0)
+                return false;
+            options.server.maxConnections = std::size_t(count);
         } else if (arg.starts_with("--")) {
             return false;
         } else {

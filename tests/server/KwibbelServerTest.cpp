@@ -5,6 +5,7 @@
 #include "KwibbelServerProcess.h"
 #include "ProgramRun.h"
 #include "QStringPrinter.h"
+#include "RawConnection.h"
 #include "TestEnvironment.h"
 #include "UserIdCodes.h"
 
@@ -16,10 +17,19 @@
 
 #include <gmock/gmock.h>
 #include <httplib.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -30,6 +40,80 @@ QByteArray randomBytes(int size)
     for (char &byte : bytes)
         byte = char(generator.generate());
     return bytes;
+}
+
+// A server's answer read off a raw connection.
+struct RawReply
+{
+    int status = 0;
+    std::string body;
+};
+
+RawReply parseReply(const QByteArray &bytes)
+{
+    RawReply reply;
+    reply.status = bytes.mid(9, 3).toInt();
+    const auto headEnd = bytes.indexOf("\r\n\r\n");
+    if (headEnd >= 0)
+        reply.body = bytes.mid(headEnd + 4).toStdString();
+    return reply;
+}
+
+constexpr const char *kBoundary = "kwibbelTestBoundary";
+
+// A multipart body with one "sendfile" part, as the application sends it; without the closing
+// boundary when closed is false.
+QByteArray multipart(const QByteArray &file, bool closed = true)
+{
+    QByteArray body =
+        QByteArray("--") + kBoundary +
+        "\r\nContent-Disposition: form-data; name=\"sendfile\"; filename=\"a.mp3\"\r\n"
+        "Content-Type: application/octet-stream\r\n\r\n" +
+        file + "\r\n";
+    if (closed)
+        body += QByteArray("--") + kBoundary + "--\r\n";
+    return body;
+}
+
+QByteArray chunk(const QByteArray &data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
+
+// The head of a request; its own headers end it.
+QByteArray requestHead(const QByteArray &method, const QByteArray &target,
+                       const QByteArray &headers)
+{
+    return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+           headers + "\r\n";
+}
+
+QByteArray uploadHead(const QByteArray &target, const QByteArray &headers)
+{
+    return requestHead("POST", target,
+                       "Content-Type: multipart/form-data; boundary=" + QByteArray(kBoundary) +
+                           "\r\n" + headers);
+}
+
+QByteArray lengthHeader(const QByteArray &body)
+{
+    return "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+}
+
+// zlib's deflate: "deflate" as HTTP means it, or gzip.
+QByteArray compressed(const QByteArray &data, bool gzip)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return out;
 }
 
 class KwibbelServerTest : public testing::Test
@@ -78,6 +162,70 @@ protected:
         return QDir(mServer.dataDir() + "/audio").entryList(QDir::Files);
     }
 
+    // Every file the server keeps for recordings, takes and uploads on their way.
+    QStringList storedFiles() const
+    {
+        QStringList files;
+        for (const char *folder : {"/audio", "/parts", "/incoming"}) {
+            for (const QString &name : QDir(mServer.dataDir() + folder).entryList(QDir::Files))
+                files << folder + QLatin1Char('/') + name;
+        }
+        return files;
+    }
+
+    // Sends the request as it is, says that nothing more comes, and reads the answer.
+    RawReply rawRequest(const QByteArray &request, const char *from = "127.0.0.1")
+    {
+        RawConnection connection(mServer.port(), from);
+        EXPECT_TRUE(connection.isOpen());
+        connection.send(request);
+        connection.finishSending();
+        return parseReply(connection.receiveAll(20000));
+    }
+
+    // A login through the endpoint from a loopback address that stands for a client.
+    std::string loginFrom(const char *address, const QString &name, const QString &password)
+    {
+        const QByteArray query = "mode=get_user&login=" + HttpClient::queryValue(name).toUtf8() +
+                                 "&password=" + HttpClient::queryValue(password).toUtf8();
+        return rawRequest(requestHead("GET", "/omvomonitorserver/go.aspx?" + query, ""), address)
+            .body;
+    }
+
+    // Opens connections that send nothing.
+    std::vector<std::unique_ptr<RawConnection>> openConnections(int count)
+    {
+        std::vector<std::unique_ptr<RawConnection>> connections;
+        for (int i = 0; i < count; ++i) {
+            connections.push_back(std::make_unique<RawConnection>(mServer.port()));
+            EXPECT_TRUE(connections.back()->isOpen());
+        }
+        return connections;
+    }
+
+    // How long a plain request takes to be answered, on a connection of its own.
+    Clock::duration answerTime()
+    {
+        const auto start = Clock::now();
+        httplib::Client client("127.0.0.1", mServer.port());
+        client.set_connection_timeout(5);
+        client.set_read_timeout(5);
+        const auto result = client.Get("/omvomonitorserver/go.aspx?mode=none");
+        const auto elapsed = Clock::now() - start;
+        EXPECT_EQ(result ? result->body : std::string(), "Error: Unknown request.");
+        return elapsed;
+    }
+
+    QByteArray uploadTarget(const QByteArray &mode) const
+    {
+        const QByteArray guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
+        if (mode == "upl_rec")
+            return "/omvomonitorserver/go.aspx?mode=upl_rec&duration=3&userid=" +
+                   mUserId.toLatin1();
+        return "/omvomonitorserver/go.aspx?mode=upl_rec_part&num=0&UserID=" + mUserId.toLatin1() +
+               "&guid=" + guid;
+    }
+
     static constexpr const char *kPassword = "p&ss=w+rd #%20";
     KwibbelServerProcess mServer;
     QString mUserId;
@@ -99,6 +247,80 @@ TEST_F(KwibbelServerTest, LoginAnswersTheUserIdOrAnError)
         EXPECT_THAT(login(name, password, &ok).toStdString(), StartsWith("Error"));
         EXPECT_FALSE(ok);
     }
+}
+
+TEST_F(KwibbelServerTest, ALoginTakesAsLongForAnUnknownNameAsForAKnownOne)
+{
+    mServer.start({"--login-failures", "1000", "--login-delay", "0"});
+    const auto loginTime = [this](const char *name) {
+        const auto start = Clock::now();
+        EXPECT_THAT(get(QStringLiteral("?mode=get_user&login=%1&password=wrong").arg(name), false)
+                        .toStdString(),
+                    StartsWith("Error"));
+        return Clock::now() - start;
+    };
+    // The shortest of a few tries: a busy machine only makes a try longer.
+    auto known = Clock::duration::max();
+    auto unknown = Clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        known = std::min(known, loginTime("alice"));
+        unknown = std::min(unknown, loginTime("nobody"));
+    }
+    // Without a password hash, an unknown name is answered in about a millisecond.
+    EXPECT_GT(unknown, known / 2);
+}
+
+TEST_F(KwibbelServerTest, RepeatedWrongLoginsAreSlowedDownThenRefusedForAWhile)
+{
+    const QString bobId = mServer.addUser("bob", "bobs password");
+    // Three failures pass; after the third a try waits 1.5 s, after the fourth 3 s.
+    mServer.start({"--login-failures", "4", "--login-delay", "1.5", "--login-lockout", "3"});
+    const std::string wrong = "Error: Wrong user name or password.";
+    const auto refused = StartsWith("Error: Too many failed logins.");
+    // Tries until the answer is no refusal, at most ten seconds; the answer and when it came.
+    const auto whenNotRefused = [](const std::function<std::string()> &attempt) {
+        std::string answer = attempt();
+        for (int i = 0; i < 100 && answer.starts_with("Error: Too many"); ++i) {
+            std::this_thread::sleep_for(100ms);
+            answer = attempt();
+        }
+        return std::pair{answer, Clock::now()};
+    };
+
+    // One account, tried from several addresses. The waits count from a failure's answer; each
+    // refusal below comes right after one, long before its wait is over.
+    EXPECT_EQ(loginFrom("127.0.0.2", "alice", "wrong"), wrong);
+    EXPECT_EQ(loginFrom("127.0.0.3", "alice", "wrong"), wrong);
+    EXPECT_EQ(loginFrom("127.0.0.4", "alice", "wrong"), wrong);
+    const auto third = Clock::now();
+    EXPECT_THAT(loginFrom("127.0.0.5", "alice", kPassword), refused) << "even the right password";
+    EXPECT_EQ(loginFrom("127.0.0.5", "bob", "bobs password"), bobId.toStdString());
+
+    auto [answer, fourth] =
+        whenNotRefused([&] { return loginFrom("127.0.0.5", "alice", "wrong"); });
+    EXPECT_EQ(answer, wrong);
+    EXPECT_GE(fourth - third, 1400ms) << "slowed down";
+    EXPECT_THAT(loginFrom("127.0.0.6", "alice", kPassword), refused);
+    const auto [good, at] =
+        whenNotRefused([&] { return loginFrom("127.0.0.6", "alice", kPassword); });
+    EXPECT_EQ(good, mUserId.toStdString());
+    EXPECT_GE(at - fourth, 2900ms) << "refused for a while";
+    EXPECT_EQ(loginFrom("127.0.0.7", "alice", "wrong"), wrong) << "a good login starts afresh";
+
+    // One address, trying several names; the browser's form is held up alike.
+    for (const char *name : {"carol", "dave", "eve"})
+        EXPECT_EQ(loginFrom("127.0.0.8", name, "guess"), wrong);
+    EXPECT_THAT(loginFrom("127.0.0.8", "bob", "bobs password"), refused);
+    const QByteArray form = "name=bob&password=bobs+password";
+    const RawReply page = rawRequest(
+        requestHead("POST", "/login.aspx",
+                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                        QByteArray::number(form.size()) + "\r\n") +
+            form,
+        "127.0.0.8");
+    EXPECT_EQ(page.status, 429);
+    EXPECT_THAT(page.body, HasSubstr("Too many failed logins."));
+    EXPECT_EQ(loginFrom("127.0.0.9", "bob", "bobs password"), bobId.toStdString());
 }
 
 TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)
@@ -202,6 +424,242 @@ TEST_F(KwibbelServerTest, SizeAndPartLimits)
     for (int num = 0; num < 3; ++num)
         EXPECT_THAT(uploadPart(small, num, false, "x").toStdString(), Not(StartsWith("Error")));
     EXPECT_EQ(uploadPart(small, 3, true, "x"), QStringLiteral("Error: Too many parts."));
+}
+
+TEST_F(KwibbelServerTest, OnlyAWholeAndWellFormedUploadIsStored)
+{
+    mServer.start();
+    const QByteArray file = randomBytes(20000);
+    const QByteArray whole = multipart(file);
+    struct Case
+    {
+        const char *name;
+        QByteArray headers;
+        QByteArray body;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"whole", lengthHeader(whole), whole, true},
+        {"whole in chunks", "Transfer-Encoding: chunked\r\n",
+         chunk(whole.left(5000)) + chunk(whole.mid(5000)) + "0\r\n\r\n", true},
+        {"cut short", lengthHeader(whole), whole.left(whole.size() / 2), false},
+        {"no closing boundary", lengthHeader(multipart(file, false)), multipart(file, false),
+         false},
+        {"chunks cut short", "Transfer-Encoding: chunked\r\n", chunk(whole.left(5000)), false},
+        {"last chunk missing", "Transfer-Encoding: chunked\r\n", chunk(whole), false},
+        {"chunk longer than announced", "Transfer-Encoding: chunked\r\n",
+         "100\r\n" + whole + "\r\n0\r\n\r\n", false},
+    };
+    for (const QByteArray mode : {"upl_rec", "upl_rec_part"}) {
+        for (const Case &upload : cases) {
+            SCOPED_TRACE(std::string(upload.name) + " " + mode.toStdString());
+            const RawReply reply =
+                rawRequest(uploadHead(uploadTarget(mode), upload.headers) + upload.body);
+            if (upload.stored) {
+                EXPECT_EQ(reply.status, 200);
+                EXPECT_THAT(reply.body, Not(StartsWith("Error"))) << reply.body;
+                EXPECT_EQ(storedFiles().size(), 1);
+                for (const QString &stored : storedFiles())
+                    EXPECT_EQ(TestEnvironment::readFile(mServer.dataDir() + stored), file);
+            } else {
+                EXPECT_EQ(reply.status, 400);
+                EXPECT_THAT(reply.body, StartsWith("Error")) << reply.body;
+                EXPECT_EQ(storedFiles(), QStringList());
+            }
+            for (const QString &stored : storedFiles())
+                QFile::remove(mServer.dataDir() + stored);
+        }
+    }
+}
+
+TEST_F(KwibbelServerTest, TheUploadLimitHoldsForTheBytesThatArrive)
+{
+    mServer.start({"--max-upload", "100000"});
+    const QByteArray large = multipart(randomBytes(150000));
+    const QByteArray small = multipart(randomBytes(50000));
+    // A megabyte of zeros that packs into a few hundred bytes.
+    const QByteArray inflating = multipart(QByteArray(1000000, '\0'));
+    struct Case
+    {
+        const char *name;
+        QByteArray headers;
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        {"chunked within the limit", "Transfer-Encoding: chunked\r\n", chunk(small) + "0\r\n\r\n",
+         200},
+        {"chunked over the limit", "Transfer-Encoding: chunked\r\n",
+         chunk(large.left(70000)) + chunk(large.mid(70000)) + "0\r\n\r\n", 413},
+        {"no length, over the limit", "", large, 413},
+        {"gzip", "Content-Encoding: gzip\r\n" + lengthHeader(compressed(inflating, true)),
+         compressed(inflating, true), 415},
+        {"deflate", "Content-Encoding: deflate\r\n" + lengthHeader(compressed(inflating, false)),
+         compressed(inflating, false), 415},
+    };
+    for (const Case &upload : cases) {
+        SCOPED_TRACE(upload.name);
+        const RawReply reply =
+            rawRequest(uploadHead(uploadTarget("upl_rec"), upload.headers) + upload.body);
+        EXPECT_EQ(reply.status, upload.status);
+        if (upload.status == 200) {
+            EXPECT_EQ(storedFiles().size(), 1);
+        } else {
+            EXPECT_THAT(reply.body, StartsWith("Error")) << reply.body;
+            EXPECT_EQ(storedFiles(), QStringList());
+        }
+        for (const QString &stored : storedFiles())
+            QFile::remove(mServer.dataDir() + stored);
+    }
+
+    // The account pages' forms are read into memory: they need an announced, small length.
+    const QByteArray form = "name=alice&password=x";
+    const struct
+    {
+        const char *name;
+        QByteArray headers;
+        QByteArray body;
+        int status;
+    } forms[] = {
+        {"chunked", "Transfer-Encoding: chunked\r\n", chunk(form) + "0\r\n\r\n", 411},
+        {"no length", "", form, 411},
+        {"too long", "Content-Length: 10000000\r\n", form, 413},
+        {"gzip", "Content-Encoding: gzip\r\n" + lengthHeader(compressed(form, true)),
+         compressed(form, true), 415},
+    };
+    for (const auto &post : forms) {
+        SCOPED_TRACE(post.name);
+        const RawReply reply = rawRequest(
+            requestHead("POST", "/login.aspx",
+                        "Content-Type: application/x-www-form-urlencoded\r\n" + post.headers) +
+            post.body);
+        EXPECT_EQ(reply.status, post.status);
+        EXPECT_THAT(reply.body, StartsWith("Error")) << reply.body;
+    }
+}
+
+TEST_F(KwibbelServerTest, ARequestIsAnsweredWhileIdleAndSlowConnectionsAreHeld)
+{
+    mServer.start();
+    const auto idle = openConnections(200);
+    // Eight clients that have begun a request and add one header byte every tenth of a second.
+    auto slow = openConnections(8);
+    for (const auto &connection : slow)
+        connection->send("GET /drivers/osu.ini HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    std::jthread trickle([&slow](std::stop_token stop) {
+        for (int i = 0; i < 200 && !stop.stop_requested(); ++i) {
+            for (const auto &connection : slow)
+                connection->send(i == 0 ? "X-Slow: " : "a");
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+
+    // Asked for: an answer within a second; while they are held it comes in milliseconds.
+    EXPECT_LT(answerTime(), 1s);
+    EXPECT_LT(answerTime(), 1s) << "a second time";
+
+    trickle.request_stop();
+    trickle.join();
+    for (const auto &connection : slow)
+        EXPECT_FALSE(connection->closedByServer(0)) << "slow connections are held";
+    for (std::size_t i = idle.size() - 20; i < idle.size(); ++i)
+        EXPECT_FALSE(idle[i]->closedByServer(0)) << "idle connections are held";
+}
+
+TEST_F(KwibbelServerTest, ARequestMustArriveInTimeHoweverSlowlyItTrickles)
+{
+    mServer.start({"--request-timeout", "1"});
+    const QByteArray upload =
+        uploadHead(uploadTarget("upl_rec"), "Content-Length: 100000\r\n") + "--";
+    const struct
+    {
+        const char *name;
+        QByteArray start;
+    } cases[] = {
+        {"nothing sent", ""},
+        {"a header line without end", "GET /drivers/osu.ini HTTP/1.1\r\nX-Slow: "},
+        {"an upload's body", upload},
+    };
+    for (const auto &request : cases) {
+        SCOPED_TRACE(request.name);
+        RawConnection connection(mServer.port());
+        const auto start = Clock::now();
+        connection.send(request.start);
+        // A byte every tenth of a second, for at most six seconds.
+        bool closed = false;
+        for (int i = 0; i < 60 && !closed; ++i) {
+            if (!request.start.isEmpty())
+                connection.send("a");
+            closed = connection.closedByServer(100);
+        }
+        EXPECT_TRUE(closed);
+        // The deadline is one second; the server's read timeout, which each byte renews, five.
+        EXPECT_LT(Clock::now() - start, 4s);
+    }
+    EXPECT_EQ(storedFiles(), QStringList());
+}
+
+TEST_F(KwibbelServerTest, IdleConnectionsAreClosedFirstWhenTooManyWait)
+{
+    mServer.start({"--max-connections", "20"});
+    auto slow = openConnections(5);
+    for (const auto &connection : slow)
+        connection->send("GET /drivers/osu.ini HTTP/1.1\r\n");
+    // Its answer comes after the server has taken the slow ones' bytes.
+    EXPECT_LT(answerTime(), 1s);
+
+    const auto idle = openConnections(60);
+    EXPECT_LT(answerTime(), 1s);
+    int closed = 0;
+    for (const auto &connection : idle)
+        closed += connection->closedByServer(0) ? 1 : 0;
+    EXPECT_GE(closed, 60 + 5 - 20);
+    for (const auto &connection : slow)
+        EXPECT_FALSE(connection->closedByServer(0)) << "begun requests are kept";
+    EXPECT_FALSE(idle.back()->closedByServer(0)) << "the newest idle one is kept";
+}
+
+// Asks until the answer is true, for at most ten seconds.
+bool eventually(const std::function<bool()> &condition)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+TEST_F(KwibbelServerTest, AbandonedTakesAndIdleSessionsExpire)
+{
+    mServer.start({"--take-expiry", "1", "--session-expiry", "1"});
+    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    EXPECT_EQ(uploadPart(guid, 0, false, "first part"), QStringLiteral("OK"));
+    const auto parts = [this] { return QDir(mServer.dataDir() + "/parts").entryList(QDir::Files); };
+    EXPECT_EQ(parts().size(), 1);
+
+    httplib::Client browser("127.0.0.1", mServer.port());
+    const auto login =
+        browser.Post("/login.aspx", httplib::Params{{"name", "alice"}, {"password", kPassword}});
+    ASSERT_EQ(login->status, 303);
+    const std::string cookie = login->get_header_value("Set-Cookie");
+    const httplib::Headers session{{"Cookie", cookie.substr(0, cookie.find(';'))}};
+    const auto codes = UserIdCodes::encode(mUserId.toInt());
+    const std::string profile =
+        "/profile.aspx?c1=" + std::to_string(codes.c1) + "&c2=" + std::to_string(codes.c2);
+    const auto loggedIn = [&] {
+        const auto page = browser.Get(profile.c_str(), session);
+        return page && page->body.find("Recordings of alice") != std::string::npos;
+    };
+    EXPECT_TRUE(loggedIn());
+    // Each use keeps a session: the end of a take begun after this last use shows that the
+    // session has been idle for its expiry too.
+    const QString later = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    EXPECT_EQ(uploadPart(later, 0, false, "a later take"), QStringLiteral("OK"));
+
+    EXPECT_TRUE(eventually([&] { return parts().isEmpty(); })) << "the takes' parts are removed";
+    EXPECT_EQ(uploadPart(guid, 1, true, "last part"), QStringLiteral("Error: Unknown upload."));
+    EXPECT_FALSE(loggedIn()) << "the session has ended";
 }
 
 TEST_F(KwibbelServerTest, FileNamesFromRequestsNeverBecomePaths)

@@ -1,0 +1,80 @@
+#include "LoginThrottle.h"
+
+#include <algorithm>
+
+namespace {
+
+// Wrong logins that cost no wait: a mistyped password or two.
+constexpr int kFreeFailures = 3;
+
+} // namespace
+
+std::optional<LoginThrottle::Clock::duration> LoginThrottle::begin(const std::string &name,
+                                                                   const std::string &address)
+{
+    std::lock_guard lock(mMutex);
+    const auto now = Clock::now();
+    const auto wait = std::max(waitLeft(mNames, name, now), waitLeft(mAddresses, address, now));
+    if (wait > Clock::duration::zero())
+        return wait;
+    for (Record *record : {&mNames[name], &mAddresses[address]}) {
+        ++record->failures;
+        record->last = now;
+    }
+    return std::nullopt;
+}
+
+void LoginThrottle::ended(const std::string &name, const std::string &address, bool succeeded)
+{
+    std::lock_guard lock(mMutex);
+    const auto foundName = mNames.find(name);
+    const auto foundAddress = mAddresses.find(address);
+    if (succeeded) {
+        if (foundName != mNames.end())
+            mNames.erase(foundName);
+        // The address keeps its other failures: a login to one's own account must not clear
+        // the guesses at others.
+        if (foundAddress != mAddresses.end())
+            foundAddress->second.failures = std::max(foundAddress->second.failures - 1, 0);
+        return;
+    }
+    // The wait counts from the answer, not from the start of the check.
+    const auto now = Clock::now();
+    if (foundName != mNames.end())
+        foundName->second.last = now;
+    if (foundAddress != mAddresses.end())
+        foundAddress->second.last = now;
+}
+
+void LoginThrottle::forgetOld()
+{
+    std::lock_guard lock(mMutex);
+    const auto now = Clock::now();
+    for (Records *records : {&mNames, &mAddresses}) {
+        // No wait is longer than the lockout.
+        std::erase_if(*records, [&](const auto &entry) {
+            return now - entry.second.last >= mSettings.lockout;
+        });
+    }
+}
+
+LoginThrottle::Clock::duration LoginThrottle::waitAfter(int failures) const
+{
+    if (failures >= mSettings.failures)
+        return mSettings.lockout;
+    if (failures < kFreeFailures)
+        return Clock::duration::zero();
+    Clock::duration wait = mSettings.delay;
+    for (int i = kFreeFailures; i < failures && wait < mSettings.lockout; ++i)
+        wait *= 2;
+    return std::min<Clock::duration>(wait, mSettings.lockout);
+}
+
+LoginThrottle::Clock::duration
+LoginThrottle::waitLeft(const Records &records, const std::string &key, Clock::time_point now) const
+{
+    const auto found = records.find(key);
+    if (found == records.end())
+        return Clock::duration::zero();
+    return found->second.last + waitAfter(found->second.failures) - now;
+}
