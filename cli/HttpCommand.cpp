@@ -1,6 +1,8 @@
 #include "CliCommand.h"
 #include "HttpClient.h"
 
+#include <QUrl>
+
 #include <cstdio>
 
 namespace {
@@ -14,11 +16,20 @@ void printReply(const QString &reply)
         std::fputc('\n', stdout);
 }
 
+// The address as a failure line names it: without its query and user part, which may carry a
+// password.
+QString shown(const QString &address)
+{
+    return QUrl(address)
+        .adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)
+        .toString();
+}
+
 int get(const QString &address, bool allowEmpty)
 {
     QString response;
     if (!HttpClient::sendGetRequest(address, response, allowEmpty))
-        return Cli::fail(QStringLiteral("%1: %2").arg(address, response));
+        return Cli::fail(QStringLiteral("%1: %2").arg(shown(address), response));
     printReply(response);
     return 0;
 }
@@ -28,7 +39,7 @@ int download(const QString &address, const QString &file)
     QString response;
     if (!HttpClient::downloadFile(address, response, file))
         return Cli::fail(
-            QStringLiteral("cannot download %1 into %2: %3").arg(address, file, response));
+            QStringLiteral("cannot download %1 into %2: %3").arg(shown(address), file, response));
     return 0;
 }
 

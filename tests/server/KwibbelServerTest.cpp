@@ -780,7 +780,9 @@ TEST_F(KwibbelServerTest, CommandLineRequestsPrintTheReplyOrTheFailure)
 
     run = omvoctl({"http", "get", login + "wrong"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, QStringLiteral("omvoctl: Error: Wrong user name or password.\n"));
+    // The failure names the address, but not the query that carries the password.
+    EXPECT_EQ(run.err,
+              "omvoctl: " + mServer.endpoint() + ": Error: Wrong user name or password.\n");
     EXPECT_EQ(run.out, QString());
 
     const QString link = uploadWhole("some audio", mUserId);
@@ -790,7 +792,8 @@ TEST_F(KwibbelServerTest, CommandLineRequestsPrintTheReplyOrTheFailure)
     EXPECT_EQ(TestEnvironment::readFile(target), QByteArray("some audio"));
     run = omvoctl({"http", "download", mServer.url("/nothing"), target});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, QStringLiteral("omvoctl: Error: Requested URL not found.\n"));
+    EXPECT_EQ(run.err, "omvoctl: cannot download " + mServer.url("/nothing") + " into " + target +
+                           ": Error: Requested URL not found.\n");
 }
 
 } // namespace
