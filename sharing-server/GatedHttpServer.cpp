@@ -247,6 +247,22 @@ bool GatedHttpServer::serve(HttpConnection &connection)
     return true;
 }
 
+void GatedHttpServer::serveConnection(int socket)
+{
+    HttpConnection connection(socket, timeouts());
+    for (;;) {
+        auto arrival = connection.hasHead() ? HttpConnection::Arrival::Head : connection.receive();
+        while (arrival == HttpConnection::Arrival::Partial &&
+               Clock::now() < connection.deadline()) {
+            pollfd polled{socket, POLLIN, 0};
+            ::poll(&polled, 1, millisecondsUntil(connection.deadline()));
+            arrival = connection.receive();
+        }
+        if (arrival != HttpConnection::Arrival::Head || !serve(connection))
+            return;
+    }
+}
+
 HttpConnection::Timeouts GatedHttpServer::timeouts() const
 {
     return {std::chrono::seconds(keep_alive_timeout_sec_), mRequestTimeout,

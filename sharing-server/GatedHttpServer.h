@@ -33,6 +33,11 @@ public:
     // The most connections that may wait for a request at once.
     void setMaxWaiting(std::size_t count) { mMaxWaiting = count; }
 
+    // Serves the requests of one connected socket on the calling thread until it ends, as a
+    // worker serves an accepted connection, and closes it. For requests that come from
+    // elsewhere than the listening socket (the fuzz target feeds its inputs through it).
+    void serveConnection(int socket);
+
 private:
     class Serving;
     using Waiting = std::vector<std::unique_ptr<HttpConnection>>;

@@ -225,6 +225,11 @@ void KwibbelServer::stop()
     mRun.stop();
 }
 
+void KwibbelServer::serveConnection(int socket)
+{
+    mServer->serveConnection(socket);
+}
+
 void KwibbelServer::route()
 {
     using httplib::Request, httplib::Response;

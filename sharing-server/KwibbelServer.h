@@ -51,6 +51,9 @@ public:
     // takes and idle sessions are removed.
     void run();
     void stop();
+    // Serves the requests of one connected socket on the calling thread until it ends, and
+    // closes it (the fuzz target's way in).
+    void serveConnection(int socket);
 
 private:
     using Clock = std::chrono::steady_clock;
