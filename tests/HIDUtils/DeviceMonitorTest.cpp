@@ -107,27 +107,48 @@ TEST_F(DeviceMonitorTest, PluggedUnpluggedAndReplugged)
                                              "added OMVO-USB 0", "pressed OMVO-USB 233"));
 }
 
-TEST_F(DeviceMonitorTest, EventsWaitingTogetherArriveInOrderAndAnyNonZeroValueIsPressed)
+TEST_F(DeviceMonitorTest, EventsWaitingTogetherArriveInOrderAndRepeatsPostNothing)
 {
     const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
     ASSERT_EQ(start(), 0);
     recorder.clear();
 
-    // One batch: one wake-up of the event loop drains them all. Other keys are not ours.
+    // One batch: one wake-up of the event loop drains them all. Other keys are not ours; the
+    // auto-repeat (2) of a held button is no new press, and any other non-zero value is one.
     bed.press(device, {{kKeyUp, 1},
-                       {kKeyDown, 2},
+                       {kKeyUp, 2},
+                       {kKeyDown, 1},
                        {30, 1},
+                       {kKeyUp, 2},
                        {kKeyUp, 0},
+                       {kKeyDown, 2},
                        {kKeyDown, -1},
                        {kKeyDown, 0},
-                       {30, 0},
-                       {kKeyUp, 2}});
-    ASSERT_TRUE(recorder.waitFor(6));
+                       {30, 0}});
+    ASSERT_TRUE(recorder.waitFor(5));
     NotificationRecorder::settle();
 
-    EXPECT_THAT(recorder.seen(), ElementsAre("pressed OMVO-USB 233", "pressed OMVO-USB 234",
-                                             "released OMVO-USB 233", "pressed OMVO-USB 234",
-                                             "released OMVO-USB 234", "pressed OMVO-USB 233"));
+    EXPECT_THAT(recorder.seen(),
+                ElementsAre("pressed OMVO-USB 233", "pressed OMVO-USB 234", "released OMVO-USB 233",
+                            "pressed OMVO-USB 234", "released OMVO-USB 234"));
+}
+
+// A held button in click mode: the repeats that follow the press must not toggle the take.
+TEST_F(DeviceMonitorTest, HoldingAButtonGivesOnePressAndOneRelease)
+{
+    const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
+    ASSERT_EQ(start(), 0);
+    recorder.clear();
+
+    bed.press(device, {{kKeyUp, 1}});
+    ASSERT_TRUE(recorder.waitFor(1));
+    for (int i = 0; i < 5; ++i)
+        bed.press(device, {{kKeyUp, 2}});
+    bed.press(device, {{kKeyUp, 0}});
+    ASSERT_TRUE(recorder.waitFor(2));
+    NotificationRecorder::settle();
+
+    EXPECT_THAT(recorder.seen(), ElementsAre("pressed OMVO-USB 233", "released OMVO-USB 233"));
 }
 
 TEST_F(DeviceMonitorTest, EqualCookiesReportButtonB)
