@@ -17,7 +17,9 @@ struct OmvoInputDevice
     QString name; // the USB product string, empty without a USB parent
     int32_t vendorID = 0;
     int32_t productID = 0;
-    bool accepted = false; // the loaded catalogue takes it for one of the product's devices
+    // The device service would take this node: the loaded catalogue knows its device, and it
+    // is the node with the device's buttons.
+    bool accepted = false;
 };
 
 // Class operations of the device service. The device catalogue is loaded once by the service's
