@@ -1,6 +1,7 @@
 #include "OmvoHIDUtils.h"
 
 #include "CHIDDevice.h"
+#include "CatalogueLocation.h"
 #include "DeviceArrival.h"
 #include "HIDDiagnostics.h"
 #include "HIDNotifyPort.h"

@@ -61,7 +61,8 @@ public:
     // The input gain of the first entry of this name that has one; none when no entry has.
     static std::optional<double> getPremultiply(const QString &name);
 
-    // Path of the catalogue that ships beside this library: <lib>/../share/<library>/<file>.
+    // Path of the catalogue that ships with this library: <datadir>/<library>/<file>, found
+    // from the library's own folder by the path between the install folders.
     static QString catalogueFilePath();
     // Loads the shipped catalogue; false (and an empty catalogue) when it cannot be read.
     static bool loadCatalogue();
