@@ -4,7 +4,7 @@
 
 #include <plist/plist.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -19,13 +19,14 @@ std::optional<std::string> readString(plist_t node)
 {
     if (!node || plist_get_node_type(node) != PLIST_STRING)
         return std::nullopt;
-    char *text = nullptr;
-    plist_get_string_val(node, &text);
-    if (!text)
+    // Read with its length: a damaged file can put a NUL byte inside a string, which
+    // plist_get_string_val asserts on. Such a string cannot be a device's name (those are
+    // NUL-terminated), so it reads as a key of the wrong kind would.
+    uint64_t length = 0;
+    const char *text = plist_get_string_ptr(node, &length);
+    if (!text || std::memchr(text, '\0', length))
         return std::nullopt;
-    std::string result(text);
-    free(text); // libplist 2.2 hands out malloc()ed strings
-    return result;
+    return std::string(text, length);
 }
 
 // Integers are read as signed 32-bit values, as the device ids and cookies are; a real number

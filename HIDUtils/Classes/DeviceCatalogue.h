@@ -8,7 +8,7 @@
 #include <vector>
 
 // One row of the device catalogue. Keys that are absent (or of a kind that cannot stand for
-// the key) read as 0, no or none.
+// the key, such as a string holding a NUL byte) read as 0, no or none.
 struct CatalogueEntry
 {
     std::optional<std::string> name; // UTF-8, compared byte for byte

@@ -1,6 +1,7 @@
 #include "OmvoHIDUtils.h"
 
 #include "CHIDDevice.h"
+#include "CatalogueLocation.h"
 #include "DeviceArrival.h"
 #include "HIDDiagnostics.h"
 #include "HIDNotifyPort.h"
@@ -154,7 +155,9 @@ std::vector<OmvoInputDevice> OmvoHIDUtils::inputDevices()
         device.name = QString::fromLocal8Bit(name);
         device.vendorID = service.vendorID();
         device.productID = service.productID();
-        device.accepted = isOmvoDevice(name, device.vendorID, device.productID, nullptr, nullptr);
+        int32_t cookieVolDec = 0;
+        int32_t cookieVolInc = 0;
+        device.accepted = IsProductButtonNode(service, name, &cookieVolDec, &cookieVolInc);
         devices.push_back(device);
     }
     return devices;

@@ -17,7 +17,9 @@ struct OmvoInputDevice
     QString name; // the USB product string, empty without a USB parent
     int32_t vendorID = 0;
     int32_t productID = 0;
-    bool accepted = false; // the loaded catalogue takes it for one of the product's devices
+    // The device service would take this node: the loaded catalogue knows its device, and it
+    // is the node with the device's buttons.
+    bool accepted = false;
 };
 
 // Class operations of the device service. The device catalogue is loaded once by the service's
@@ -59,7 +61,8 @@ public:
     // The input gain of the first entry of this name that has one; none when no entry has.
     static std::optional<double> getPremultiply(const QString &name);
 
-    // Path of the catalogue that ships beside this library: <lib>/../share/<library>/<file>.
+    // Path of the catalogue that ships with this library: <datadir>/<library>/<file>, found
+    // from the library's own folder by the path between the install folders.
     static QString catalogueFilePath();
     // Loads the shipped catalogue; false (and an empty catalogue) when it cannot be read.
     static bool loadCatalogue();

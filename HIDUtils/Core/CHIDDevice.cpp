@@ -12,6 +12,9 @@
 
 namespace {
 
+// The value of an evdev key event that the kernel's auto-repeat sends while a key is held.
+constexpr int32_t kKeyRepeat = 2;
+
 std::vector<std::unique_ptr<CHIDDevice>> &liveDevices()
 {
     static std::vector<std::unique_ptr<CHIDDevice>> devices;
@@ -105,7 +108,10 @@ void CHIDDevice::dispatch(const HIDQueueEvent &event)
         hidPrint("sQueueCallback - ERROR, got unsubsribed cookie %d\n", event.cookie);
         return;
     }
-    // A key repeat (2) is still the button held down.
+    if (event.value == kKeyRepeat) {
+        // The button is still held down; its press was posted when it began.
+        return;
+    }
     if (event.value != 0) {
         hidPrint("Device \"%s\" button \"%s\" pressed\n", mDeviceName, control);
         PostButtonPressedNotification(mDeviceName, usage, mService.serial());

@@ -5,6 +5,23 @@
 #include "NotificationBridge.h"
 #include "OmvoHIDUtils.h"
 
+bool IsProductButtonNode(const HIDService &service, const char *name, int32_t *cookieVolDec,
+                         int32_t *cookieVolInc)
+{
+    if (!OmvoHIDUtils::isOmvoDevice(name, service.vendorID(), service.productID(), cookieVolDec,
+                                    cookieVolInc))
+        return false;
+    // A row without a cookie for a button asks nothing of the node for that button.
+    for (const int32_t cookie : {*cookieVolDec, *cookieVolInc}) {
+        if (cookie != 0 && !service.reportsKey(cookie)) {
+            *cookieVolDec = 0;
+            *cookieVolInc = 0;
+            return false;
+        }
+    }
+    return true;
+}
+
 void DeviceAddedNotification(void *refcon, HIDIterator &iterator)
 {
     auto *port = static_cast<HIDNotifyPort *>(refcon);
@@ -19,7 +36,7 @@ void DeviceAddedNotification(void *refcon, HIDIterator &iterator)
 
         int32_t cookieVolDec = 0;
         int32_t cookieVolInc = 0;
-        if (!OmvoHIDUtils::isOmvoDevice(name, vendor, product, &cookieVolDec, &cookieVolInc))
+        if (!IsProductButtonNode(*service, name, &cookieVolDec, &cookieVolInc))
             continue;
         hidPrint("\tDevice \"%s\" matched, trying to construct object...\n", name);
         if (CreateDeviceObject(*service, port, cookieVolDec, cookieVolInc) == 0)

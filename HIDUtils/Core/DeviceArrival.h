@@ -6,6 +6,13 @@
 
 class HIDNotifyPort;
 
+// Whether the service takes this input node for one of the product's: the catalogue knows its
+// device (name as the service keeps it, USB ids), and the node reports the key of each button
+// that the row gives a cookie, so that of a device with several event nodes only the one with
+// the buttons counts. On yes the cookies hold the row's; otherwise both are 0.
+bool IsProductButtonNode(const HIDService &service, const char *name, int32_t *cookieVolDec,
+                         int32_t *cookieVolInc);
+
 // The arrival callback: asks the catalogue about each input node handed in and monitors the
 // product's devices. refcon is the notification port.
 void DeviceAddedNotification(void *refcon, HIDIterator &iterator);

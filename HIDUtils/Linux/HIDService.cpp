@@ -1,7 +1,33 @@
 #include "HIDService.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+namespace {
+
+// A capability bitmap as the kernel prints it: hexadecimal words of an unsigned long, the most
+// significant first, separated by spaces ("120013 0 0 e000000000000 0"). Returns the words
+// lowest first; empty when the text is not such a bitmap.
+std::vector<unsigned long> parseBitmap(const char *text)
+{
+    std::vector<unsigned long> words;
+    const char *at = text;
+    while (*at) {
+        char *end = nullptr;
+        const unsigned long word = std::strtoul(at, &end, 16);
+        if (end == at)
+            return {};
+        words.insert(words.begin(), word);
+        at = end;
+        while (*at == ' ' || *at == '\n')
+            ++at;
+    }
+    return words;
+}
+
+} // namespace
 
 HIDService::HIDService(UdevDevice device, uint64_t serial)
     : mDevice(std::move(device)), mSerial(serial)
@@ -53,6 +79,20 @@ int32_t HIDService::vendorID() const
 int32_t HIDService::productID() const
 {
     return usbId("idProduct");
+}
+
+bool HIDService::reportsKey(int32_t code) const
+{
+    // The capabilities belong to the input device whose handler the event node is.
+    udev_device *input =
+        udev_device_get_parent_with_subsystem_devtype(mDevice.get(), "input", nullptr);
+    const char *bitmap = input ? udev_device_get_sysattr_value(input, "capabilities/key") : nullptr;
+    if (!bitmap || code < 0)
+        return false;
+    constexpr int32_t kWordBits = sizeof(unsigned long) * CHAR_BIT;
+    const std::vector<unsigned long> words = parseBitmap(bitmap);
+    const size_t word = static_cast<size_t>(code / kWordBits);
+    return word < words.size() && (words[word] >> (code % kWordBits) & 1u) != 0;
 }
 
 bool HIDService::isEventNode(udev_device *device)

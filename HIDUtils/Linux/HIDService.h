@@ -25,6 +25,9 @@ public:
     std::string product() const;
     int32_t vendorID() const;
     int32_t productID() const;
+    // Whether the node reports this key code, by its input device's key capabilities. A USB
+    // device may have several event nodes, each with its own keys.
+    bool reportsKey(int32_t code) const;
 
     // Whether udev's device is an evdev node (/dev/input/event*).
     static bool isEventNode(udev_device *device);

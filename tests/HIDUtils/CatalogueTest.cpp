@@ -203,6 +203,50 @@ TEST_F(CatalogueTest, UnreadableCataloguesFailToLoadAndLeaveItEmpty)
     }
 }
 
+// A NUL byte inside a string, as a damaged file may carry it: raw in XML, or as U+0000 in a
+// binary file's UTF-16 string. The catalogue loads; the name reads as a key of the wrong kind
+// would, and the row's other keys and the other rows as usual.
+TEST_F(CatalogueTest, NameWithANulByteReadsAsNoName)
+{
+    CatalogueBuilder catalogue;
+    catalogue
+        .row({{"name", str("M\u00efc#NUL#")}, // not ASCII, so binary keeps it as UTF-16
+              {"vendorID", num(1)},
+              {"productID", num(2)},
+              {"preMultiply", real(1.5)}})
+        .row({{"name", str("Mic")}, {"vendorID", num(1)}, {"productID", num(3)}});
+    // "#NUL#" becomes "\0+#X#", of the same length, so the binary file's offsets still hold.
+    const QByteArray xmlNul("\0+#X#", 5);
+    const QByteArray utf16Nul("\0\0\0+\0#\0X\0#", 10);
+    const struct
+    {
+        const char *what;
+        QByteArray content, nul;
+    } files[] = {
+        {"xml", catalogue.xml().replace("#NUL#", xmlNul), xmlNul},
+        {"binary", catalogue.binary().replace(QByteArray("\0#\0N\0U\0L\0#", 10), utf16Nul),
+         utf16Nul},
+    };
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.what);
+        ASSERT_TRUE(file.content.contains(file.nul));
+        QString error;
+        ASSERT_TRUE(
+            OmvoHIDUtils::loadCatalogueFrom(write(QLatin1String(file.what), file.content), &error))
+            << error.toStdString();
+
+        const std::vector<CatalogueEntry> entries = OmvoHIDUtils::catalogueEntries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_FALSE(entries[0].name.has_value());
+        EXPECT_EQ(entries[0].vendorID, 1);
+        EXPECT_EQ(entries[0].preMultiply, 1.5);
+        EXPECT_EQ(entries[1].name, "Mic");
+        int32_t dec = -1, inc = -1;
+        EXPECT_FALSE(OmvoHIDUtils::isOmvoDevice("M\u00efc", 1, 2, &dec, &inc));
+        EXPECT_TRUE(OmvoHIDUtils::isOmvoDevice("Mic", 1, 3, &dec, &inc));
+    }
+}
+
 struct DeviceCase
 {
     const char *what;

@@ -107,27 +107,84 @@ TEST_F(DeviceMonitorTest, PluggedUnpluggedAndReplugged)
                                              "added OMVO-USB 0", "pressed OMVO-USB 233"));
 }
 
-TEST_F(DeviceMonitorTest, EventsWaitingTogetherArriveInOrderAndAnyNonZeroValueIsPressed)
+TEST_F(DeviceMonitorTest, EventsWaitingTogetherArriveInOrderAndRepeatsPostNothing)
 {
     const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
     ASSERT_EQ(start(), 0);
     recorder.clear();
 
-    // One batch: one wake-up of the event loop drains them all. Other keys are not ours.
+    // One batch: one wake-up of the event loop drains them all. Other keys are not ours; the
+    // auto-repeat (2) of a held button is no new press, and any other non-zero value is one.
     bed.press(device, {{kKeyUp, 1},
-                       {kKeyDown, 2},
+                       {kKeyUp, 2},
+                       {kKeyDown, 1},
                        {30, 1},
+                       {kKeyUp, 2},
                        {kKeyUp, 0},
+                       {kKeyDown, 2},
                        {kKeyDown, -1},
                        {kKeyDown, 0},
-                       {30, 0},
-                       {kKeyUp, 2}});
-    ASSERT_TRUE(recorder.waitFor(6));
+                       {30, 0}});
+    ASSERT_TRUE(recorder.waitFor(5));
     NotificationRecorder::settle();
 
-    EXPECT_THAT(recorder.seen(), ElementsAre("pressed OMVO-USB 233", "pressed OMVO-USB 234",
-                                             "released OMVO-USB 233", "pressed OMVO-USB 234",
-                                             "released OMVO-USB 234", "pressed OMVO-USB 233"));
+    EXPECT_THAT(recorder.seen(),
+                ElementsAre("pressed OMVO-USB 233", "pressed OMVO-USB 234", "released OMVO-USB 233",
+                            "pressed OMVO-USB 234", "released OMVO-USB 234"));
+}
+
+// A held button in click mode: the repeats that follow the press must not toggle the take.
+TEST_F(DeviceMonitorTest, HoldingAButtonGivesOnePressAndOneRelease)
+{
+    const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
+    ASSERT_EQ(start(), 0);
+    recorder.clear();
+
+    bed.press(device, {{kKeyUp, 1}});
+    ASSERT_TRUE(recorder.waitFor(1));
+    for (int i = 0; i < 5; ++i)
+        bed.press(device, {{kKeyUp, 2}});
+    bed.press(device, {{kKeyUp, 0}});
+    ASSERT_TRUE(recorder.waitFor(2));
+    NotificationRecorder::settle();
+
+    EXPECT_THAT(recorder.seen(), ElementsAre("pressed OMVO-USB 233", "released OMVO-USB 233"));
+}
+
+// A device with several HID interfaces has an event node for each; only a node that reports
+// both button keys is taken, so the device is added and removed once, whether it was there at
+// the start or arrives later.
+TEST_F(DeviceMonitorTest, OfADeviceWithSeveralNodesOnlyTheButtonNodeIsTaken)
+{
+    // A keyboard-like node, one with a single button key, and the one with both (and mute).
+    // Few nodes: the testbed's uevents wait in a datagram queue of about ten.
+    const QList<DeviceTestbed::Keys> nodes = {{30, 31, 32}, {kKeyUp}, {113, kKeyDown, kKeyUp}};
+    const QList<TestDevice> present = bed.plugNodes("OMVO-USB", kVendor, kProduct, nodes);
+    StdoutCapture capture;
+    ASSERT_EQ(start(), 0);
+    EXPECT_THAT(recorder.seen(), ElementsAre("added OMVO-USB 0"));
+
+    const QList<TestDevice> later = bed.plugNodes("OMVO-USB", kVendor, kProduct, nodes);
+    ASSERT_TRUE(recorder.waitFor(2));
+    // The keys of the other nodes are not read: they were neither opened nor grabbed.
+    for (const TestDevice &node : present)
+        bed.press(node, {{kKeyUp, 1}});
+    ASSERT_TRUE(recorder.waitFor(3));
+    for (const TestDevice &node : present)
+        bed.unplug(node);
+    ASSERT_TRUE(recorder.waitFor(4));
+    for (const TestDevice &node : later)
+        bed.unplug(node);
+    ASSERT_TRUE(recorder.waitFor(5));
+    NotificationRecorder::settle();
+    const QStringList lines = capture.finish();
+
+    EXPECT_THAT(recorder.seen(),
+                ElementsAre("added OMVO-USB 0", "added OMVO-USB 0", "pressed OMVO-USB 233",
+                            "removed OMVO-USB 0", "removed OMVO-USB 0"));
+    EXPECT_EQ(lines.filter(QStringLiteral("found device")).size(), 2 * nodes.size());
+    EXPECT_EQ(lines.filter(QStringLiteral("CHIDDevice::ctor called")).size(), 2);
+    EXPECT_THAT(mLogged, IsEmpty());
 }
 
 TEST_F(DeviceMonitorTest, EqualCookiesReportButtonB)
@@ -377,21 +434,25 @@ TEST_F(DeviceMonitorTest, InputDevicesListsTheNodesWithTheCataloguesAnswer)
 {
     const TestDevice product = bed.plug("OMVO-USB", kVendor, kProduct);
     const TestDevice other = bed.plug("USB Keyboard", 0x046d, 0xc31c);
+    // The product's second node, without the buttons, is listed but not taken.
+    const TestDevice keypad = bed.plugNodes("OMVO-USB", kVendor, kProduct, {{30, 31}}).first();
     OmvoHIDUtils::loadCatalogueFrom(writeCatalogue({row("OMVO-USB")}));
 
     const std::vector<OmvoInputDevice> devices = OmvoHIDUtils::inputDevices();
-    ASSERT_EQ(devices.size(), 2u);
+    ASSERT_EQ(devices.size(), 3u);
+    QStringList nodes;
     for (const OmvoInputDevice &device : devices) {
-        const bool isProduct = device.devnode == QString::fromLatin1(product.devnode);
+        nodes << device.devnode;
+        const bool isOther = device.devnode == QString::fromLatin1(other.devnode);
         EXPECT_EQ(device.name,
-                  isProduct ? QStringLiteral("OMVO-USB") : QStringLiteral("USB Keyboard"));
-        EXPECT_EQ(device.vendorID, isProduct ? kVendor : 0x046d);
-        EXPECT_EQ(device.productID, isProduct ? kProduct : 0xc31c);
-        EXPECT_EQ(device.accepted, isProduct);
+                  isOther ? QStringLiteral("USB Keyboard") : QStringLiteral("OMVO-USB"));
+        EXPECT_EQ(device.vendorID, isOther ? 0x046d : kVendor);
+        EXPECT_EQ(device.productID, isOther ? 0xc31c : kProduct);
+        EXPECT_EQ(device.accepted, device.devnode == QString::fromLatin1(product.devnode));
     }
-    EXPECT_EQ(devices[0].devnode == QString::fromLatin1(other.devnode) ||
-                  devices[1].devnode == QString::fromLatin1(other.devnode),
-              true);
+    EXPECT_THAT(nodes, testing::UnorderedElementsAre(QString::fromLatin1(product.devnode),
+                                                     QString::fromLatin1(other.devnode),
+                                                     QString::fromLatin1(keypad.devnode)));
 }
 
 } // namespace

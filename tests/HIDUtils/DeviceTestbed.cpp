@@ -71,37 +71,78 @@ DeviceTestbed::~DeviceTestbed()
 TestDevice DeviceTestbed::plug(const QByteArray &product, uint16_t vendor, uint16_t productId,
                                Node node)
 {
-    const int n = ++mNext;
-    const QByteArray usb = "/devices/pci0000:00/usb" + QByteArray::number(n);
-    const QByteArray event = "event" + QByteArray::number(100 + n);
-    TestDevice device{"/sys" + usb + "/input" + QByteArray::number(n) + "/" + event,
-                      "/dev/input/" + event};
+    return addNode(addUsbDevice(product, vendor, productId), {kKeyDown, kKeyUp}, node);
+}
 
-    QByteArray description =
-        "P: " + usb +
+QList<TestDevice> DeviceTestbed::plugNodes(const QByteArray &product, uint16_t vendor,
+                                           uint16_t productId, const QList<Keys> &nodes)
+{
+    const QByteArray usb = addUsbDevice(product, vendor, productId);
+    QList<TestDevice> devices;
+    for (const Keys &keys : nodes)
+        devices << addNode(usb, keys, Node::Evdev);
+    return devices;
+}
+
+bool DeviceTestbed::add(const QByteArray &description)
+{
+    GError *error = nullptr;
+    if (umockdev_testbed_add_from_string(mTestbed, description.constData(), &error))
+        return true;
+    ADD_FAILURE() << "umockdev: " << error->message;
+    g_error_free(error);
+    return false;
+}
+
+QByteArray DeviceTestbed::addUsbDevice(const QByteArray &product, uint16_t vendor,
+                                       uint16_t productId)
+{
+    const QByteArray usb = "/devices/pci0000:00/usb" + QByteArray::number(++mNextDevice);
+    add("P: " + usb +
         "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"
         "A: idVendor=" +
         QByteArray::number(vendor, 16).rightJustified(4, '0') +
-        "\nA: idProduct=" + QByteArray::number(productId, 16).rightJustified(4, '0') + "\n\n";
+        "\nA: idProduct=" + QByteArray::number(productId, 16).rightJustified(4, '0') + "\n");
+    // Any bytes, as a device may report them; read when a node of the device is looked at.
+    umockdev_testbed_set_attribute_binary(
+        mTestbed, ("/sys" + usb).constData(), "product",
+        reinterpret_cast<guint8 *>(const_cast<char *>(product.constData())),
+        static_cast<gint>(product.size()));
+    return usb;
+}
+
+TestDevice DeviceTestbed::addNode(const QByteArray &usb, const Keys &keys, Node node)
+{
+    const int n = ++mNextNode;
+    const QByteArray input = usb + "/input" + QByteArray::number(n);
+    const QByteArray event = "event" + QByteArray::number(100 + n);
+    TestDevice device{"/sys" + input + "/" + event, "/dev/input/" + event};
+
+    // The input device with its key capabilities as the kernel prints them: words of an
+    // unsigned long, the most significant first.
+    constexpr int kWordBits = sizeof(unsigned long) * 8;
+    QList<unsigned long> words(1, 0);
+    for (uint16_t key : keys) {
+        if (words.size() <= key / kWordBits)
+            words.resize(key / kWordBits + 1, 0);
+        words[key / kWordBits] |= 1ul << (key % kWordBits);
+    }
+    QByteArrayList bitmap;
+    for (auto word = words.crbegin(); word != words.crend(); ++word)
+        bitmap << QByteArray::number(static_cast<qulonglong>(*word), 16);
+    QByteArray description =
+        "P: " + input + "\nE: SUBSYSTEM=input\nA: capabilities/key=" + bitmap.join(' ') + "\n\n";
+
     description += "P: " + device.syspath.mid(4) + "\n";
     if (node != Node::Missing)
         description += "N: input/" + event + "\n";
     description +=
         "E: SUBSYSTEM=input\nE: DEVNAME=" + device.devnode +
         "\nE: ID_INPUT=1\nE: ID_INPUT_KEY=1\nA: dev=13:" + QByteArray::number(64 + 100 + n) + "\n";
+    if (!add(description))
+        return device;
 
     GError *error = nullptr;
-    if (!umockdev_testbed_add_from_string(mTestbed, description.constData(), &error)) {
-        ADD_FAILURE() << "umockdev: " << error->message;
-        g_error_free(error);
-        return device;
-    }
-    // Any bytes, as a device may report them; the node's uevent is read later by the monitor.
-    umockdev_testbed_set_attribute_binary(
-        mTestbed, ("/sys" + usb).constData(), "product",
-        reinterpret_cast<guint8 *>(const_cast<char *>(product.constData())),
-        static_cast<gint>(product.size()));
-
     if (node == Node::Held) {
         UMockdevIoctlBase *handler = umockdev_ioctl_base_new();
         g_signal_connect(handler, "handle-ioctl", G_CALLBACK(refuseGrab), nullptr);

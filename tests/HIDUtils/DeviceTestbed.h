@@ -52,10 +52,18 @@ public:
     DeviceTestbed(const DeviceTestbed &) = delete;
     DeviceTestbed &operator=(const DeviceTestbed &) = delete;
 
-    // Adds the device; a monitor that runs hears its "add" uevent.
+    // The key codes an input node reports (its input device's key capabilities).
+    using Keys = QList<uint16_t>;
+
+    // Adds the device with one node that reports the two button keys; a monitor that runs hears
+    // its "add" uevent.
     TestDevice plug(const QByteArray &product, uint16_t vendor, uint16_t productId,
                     Node node = Node::Evdev);
-    // Sends the "remove" uevent and takes the device away.
+    // Adds a device with one evdev node per entry, each reporting those keys, as a device with
+    // several HID interfaces has them.
+    QList<TestDevice> plugNodes(const QByteArray &product, uint16_t vendor, uint16_t productId,
+                                const QList<Keys> &nodes);
+    // Sends the "remove" uevent and takes the node away.
     void unplug(const TestDevice &device);
     // The device reports these key events, followed by a SYN_REPORT.
     void press(const TestDevice &device, std::initializer_list<KeyEvent> events);
@@ -63,6 +71,11 @@ public:
     void sendRaw(const TestDevice &device, const QByteArray &bytes);
 
 private:
+    QByteArray addUsbDevice(const QByteArray &product, uint16_t vendor, uint16_t productId);
+    TestDevice addNode(const QByteArray &usb, const Keys &keys, Node node);
+    bool add(const QByteArray &description);
+
     UMockdevTestbed *mTestbed;
-    int mNext = 0;
+    int mNextDevice = 0;
+    int mNextNode = 0;
 };

@@ -202,4 +202,20 @@ TEST_F(CliTest, CatalogueListsTheShippedRows)
     EXPECT_EQ(product.mid(3, 2), (QStringList{QStringLiteral("114"), QStringLiteral("115")}));
 }
 
+TEST_F(CliTest, CatalogueWithANulByteInANameListsEveryRow)
+{
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                           "<array><dict><key>name</key><string>Mi" +
+                           QByteArray(1, '\0') +
+                           "c</string><key>vendorID</key><integer>1</integer></dict>"
+                           "<dict><key>name</key><string>Mic</string></dict></array></plist>\n";
+    const QString path = TestEnvironment::writeFile(mFolder + QStringLiteral("/nul.plist"), xml);
+    const ProgramRun run = cli({QStringLiteral("catalogue"), path});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
+    EXPECT_EQ(lines.at(1), QStringLiteral("-\t0x0001\t0x0000\t0\t0\t-\tno"));
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("Mic\t0x0000\t")));
+}
+
 } // namespace
