@@ -14,18 +14,32 @@ namespace {
 void appendJsonString(QByteArray &out, const QString &text)
 {
     out += '"';
-    for (const char c : text.toUtf8()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += QByteArrayLiteral("\\u00");
-            out += QByteArray::number(byte, 16).rightJustified(2, '0');
-        } else {
-            out += c;
+    qsizetype plain = 0; // where the run of characters written as UTF-8 began
+    const auto flush = [&](qsizetype end) {
+        out += QStringView(text).mid(plain, end - plain).toUtf8();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        const bool pair = QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+                          QChar::isLowSurrogate(text.at(i + 1).unicode());
+        if (pair) {
+            ++i;
+            continue;
         }
+        // A lone surrogate has no UTF-8 form: escaped, it reads back as it was.
+        if (unit != u'"' && unit != u'\\' && unit >= 0x20 && !QChar::isSurrogate(unit))
+            continue;
+        flush(i);
+        if (unit == u'"' || unit == u'\\') {
+            out += '\\';
+            out += char(unit);
+        } else {
+            out += QByteArrayLiteral("\\u");
+            out += QByteArray::number(unit, 16).rightJustified(4, '0');
+        }
+        plain = i + 1;
     }
+    flush(text.size());
     out += '"';
 }
 

@@ -78,8 +78,12 @@ TEST(Recording, StoredFormKeepsEveryValueItsKindAndItsOrder)
 {
     const QString path = TestEnvironment::writeFile(
         TestEnvironment::root() + QStringLiteral("/form/ünï \"q\".mp3"), "abc");
+    // A title as a server may send it: a pair of surrogates, a lone one (no UTF-8 form, once
+    // lost at each save), a control character, quotes and a backslash.
+    OmvoRecording oddTitle = uploaded(path);
+    oddTitle.setTitle(QString::fromUtf16(u"\U0001F3A4 \xDE00 \x001F \"\\ \xD83C"));
     const OmvoRecording cases[] = {OmvoRecording(path), uploaded(path),
-                                   OmvoRecording(QStringLiteral("/gone.wav"))};
+                                   OmvoRecording(QStringLiteral("/gone.wav")), oddTitle};
     for (const OmvoRecording &rec : cases) {
         const QByteArray stored = rec.encode();
         SCOPED_TRACE(stored.toStdString());
