@@ -5,11 +5,7 @@
 # Installs the device service and the command-line companion of one variant as a package build
 # does (DESTDIR=<folder>, prefix /usr), runs the installed companion and checks that it lists
 # the shipped catalogue, read beside the installed library.
-function(fail)
-    string(JOIN "" text ${ARGN})
-    file(REMOVE_RECURSE ${ROOT})
-    message(FATAL_ERROR "${text}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/FailAndClean.cmake)
 
 file(REMOVE_RECURSE ${ROOT})
 file(MAKE_DIRECTORY ${ROOT})

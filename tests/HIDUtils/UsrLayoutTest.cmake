@@ -5,11 +5,7 @@
 # install folders and the path the device service is compiled with are settled then), and
 # checks that the library goes to the multiarch folder and that the path it is compiled with
 # leads from there to its installed catalogue, and in the build tree to the catalogue's copy.
-function(fail)
-    string(JOIN "" text ${ARGN})
-    file(REMOVE_RECURSE ${ROOT})
-    message(FATAL_ERROR "${text}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/FailAndClean.cmake)
 
 file(REMOVE_RECURSE ${ROOT})
 execute_process(
