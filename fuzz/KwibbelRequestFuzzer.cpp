@@ -2,6 +2,7 @@
 // headers, form and multipart bodies, chunked bodies, several requests in a row.
 #include "KwibbelServer.h"
 #include "KwibbelStore.h"
+#include "WriteAll.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,12 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 128 * 1024 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return 0;
     // The whole input is in the socket before the server reads; the answers fit its buffer.
-    for (size_t done = 0; done < size;) {
-        const ssize_t written = ::write(ends[0], data + done, size - done);
-        if (written <= 0)
-            break;
-        done += size_t(written);
-    }
+    writeAll(ends[0], data, size);
     ::shutdown(ends[0], SHUT_WR);
     fixture.server->serveConnection(ends[1]);
     char answer[4096];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WriteAll.h"
+
 #include <QByteArray>
 
 #include <cstddef>
@@ -14,14 +16,10 @@ class MemoryFile
 public:
     MemoryFile(const uint8_t *data, size_t size) : mFd(memfd_create("fuzz-input", MFD_CLOEXEC))
     {
-        for (size_t done = 0; mFd >= 0 && done < size;) {
-            const ssize_t written = ::write(mFd, data + done, size - done);
-            if (written <= 0)
-                break;
-            done += size_t(written);
-        }
-        if (mFd >= 0)
+        if (mFd >= 0) {
+            writeAll(mFd, data, size);
             ::lseek(mFd, 0, SEEK_SET);
+        }
     }
     ~MemoryFile()
     {
