@@ -1,6 +1,6 @@
 // CPU time per minute of captured audio and resident memory after a 1-minute and a 10-minute
 // take from the pipe source of a private PulseAudio server, fed about ten times faster than real
-// time. Run under the server: tests/support/with-pulse build/bench/<Variant>_bench_capture
+// time. Run under the server: tests/support/with-pulse build/bench/bench_capture
 #include "AudioCapture.h"
 #include "PulseTestInput.h"
 

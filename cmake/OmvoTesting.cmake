@@ -1,8 +1,10 @@
 # omvo_add_test(<name> SOURCES <files...> [LIBS <targets...>] [SERVICES <service...>]
-#               [ENVIRONMENT <VAR=value...>] [GUI])
+#               [ENVIRONMENT <VAR=value...>] [INCLUDES <dirs...>] [DEFINITIONS <defs...>] [GUI])
 #
 # Builds tests/<...>/<name> for the current variant and registers it with CTest as
-# <Variant>.<name>. SERVICES names the real services the test needs; the test then runs under
+# <Variant>.<name>. INCLUDES and DEFINITIONS apply where the sources are compiled, once for
+# both variants unless LIBS names a target of the variant. SERVICES names the real services
+# the test needs; the test then runs under
 # tests/support/with-services, which starts them privately and stops them by process id:
 #   keyring   a session bus with gnome-keyring-daemon unlocked
 # Tests without services are registered case by case with gtest_discover_tests.
@@ -10,25 +12,36 @@
 set(OMVO_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
 
 function(omvo_add_test name)
-    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;SERVICES;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;SERVICES;ENVIRONMENT;INCLUDES;DEFINITIONS" ${ARGN})
     set(target ${VARIANT_PREFIX}_${name})
-    set(test_main ${OMVO_TEST_SUPPORT_DIR}/TestMain.cpp)
-    if(T_GUI)
-        set(test_main ${OMVO_TEST_SUPPORT_DIR}/GuiTestMain.cpp)
+    # The sources are compiled once for both variants, unless the test links a target of the
+    # variant's own (its device-service library): then they see that variant's interface.
+    set(objects omvo_test_${name})
+    foreach(lib ${T_LIBS})
+        if(lib MATCHES "^${VARIANT_PREFIX}")
+            set(objects ${target}_objects)
+        endif()
+    endforeach()
+    if(NOT TARGET ${objects})
+        add_library(${objects} OBJECT ${T_SOURCES})
+        target_include_directories(${objects} PRIVATE ${T_INCLUDES})
+        target_link_libraries(${objects} PUBLIC ${T_LIBS} omvo_test_support GTest::gmock)
+        target_compile_definitions(${objects} PRIVATE ${T_DEFINITIONS}
+            OMVO_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
+            OMVO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+        )
     endif()
-    add_executable(${target} ${T_SOURCES}
-        ${test_main} ${OMVO_TEST_SUPPORT_DIR}/TestEnvironment.cpp)
-    target_include_directories(${target} PRIVATE ${OMVO_TEST_SUPPORT_DIR})
-    target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gmock Qt6::Core)
+    add_executable(${target})
+    if(T_GUI)
+        target_link_libraries(${target} PRIVATE ${objects} omvo_gui_test_main)
+    else()
+        target_link_libraries(${target} PRIVATE ${objects} omvo_test_main)
+    endif()
+    omvo_variant_program(${target})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_compile_definitions(${target} PRIVATE
-        OMVO_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
-        OMVO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-    )
 
     set(environment ${T_ENVIRONMENT})
     if(T_GUI)
-        target_link_libraries(${target} PRIVATE Qt6::Widgets Qt6::Test)
         list(APPEND environment QT_QPA_PLATFORM=offscreen)
     endif()
 

@@ -9,7 +9,7 @@ QString HomePath::abbreviate(const QString &path)
         return path;
     if (path == home)
         return QStringLiteral("~");
-    if (path.startsWith(home + '/'))
-        return '~' + path.mid(home.size());
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(home.size());
     return path;
 }

@@ -7,6 +7,7 @@
 #include "HIDNotifyPort.h"
 #include "Log.h"
 #include "NotificationHold.h"
+#include "Variant.h"
 
 #include <QDir>
 #include <QFileInfo>

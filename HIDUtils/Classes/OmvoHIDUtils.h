@@ -2,7 +2,6 @@
 
 #include "DeviceCatalogue.h"
 #include "OmvoHIDUtilsExport.h"
-#include "Variant.h"
 
 #include <QString>
 
@@ -55,6 +54,8 @@ public:
                              int32_t *cookieVolDec, int32_t *cookieVolInc);
     // Whether an audio device of this name is one of the product's (ids are not compared).
     static bool isOmvoDeviceByName(const QString &name);
+    // Variant Omvo only: its library target defines OMVO_VARIANT_HAS_VOLUME_CONTROL for the
+    // code that links it; the code shared by both variants never asks.
 #if OMVO_VARIANT_HAS_VOLUME_CONTROL
     static bool hasVolumeControl(const QString &name);
 #endif

@@ -25,7 +25,8 @@ int leadingInteger(const QString &text)
 {
     const QString trimmed = text.trimmed();
     qsizetype end = 0;
-    if (end < trimmed.size() && (trimmed[end] == '-' || trimmed[end] == '+'))
+    if (end < trimmed.size() &&
+        (trimmed[end] == QLatin1Char('-') || trimmed[end] == QLatin1Char('+')))
         ++end;
     while (end < trimmed.size() && trimmed[end].isDigit())
         ++end;

@@ -197,16 +197,17 @@ void OmvoGeneralController::observeDevice()
 {
     OmvoNotificationCenter &center = OmvoNotificationCenter::defaultCenter();
     center.addObserver(
-        OmvoDeviceAddedNotification, [this](const OmvoNotification &n) { doDeviceAdded(n); }, this);
+        QLatin1String(OmvoDeviceAddedNotification),
+        [this](const OmvoNotification &n) { doDeviceAdded(n); }, this);
     center.addObserver(
-        OmvoDeviceRemovedNotification, [this](const OmvoNotification &n) { doDeviceRemoved(n); },
-        this);
+        QLatin1String(OmvoDeviceRemovedNotification),
+        [this](const OmvoNotification &n) { doDeviceRemoved(n); }, this);
     center.addObserver(
-        OmvoButtonPressedNotification, [this](const OmvoNotification &n) { doButtonPressed(n); },
-        this);
+        QLatin1String(OmvoButtonPressedNotification),
+        [this](const OmvoNotification &n) { doButtonPressed(n); }, this);
     center.addObserver(
-        OmvoButtonReleasedNotification, [this](const OmvoNotification &n) { doButtonReleased(n); },
-        this);
+        QLatin1String(OmvoButtonReleasedNotification),
+        [this](const OmvoNotification &n) { doButtonReleased(n); }, this);
 }
 
 QString OmvoGeneralController::deviceNotFoundMessage()

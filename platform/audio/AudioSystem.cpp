@@ -122,12 +122,12 @@ std::vector<AudioDevice> AudioSystem::devices(AudioSide side, AudioError *error)
     const bool serverDone = mConnection->await(pa_context_get_server_info(
         context,
         [](pa_context *, const pa_server_info *info, void *data) {
-            auto *server = static_cast<ServerQuery *>(data);
+            auto *asked = static_cast<ServerQuery *>(data);
             if (info) {
-                server->defaultId = server->side == AudioSide::Input ? info->default_source_name
-                                                                     : info->default_sink_name;
+                asked->defaultId = asked->side == AudioSide::Input ? info->default_source_name
+                                                                   : info->default_sink_name;
             }
-            server->connection->signal();
+            asked->connection->signal();
         },
         &server));
     const bool listDone =

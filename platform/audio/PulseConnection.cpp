@@ -52,9 +52,9 @@ std::unique_ptr<PulseConnection> PulseConnection::open(AudioError *error,
     pa_time_event *timer = pa_context_rttime_new(
         connection->mContext, deadline,
         [](pa_mainloop_api *, pa_time_event *, const timeval *, void *data) {
-            auto *wait = static_cast<ConnectWait *>(data);
-            wait->timedOut = true;
-            wait->connection->signal();
+            auto *waiting = static_cast<ConnectWait *>(data);
+            waiting->timedOut = true;
+            waiting->connection->signal();
         },
         &wait);
 

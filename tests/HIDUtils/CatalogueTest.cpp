@@ -321,8 +321,8 @@ TEST_P(CatalogueFormats, CatalogueCanBeReplacedByAnother)
 }
 
 INSTANTIATE_TEST_SUITE_P(XmlAndBinary, CatalogueFormats, testing::Bool(),
-                         [](const testing::TestParamInfo<bool> &info) {
-                             return info.param ? "Binary" : "Xml";
+                         [](const testing::TestParamInfo<bool> &instance) {
+                             return instance.param ? "Binary" : "Xml";
                          });
 
 } // namespace

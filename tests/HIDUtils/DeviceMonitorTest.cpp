@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Nodes, DeviceOpenFailureTest,
                          testing::Values(OpenFailure{"Gone", DeviceTestbed::Node::Missing, ENOENT},
                                          OpenFailure{"HeldByAnother", DeviceTestbed::Node::Held,
                                                      EBUSY}),
-                         [](const auto &info) { return std::string(info.param.what); });
+                         [](const auto &instance) { return std::string(instance.param.what); });
 
 TEST_F(DeviceMonitorTest, ANodeThatGivesPartOfAnEventCountsAsRemoved)
 {

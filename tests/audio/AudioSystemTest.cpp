@@ -69,8 +69,8 @@ TEST_P(AudioSystemTest, ListenerHearsAVolumeChange)
 
 INSTANTIATE_TEST_SUITE_P(BothSides, AudioSystemTest,
                          testing::Values(AudioSide::Input, AudioSide::Output),
-                         [](const testing::TestParamInfo<AudioSide> &info) {
-                             return info.param == AudioSide::Input ? "Input" : "Output";
+                         [](const testing::TestParamInfo<AudioSide> &instance) {
+                             return instance.param == AudioSide::Input ? "Input" : "Output";
                          });
 
 } // namespace

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Gains, CaptureGainTest,
                          testing::Values(GainCase{"unscaled", 0.0, 12000},
                                          GainCase{"doubled", 2.0, 12000},
                                          GainCase{"doubledBeyondFullScale", 2.0, 30000}),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto &instance) { return instance.param.name; });
 
 TEST(CaptureTest, replacesALeftoverFile)
 {
@@ -227,7 +227,7 @@ TEST_P(UsbIdTest, defaultInputIsMatchedByItsUsbIds)
 INSTANTIATE_TEST_SUITE_P(Ids, UsbIdTest,
                          testing::Values(UsbIdCase{"product", true, true},
                                          UsbIdCase{"other", false, false}),
-                         [](const auto &info) { return std::string(info.param.label); });
+                         [](const auto &instance) { return std::string(instance.param.label); });
 
 TEST(CaptureTest, missingServerIsAnErrorNotAHang)
 {

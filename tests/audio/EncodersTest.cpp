@@ -163,4 +163,4 @@ TEST_P(EncoderTest, unreadableInputsFail)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, EncoderTest, testing::ValuesIn(kEncoders),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto &instance) { return instance.param.name; });

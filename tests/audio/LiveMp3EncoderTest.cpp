@@ -114,7 +114,7 @@ TEST_P(LiveTakeTest, makesTheFileOfTheWholeFileEncoder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Takes, LiveTakeTest, testing::ValuesIn(kTakes),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 // Each failure makes finish() say why and leaves the output to the whole-file encoder.
 TEST(LiveMp3EncoderTest, reportsWhatGoesWrong)

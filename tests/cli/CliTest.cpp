@@ -14,10 +14,13 @@
 
 namespace {
 
-// The companion as a user runs it, with this test's private home and settings.
+// The companion of this test's variant as a user runs it, with this test's private home and
+// settings.
 ProgramRun cli(const QStringList &args, const QByteArray &input = QByteArray())
 {
-    return runProgram(QStringLiteral(OMVO_CLI_PATH), args, input);
+    const QString program =
+        QStringLiteral(OMVO_TEST_BINARY_DIR "/bin/") + QLatin1String(Variant::kCliName);
+    return runProgram(program, args, input);
 }
 
 class CliTest : public testing::Test

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -353,9 +354,9 @@ QImage applicationIcon()
 
 using Maker = std::function<QImage()>;
 
-std::map<QString, Maker> makers()
+std::map<std::string, Maker> makers()
 {
-    std::map<QString, Maker> table = {
+    std::map<std::string, Maker> table = {
         {"menubaricon", [] { return trayIcon(false); }},
         {"menubarrecicon", [] { return trayIcon(true); }},
         {"settings", [] { return badge(microphone, kGrey); }},
@@ -400,7 +401,7 @@ std::map<QString, Maker> makers()
         {"applicationIcon", applicationIcon},
     };
     // Image buttons come in pairs: btnX and btnXDisabled.
-    const std::map<QString, Glyph> buttons = {
+    const std::map<std::string, Glyph> buttons = {
         {"btnChoose", folder},
         {"btnBrowse", folder},
         {"btnAttach", paperclip},
@@ -444,13 +445,13 @@ int main(int argc, char *argv[])
     }
     const auto table = makers();
     for (int i = 2; i < argc; ++i) {
-        const QString name = QString::fromLocal8Bit(argv[i]);
-        const auto maker = table.find(name);
+        const auto maker = table.find(argv[i]);
         if (maker == table.end()) {
             std::fprintf(stderr, "no drawing for image %s\n", argv[i]);
             return 1;
         }
-        const QString path = folder + '/' + name + ".png";
+        const QString path =
+            folder + QLatin1Char('/') + QString::fromLocal8Bit(argv[i]) + QStringLiteral(".png");
         if (!maker->second().save(path, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;

@@ -1,0 +1,27 @@
+# omvo_add_translation_template(<program> FOLDERS <folders...>)
+#
+# Builds translations/<program>.ts: every text marked for translation (tr(), QT_TRANSLATE_NOOP)
+# in the C++ files of the given source folders, found by lupdate. A translator starts from this
+# template; no translation ships yet. Beside it, <program>-marked.qm "translates" every text to
+# itself behind a marker, so that a test can find any text on screen that was not marked.
+set(OMVO_TRANSLATION_MARK "»" CACHE INTERNAL "Put before each text by the marked catalogue")
+
+function(omvo_add_translation_template program)
+    cmake_parse_arguments(T "" "" "FOLDERS" ${ARGN})
+    set(sources "")
+    foreach(folder ${T_FOLDERS})
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+        list(APPEND sources ${found})
+    endforeach()
+    set(template ${CMAKE_BINARY_DIR}/translations/${program}.ts)
+    set(marked ${CMAKE_BINARY_DIR}/translations/${program}-marked.qm)
+    add_custom_command(OUTPUT ${template} ${marked}
+        COMMAND ${CMAKE_COMMAND} -E rm -f ${template}
+        COMMAND Qt6::lupdate -silent -locations relative ${sources} -ts ${template}
+        COMMAND Qt6::lrelease -silent -markuntranslated ${OMVO_TRANSLATION_MARK} ${template}
+            -qm ${marked}
+        DEPENDS ${sources}
+        COMMENT "Collecting the texts of ${program} for translation"
+        VERBATIM)
+    add_custom_target(${program}_translations ALL DEPENDS ${template} ${marked})
+endfunction()
