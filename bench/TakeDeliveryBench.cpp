@@ -11,6 +11,7 @@
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "PulseTestInput.h"
+#include "RecordingDelivery.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 
@@ -54,13 +55,14 @@ int main(int argc, char *argv[])
     ScriptedDialogs dialogs;
     OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
     QWidget page;
-    OmvoRecordingsController recordings(&page, catalogue, dialogs);
+    RecordingDelivery delivery(catalogue, dialogs);
+    OmvoRecordingsController recordings(&page, delivery);
     OmvoAudioController::Neighbours neighbours;
     neighbours.recordingStarted = [] {};
     neighbours.recordingStopped = [] {};
-    neighbours.createOutputPath = [&](int format) { return recordings.createOutputPath(format); };
+    neighbours.createOutputPath = [&](int format) { return delivery.createOutputPath(format); };
     neighbours.refreshRecordingsList = [&] { recordings.refreshRecordingsList(); };
-    neighbours.attachFile = &OmvoRecordingsController::attachFile;
+    neighbours.attachFile = &RecordingDelivery::attachFile;
     OmvoAudioController audio(std::move(neighbours), dialogs);
 
     struct Encoding

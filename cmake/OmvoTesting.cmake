@@ -26,6 +26,9 @@ function(omvo_add_test name)
         add_library(${objects} OBJECT ${T_SOURCES})
         target_include_directories(${objects} PRIVATE ${T_INCLUDES})
         target_link_libraries(${objects} PUBLIC ${T_LIBS} omvo_test_support GTest::gmock)
+        if(T_GUI)
+            target_link_libraries(${objects} PUBLIC Qt6::Widgets)
+        endif()
         target_compile_definitions(${objects} PRIVATE ${T_DEFINITIONS}
             OMVO_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
             OMVO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"

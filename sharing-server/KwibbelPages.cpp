@@ -1,5 +1,7 @@
 #include "KwibbelPages.h"
 
+#include "RecordingLink.h"
+
 namespace {
 
 std::string page(const std::string &title, const std::string &body)
@@ -47,8 +49,7 @@ std::string escape(const std::string &text)
 
 std::string audioAddress(const KwibbelRecording &recording)
 {
-    return "/audio.aspx?id=" + std::to_string(recording.id) +
-           "&code=" + std::to_string(recording.code);
+    return RecordingLink::address(RecordingLink::kAudioPath, recording.id, recording.code);
 }
 
 std::string recording(const KwibbelRecording &recording)

@@ -3,6 +3,7 @@
 #include "GatedHttpServer.h"
 #include "KwibbelPages.h"
 #include "RandomHex.h"
+#include "RecordingLink.h"
 #include "UserIdCodes.h"
 
 #include <httplib.h>
@@ -245,9 +246,9 @@ void KwibbelServer::route()
         const std::string reply = endpointPost(request, response, reader);
         sendText(response, reply);
     });
-    mServer->Get("/rec.aspx", [this](const Request &request, Response &response) {
-        recordingPage(request, response);
-    });
+    mServer->Get(
+        std::string(RecordingLink::kPagePath),
+        [this](const Request &request, Response &response) { recordingPage(request, response); });
     mServer->Get("/profile.aspx", [this](const Request &request, Response &response) {
         profilePage(request, response);
     });
@@ -257,9 +258,9 @@ void KwibbelServer::route()
     mServer->Post("/title.aspx", [this](const Request &request, Response &response) {
         titleChanged(request, response);
     });
-    mServer->Get("/audio.aspx", [this](const Request &request, Response &response) {
-        audioFile(request, response);
-    });
+    mServer->Get(
+        std::string(RecordingLink::kAudioPath),
+        [this](const Request &request, Response &response) { audioFile(request, response); });
     mServer->Get("/drivers/osu.ini",
                  [this](const Request &, Response &response) { updateFile(response); });
 }
@@ -518,8 +519,7 @@ std::string KwibbelServer::hostOf(const httplib::Request &request) const
 std::string KwibbelServer::link(const httplib::Request &request,
                                 const KwibbelRecording &recording) const
 {
-    return "http://" + hostOf(request) + "/rec.aspx?id=" + std::to_string(recording.id) +
-           "&code=" + std::to_string(recording.code);
+    return RecordingLink::link(hostOf(request), recording.id, recording.code);
 }
 
 std::optional<KwibbelRecording> KwibbelServer::recordingOf(const httplib::Request &request,

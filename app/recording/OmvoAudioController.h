@@ -30,8 +30,8 @@ public:
         // The Advanced page: locked exactly while capture runs.
         std::function<void()> recordingStarted;
         std::function<void()> recordingStopped;
-        // The recordings window: a new path in the recordings folder for the name format, the
-        // list refresh and the e-mail attachment.
+        // RecordingDelivery's new path in the recordings folder for the name format and e-mail
+        // attachment; the recordings window's list refresh.
         std::function<QString(int format)> createOutputPath;
         std::function<void()> refreshRecordingsList;
         std::function<int(const QString &path)> attachFile;

@@ -1,16 +1,22 @@
 #include "CurlEasy.h"
 
-#include "HttpClient.h"
-#include "HttpUpload.h"
 #include "Log.h"
+#include "ProxyKeyring.h"
+
+#include <QNetworkProxyFactory>
+#include <QNetworkProxyQuery>
+#include <QUrl>
 
 #include <curl/curl.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
 std::atomic<long> noProgressSeconds{60};
+std::atomic<int> globalInitStatus{-1};
+std::mutex globalInitMutex;
 
 QString failureTextForStatus(long status)
 {
@@ -38,16 +44,15 @@ void CurlEasy::Cleanup::operator()(CURL *handle) const
 
 CurlEasy::CurlEasy()
 {
-    HttpUpload::ensureGlobalInit();
-    // A failed global initialisation is not repeated: no handle is made after it.
-    if (HttpUpload::globalInitResult.load() == CURLE_OK)
+    ensureGlobalInit();
+    if (globalInitStatus.load() == CURLE_OK)
         mHandle.reset(curl_easy_init());
 }
 
 void CurlEasy::setCommonOptions(const QByteArray &url)
 {
     CURL *curl = mHandle.get();
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, HttpClient::kUserAgent);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     // Neither the user's address nor one that a server names may reach local files or other
@@ -60,7 +65,7 @@ void CurlEasy::setCommonOptions(const QByteArray &url)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    HttpClient::setupProxy(curl, url);
+    setupProxy(curl, url);
 }
 
 std::optional<QString> CurlEasy::perform(const char *tag)
@@ -93,4 +98,55 @@ QString CurlEasy::internalErrorText(int code)
 void CurlEasy::setNoProgressLimit(std::chrono::seconds limit)
 {
     noProgressSeconds.store(static_cast<long>(limit.count()));
+}
+
+int CurlEasy::globalInitResult()
+{
+    return globalInitStatus.load();
+}
+
+void CurlEasy::globalInit()
+{
+    const CURLcode result = curl_global_init(CURL_GLOBAL_ALL);
+    globalInitStatus.store(result);
+    if (result != CURLE_OK) {
+        Log::error(QStringLiteral("[HttpUpload] curl global init error: %1 (%2)")
+                       .arg(int(result))
+                       .arg(QString::fromUtf8(curl_easy_strerror(result))));
+    }
+}
+
+void CurlEasy::ensureGlobalInit()
+{
+    if (globalInitStatus.load() != -1)
+        return;
+    std::lock_guard lock(globalInitMutex);
+    if (globalInitStatus.load() == -1)
+        globalInit();
+}
+
+void CurlEasy::setupProxy(CURL *handle, const QByteArray &url)
+{
+    // An empty proxy text keeps libcurl from choosing one of its own: the desktop's choice
+    // (environment, or the desktop settings through libproxy) is the only one.
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    const QList<QNetworkProxy> proxies =
+        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl::fromEncoded(url)));
+    for (const QNetworkProxy &proxy : proxies) {
+        if (proxy.type() != QNetworkProxy::HttpProxy || proxy.hostName().isEmpty())
+            continue;
+        QString text = proxy.hostName();
+        if (proxy.port() != 0)
+            text += QStringLiteral(":%1").arg(proxy.port());
+        curl_easy_setopt(handle, CURLOPT_PROXY, text.toUtf8().constData());
+
+        QString account = proxy.user();
+        QString password = proxy.password();
+        if (account.isEmpty() && !ProxyKeyring::find(proxy.hostName(), account, password))
+            return;
+        // Name and password go separately, so that a colon in either cannot shift them.
+        curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, account.toUtf8().constData());
+        curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, password.toUtf8().constData());
+        return;
+    }
 }

@@ -11,10 +11,14 @@ typedef void CURL;
 
 // One libcurl easy handle, set up the way every transfer of the server client runs: the fixed
 // user agent, fail-on-error, http and https only, the no-progress limit and the desktop's proxy.
-// It also turns a failed transfer into the failure text the user sees and the log line.
+// It also turns a failed transfer into the failure text the user sees and the log line, and
+// owns the library's one-time initialisation that every transfer waits for.
 class CurlEasy
 {
 public:
+    static constexpr const char *kUserAgent = "My User Agent v1.0";
+    static constexpr const char *kInitFailedText = "Error: HTPP client initialisation failed";
+
     // Runs the library's one-time initialisation first when it has not run yet.
     CurlEasy();
 
@@ -35,6 +39,18 @@ public:
     // A transfer that moves no byte for this long ends with libcurl's time-out failure, and a
     // connection attempt is bounded the same way. 60 seconds unless a test shortens it.
     static void setNoProgressLimit(std::chrono::seconds limit);
+
+    // -1 until libcurl's global initialisation has run, then its result (0 = success).
+    static int globalInitResult();
+    // The one-time initialisation; logs a failure.
+    static void globalInit();
+    // Runs globalInit unless it has run, exactly once even when two threads ask at once. A
+    // failed initialisation is not repeated: no handle is made after it.
+    static void ensureGlobalInit();
+
+    // Applies the desktop's HTTP proxy for url, and its credentials from the keyring, to
+    // handle; with no proxy for url the transfer connects directly.
+    static void setupProxy(CURL *handle, const QByteArray &url);
 
 private:
     struct Cleanup

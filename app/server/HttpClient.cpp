@@ -5,8 +5,6 @@
 #include "StdioFile.h"
 
 #include <QFile>
-#include <QNetworkProxyFactory>
-#include <QNetworkProxyQuery>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -39,7 +37,7 @@ bool HttpClient::sendGetRequest(const QString &url, QString &response, bool allo
     response.clear();
     CurlEasy curl;
     if (!curl.isValid()) {
-        response = QLatin1String(kInitFailedText);
+        response = QLatin1String(CurlEasy::kInitFailedText);
         return false;
     }
     QByteArray collected;
@@ -70,7 +68,7 @@ bool HttpClient::downloadFile(const QString &url, QString &response, const QStri
     response.clear();
     CurlEasy curl;
     if (!curl.isValid()) {
-        response = QLatin1String(kInitFailedText);
+        response = QLatin1String(CurlEasy::kInitFailedText);
         return false;
     }
     StdioFile file(std::fopen(QFile::encodeName(pathName).constData(), "wb"));
@@ -93,28 +91,7 @@ bool HttpClient::downloadFile(const QString &url, QString &response, const QStri
 
 void HttpClient::setupProxy(CURL *handle, const QByteArray &url)
 {
-    // An empty proxy text keeps libcurl from choosing one of its own: the desktop's choice
-    // (environment, or the desktop settings through libproxy) is the only one.
-    curl_easy_setopt(handle, CURLOPT_PROXY, "");
-    const QList<QNetworkProxy> proxies =
-        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl::fromEncoded(url)));
-    for (const QNetworkProxy &proxy : proxies) {
-        if (proxy.type() != QNetworkProxy::HttpProxy || proxy.hostName().isEmpty())
-            continue;
-        QString text = proxy.hostName();
-        if (proxy.port() != 0)
-            text += QStringLiteral(":%1").arg(proxy.port());
-        curl_easy_setopt(handle, CURLOPT_PROXY, text.toUtf8().constData());
-
-        QString account = proxy.user();
-        QString password = proxy.password();
-        if (account.isEmpty() && !GetPasswordKeychain(proxy.hostName(), account, password))
-            return;
-        // Name and password go separately, so that a colon in either cannot shift them.
-        curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, account.toUtf8().constData());
-        curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, password.toUtf8().constData());
-        return;
-    }
+    CurlEasy::setupProxy(handle, url);
 }
 
 std::size_t HttpClient::write_get_cb(char *data, std::size_t size, std::size_t count,

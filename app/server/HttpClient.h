@@ -15,9 +15,6 @@ class HttpClient
 public:
     HttpClient() = delete;
 
-    static constexpr const char *kUserAgent = "My User Agent v1.0";
-    static constexpr const char *kInitFailedText = "Error: HTPP client initialisation failed";
-
     // GET of url, escaped as a whole first. True with the reply body in response; false with a
     // failure text or the server's error reply in response. An empty reply is a failure unless
     // allowEmpty.
@@ -28,7 +25,7 @@ public:
     static bool downloadFile(const QString &url, QString &response, const QString &pathName);
 
     // Applies the desktop's HTTP proxy for url, and its credentials, to handle; with no proxy
-    // for url the transfer connects directly.
+    // for url the transfer connects directly. Every CurlEasy transfer does this itself.
     static void setupProxy(CURL *handle, const QByteArray &url);
 
     // libcurl write callback of sendGetRequest: appends the bytes to collector (a QByteArray).

@@ -2,18 +2,14 @@
 
 #include "CurlEasy.h"
 #include "HttpClient.h"
-#include "Log.h"
 
 #include <QFile>
 
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
 
 namespace {
-
-std::mutex globalInitMutex;
 
 struct MimeFree
 {
@@ -22,26 +18,9 @@ struct MimeFree
 
 } // namespace
 
-std::atomic<int> HttpUpload::globalInitResult{-1};
-
 void HttpUpload::globalInit()
 {
-    const CURLcode result = curl_global_init(CURL_GLOBAL_ALL);
-    globalInitResult.store(result);
-    if (result != CURLE_OK) {
-        Log::error(QStringLiteral("[HttpUpload] curl global init error: %1 (%2)")
-                       .arg(int(result))
-                       .arg(QString::fromUtf8(curl_easy_strerror(result))));
-    }
-}
-
-void HttpUpload::ensureGlobalInit()
-{
-    if (globalInitResult.load() != -1)
-        return;
-    std::lock_guard lock(globalInitMutex);
-    if (globalInitResult.load() == -1)
-        globalInit();
+    CurlEasy::globalInit();
 }
 
 void HttpUpload::initWithURL(const QString &url, const QString &uid, const QString &file,
@@ -105,7 +84,7 @@ QString HttpUpload::uploadFileInternal()
 
     CurlEasy curl;
     if (!curl.isValid())
-        return QLatin1String(HttpClient::kInitFailedText);
+        return QLatin1String(CurlEasy::kInitFailedText);
 
     // One "sendfile" part; libcurl reads the file from disk while it sends it and names the
     // part after the file's last path component.

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,12 +13,9 @@
 class HttpUpload
 {
 public:
-    // -1 until libcurl's global initialisation has run, then its result (0 = success).
-    static std::atomic<int> globalInitResult;
-    // The one-time initialisation; logs a failure.
+    // libcurl's one-time initialisation, which every transfer runs first when it has not run
+    // yet (CurlEasy::ensureGlobalInit); its result is CurlEasy::globalInitResult().
     static void globalInit();
-    // Runs globalInit unless it has run, exactly once even when two threads ask at once.
-    static void ensureGlobalInit();
 
     HttpUpload() { init(); }
 

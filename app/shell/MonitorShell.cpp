@@ -7,6 +7,7 @@
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "OmvoTabController.h"
+#include "RecordingDelivery.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -30,11 +31,12 @@ QWidget *titledPage(const QString &title)
 MonitorShell::MonitorShell(Dialogs &dialogs)
 {
     OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
+    mDelivery = std::make_unique<RecordingDelivery>(catalogue, dialogs);
 
     auto *advancedPage = new QWidget;
     mAdvancedController = new OmvoAdvancedController(advancedPage, dialogs);
     auto *recordingsPage = new QWidget;
-    mRecordingsController = new OmvoRecordingsController(recordingsPage, catalogue, dialogs);
+    mRecordingsController = new OmvoRecordingsController(recordingsPage, *mDelivery);
     auto *aboutPage = new QWidget;
     mAboutController = new OmvoAboutController(aboutPage);
     auto *generalPage = new QWidget;
@@ -57,10 +59,10 @@ void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
     neighbours.recordingStarted = [this] { mAdvancedController->onRecordingStarted(); };
     neighbours.recordingStopped = [this] { mAdvancedController->onRecordingStopped(); };
     neighbours.createOutputPath = [this](int format) {
-        return mRecordingsController->createOutputPath(format);
+        return mDelivery->createOutputPath(format);
     };
     neighbours.refreshRecordingsList = [this] { mRecordingsController->refreshRecordingsList(); };
-    neighbours.attachFile = &OmvoRecordingsController::attachFile;
+    neighbours.attachFile = &RecordingDelivery::attachFile;
     mAudioController = std::make_unique<OmvoAudioController>(std::move(neighbours), dialogs);
     mGeneralController =
         new OmvoGeneralController(generalPage, *mAudioController, *mTabController, dialogs,

@@ -11,6 +11,7 @@ class OmvoAudioController;
 class OmvoGeneralController;
 class OmvoRecordingsController;
 class OmvoTabController;
+class RecordingDelivery;
 
 // The main window's resources: builds every page and controller of the main application once,
 // wires them to each other and shows the tray item. Lives until the event loop ends.
@@ -24,12 +25,15 @@ public:
     OmvoAdvancedController &advancedController() { return *mAdvancedController; }
     OmvoAboutController &aboutController() { return *mAboutController; }
     OmvoRecordingsController &recordingsController() { return *mRecordingsController; }
+    RecordingDelivery &delivery() { return *mDelivery; }
     OmvoAudioController &audioController() { return *mAudioController; }
     OmvoGeneralController &generalController() { return *mGeneralController; }
 
 private:
     void buildRecording(QWidget *generalPage, Dialogs &dialogs);
 
+    // Shared by the Recordings page and the take's post-processing.
+    std::unique_ptr<RecordingDelivery> mDelivery;
     // Take control: the post-processing, which outlives the pages, and the take controller
     // owned by the General page.
     std::unique_ptr<OmvoAudioController> mAudioController;

@@ -1,16 +1,11 @@
 #include "OmvoRecordingsController.h"
 
-#include "DesktopServices.h"
-#include "Dialogs.h"
-#include "Log.h"
 #include "OmvoButton.h"
 #include "OmvoImages.h"
-#include "OmvoPrefs.h"
 #include "OmvoRecordingsManager.h"
-#include "RecordingNames.h"
+#include "RecordingDelivery.h"
 #include "RecordingsTableModel.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,9 +19,8 @@ OmvoRecordingsController *sharedController = nullptr;
 
 } // namespace
 
-OmvoRecordingsController::OmvoRecordingsController(QWidget *page, OmvoRecordingsManager &catalogue,
-                                                   Dialogs &dialogs)
-    : OmvoAbstractController(page), mCatalogue(catalogue), mDialogs(dialogs)
+OmvoRecordingsController::OmvoRecordingsController(QWidget *page, RecordingDelivery &delivery)
+    : OmvoAbstractController(page), mDelivery(delivery), mCatalogue(delivery.catalogue())
 {
     buildPage(page);
     awakeFromNib();
@@ -130,40 +124,32 @@ void OmvoRecordingsController::setLoggedInQuery(std::function<bool()> loggedIn)
 
 QString OmvoRecordingsController::getOutputExtension()
 {
-    return RecordingNames::extensionFor(OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding));
+    return RecordingDelivery::getOutputExtension();
 }
 
 QString OmvoRecordingsController::createOutputPath(int format) const
 {
-    return RecordingNames::nextOutputPath(format, mCatalogue.paths());
+    return mDelivery.createOutputPath(format);
 }
 
 int OmvoRecordingsController::attachFiles(const QStringList &paths)
 {
-    return DesktopServices::attachFiles(paths);
+    return RecordingDelivery::attachFiles(paths);
+}
+
+int OmvoRecordingsController::attachFile(const QString &path)
+{
+    return RecordingDelivery::attachFile(path);
 }
 
 void OmvoRecordingsController::copyLinkToPasteboard(const OmvoRecording &recording) const
 {
-    QString text = OmvoPrefs::getTextForKey(OmvoPrefs::kLinkPreference);
-    // A text that ends in a space gets a second one, so the link stands apart.
-    if (text.endsWith(QLatin1Char(' ')))
-        text += QLatin1Char(' ');
-    text += recording.flink().value_or(QString());
-    DesktopServices::setClipboardText(text);
+    RecordingDelivery::copyLinkToPasteboard(recording);
 }
 
 int OmvoRecordingsController::openInQTPlayer(const QString &path)
 {
-    if (!QFileInfo(path).isFile()) {
-        Log::warning(QStringLiteral("openInQTPlayer: cannot open \"%1\": no such file").arg(path));
-        return ENOENT;
-    }
-    if (!DesktopServices::openWithDefaultApplication(path)) {
-        Log::warning(QStringLiteral("openInQTPlayer: cannot find a player for \"%1\"").arg(path));
-        return -1;
-    }
-    return 0;
+    return RecordingDelivery::openInQTPlayer(path);
 }
 
 void OmvoRecordingsController::refreshRecordingsList()
@@ -232,26 +218,11 @@ void OmvoRecordingsController::attachSelectedFiles()
 
 void OmvoRecordingsController::deleteSelectedFiles()
 {
-    if (!mDialogs.question(
-            QStringLiteral(" "),
-            QStringLiteral("Are you sure you want to delete these files permanently?"),
-            QStringLiteral("Yes"), QStringLiteral("No")))
+    if (!mDelivery.deleteRecordings(getSelectedRecordings()))
         return;
-
-    const QList<int> rows = selectedRows();
-    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
-        const QFileInfo file(mCatalogue.recordingAtIndex(*row)->fpath());
-        QString error;
-        const bool moved = DesktopServices::moveToTrash(file.filePath(), &error);
-        Log::info(QStringLiteral("Removing file \"%1\" from folder \"%2\" reslt = %3%4")
-                      .arg(file.fileName(), file.path())
-                      .arg(moved ? 0 : -1)
-                      .arg(moved ? QString() : QStringLiteral(" (%1)").arg(error)));
-    }
-    // The refresh rebuilds the list from the stored one and the folder: the trashed files drop
-    // out, records with a server link stay, now without a date.
-    refreshRecordingsList();
-    mCatalogue.saveToPref();
+    // The delivery rebuilt the catalogue, which ends the selection.
+    mModel->reload();
+    updateButtonStatus();
 }
 
 void OmvoRecordingsController::copyLink()

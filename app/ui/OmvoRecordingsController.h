@@ -7,23 +7,25 @@
 
 #include <functional>
 
-class Dialogs;
 class OmvoButton;
 class OmvoRecordingsManager;
 class QTableView;
 class QWidget;
+class RecordingDelivery;
 class RecordingsTableModel;
 
 // The Recordings page: the catalogue in a table and the actions on the selected recordings.
-// Also the shared delivery operations of a finished take: its name, its extension, attaching
-// files to a new e-mail message and copying a link.
+// The delivery operations themselves (a new take's name and extension, attaching to a new
+// e-mail message, the link, the player, the trash) are RecordingDelivery's; the page's
+// operations of the same names hand over to it.
 class OmvoRecordingsController : public OmvoAbstractController
 {
     Q_OBJECT
 
 public:
-    // Builds the page's controls into `page`, which owns the controller, and shows the catalogue.
-    OmvoRecordingsController(QWidget *page, OmvoRecordingsManager &catalogue, Dialogs &dialogs);
+    // Builds the page's controls into `page`, which owns the controller, and shows the
+    // delivery's catalogue.
+    OmvoRecordingsController(QWidget *page, RecordingDelivery &delivery);
     ~OmvoRecordingsController() override;
 
     // The controller of the page, once the page exists.
@@ -36,7 +38,7 @@ public:
     static QString getOutputExtension();
     QString createOutputPath(int format) const;
     static int attachFiles(const QStringList &paths);
-    static int attachFile(const QString &path) { return attachFiles({path}); }
+    static int attachFile(const QString &path);
     void copyLinkToPasteboard(const OmvoRecording &recording) const;
     static int openInQTPlayer(const QString &path);
 
@@ -70,8 +72,8 @@ private:
     void awakeFromNib();
     QList<int> selectedRows() const;
 
+    RecordingDelivery &mDelivery;
     OmvoRecordingsManager &mCatalogue;
-    Dialogs &mDialogs;
     RecordingsTableModel *mModel = nullptr;
     std::function<bool()> mLoggedIn = [] { return false; };
 };

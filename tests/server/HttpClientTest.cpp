@@ -2,7 +2,6 @@
 // downloads, the protocol restriction and the no-progress limit.
 #include "HttpClient.h"
 #include "CurlEasy.h"
-#include "HttpUpload.h"
 #include "Log.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
@@ -262,7 +261,7 @@ TEST_F(HttpClientTest, FirstTransfersOnTwoThreadsInitialiseTheLibraryOnce)
     other.join();
     EXPECT_EQ(first, QStringLiteral("12345"));
     EXPECT_EQ(second, QStringLiteral("12345"));
-    EXPECT_EQ(HttpUpload::globalInitResult.load(), 0);
+    EXPECT_EQ(CurlEasy::globalInitResult(), 0);
 }
 
 } // namespace

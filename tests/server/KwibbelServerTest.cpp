@@ -6,6 +6,7 @@
 #include "ProgramRun.h"
 #include "QStringPrinter.h"
 #include "RawConnection.h"
+#include "RecordingLink.h"
 #include "TestEnvironment.h"
 #include "UserIdCodes.h"
 
@@ -150,11 +151,13 @@ protected:
         return upload.uploadFileInternal();
     }
 
-    // "recid=..&reccode=.." for a recording link.
+    // "recid=..&reccode=.." for a recording link, read by the client's own parser.
     static QString recordQuery(const QString &link)
     {
-        const auto match = QRegularExpression(QStringLiteral("id=(\\d+)&code=(\\d+)$")).match(link);
-        return QStringLiteral("recid=%1&reccode=%2").arg(match.captured(1), match.captured(2));
+        const QByteArray bytes = link.toUtf8();
+        std::int32_t id = 0, code = 0;
+        EXPECT_TRUE(ExtractRecIDRecCodeFromLink(bytes.toStdString(), id, code)) << bytes.data();
+        return QStringLiteral("recid=%1&reccode=%2").arg(id).arg(code);
     }
 
     QStringList audioFiles() const
@@ -348,12 +351,12 @@ TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)
     ASSERT_TRUE(HttpClient::sendGetRequest(link, page, false));
     EXPECT_THAT(page.toStdString(), HasSubstr("<audio"));
     const QString tail = link.mid(link.indexOf(QLatin1String("id=")));
-    const auto codes = UserIdCodes::encode(mUserId.toInt());
+    // The codes as the client makes them from the user id text the login replied with.
+    std::int32_t c1 = 0, c2 = 0;
+    EncodeUserId(mUserId.toStdString(), c1, c2);
     ASSERT_TRUE(HttpClient::sendGetRequest(
-        mServer.url(QStringLiteral("/profile.aspx?i=1&mode=re&%1&c1=%2&c2=%3")
-                        .arg(tail)
-                        .arg(codes.c1)
-                        .arg(codes.c2)),
+        mServer.url(
+            QStringLiteral("/profile.aspx?i=1&mode=re&%1&c1=%2&c2=%3").arg(tail).arg(c1).arg(c2)),
         page, false));
     EXPECT_THAT(page.toStdString(), HasSubstr("<audio"));
 
@@ -713,8 +716,8 @@ TEST_F(KwibbelServerTest, AccountPagesNeedALoginNotJustTheCodes)
     // Bob's session does not open Alice's page.
     const auto bobLogin = login("bob", "bobs password");
     ASSERT_EQ(bobLogin->status, 303);
-    const auto sessionOf = [](const httplib::Result &login) {
-        const std::string cookie = login->get_header_value("Set-Cookie");
+    const auto sessionOf = [](const httplib::Result &reply) {
+        const std::string cookie = reply->get_header_value("Set-Cookie");
         return httplib::Headers{{"Cookie", cookie.substr(0, cookie.find(';'))}};
     };
     const httplib::Headers bobCookie = sessionOf(bobLogin);

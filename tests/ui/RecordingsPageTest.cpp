@@ -3,19 +3,17 @@
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
+#include "RecordingDelivery.h"
 #include "RecordingsTableModel.h"
 #include "ScriptedDialogs.h"
 #include "StandIns.h"
 #include "TestEnvironment.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
-#include <QStandardPaths>
 #include <QTableView>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +47,7 @@ protected:
             array.append(QString::fromUtf8(rec.encode()));
         OmvoPrefs::setArray(array, OmvoPrefs::kListOfRecordings);
         mPage = std::make_unique<QWidget>();
-        mController = new OmvoRecordingsController(mPage.get(), catalogue(), mDialogs);
+        mController = new OmvoRecordingsController(mPage.get(), mDelivery);
     }
 
     static OmvoRecordingsManager &catalogue() { return OmvoRecordingsManager::sharedInstance(); }
@@ -74,6 +72,7 @@ protected:
     QString mFolder;
     QStringList mLog;
     ScriptedDialogs mDialogs;
+    RecordingDelivery mDelivery{catalogue(), mDialogs};
     std::unique_ptr<QWidget> mPage;
     OmvoRecordingsController *mController = nullptr;
 };
@@ -184,71 +183,34 @@ TEST_F(RecordingsPageTest, RefreshEndsTheSelectionAndItsButtons)
     EXPECT_TRUE(mController->buttonSync->isEnabled());
 }
 
-TEST_F(RecordingsPageTest, DeleteMovesFilesToTheTrashAndKeepsServerCopies)
+// The trash and the catalogue's rules are RecordingDelivery's (tests/recording); the page hands
+// over its selected rows and follows the rebuilt catalogue.
+TEST_F(RecordingsPageTest, DeleteTakesTheSelectedRowsAndEndsTheSelection)
 {
     const QString shared = file("shared.mp3");
     const QString local = file("local.mp3");
     const QString kept = file("kept.mp3");
     openPage({uploaded(shared), OmvoRecording(local)});
+    mController->setLoggedInQuery([] { return true; });
 
-    // "No" changes nothing.
     select({shared, local});
     mDialogs.answers = {false};
     mController->deleteSelectedFiles();
-    EXPECT_EQ(catalogue().size(), 3);
-    EXPECT_TRUE(QFile::exists(shared));
+    EXPECT_EQ(mController->tableRecordedFiles->selectionModel()->selectedRows().size(), 2);
+    EXPECT_TRUE(QFile::exists(local));
 
     mDialogs.answers = {true};
     mController->deleteSelectedFiles();
-    ASSERT_EQ(mDialogs.calls.size(), 2);
-    EXPECT_EQ(mDialogs.calls.last().title, QStringLiteral(" "));
-    EXPECT_EQ(mDialogs.calls.last().message,
-              QStringLiteral("Are you sure you want to delete these files permanently?"));
-
     EXPECT_FALSE(QFile::exists(shared));
     EXPECT_FALSE(QFile::exists(local));
-    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                          QStringLiteral("/Trash/files/");
-    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("shared.mp3")));
-    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("local.mp3")));
-
-    // The uploaded one stays as a server copy without date; the local one is gone, also from
-    // the stored list.
-    EXPECT_EQ(catalogue().paths().size(), 2);
-    ASSERT_GE(rowOf(shared), 0);
-    EXPECT_FALSE(catalogue().recordingAtIndex(rowOf(shared))->fileDate().has_value());
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_EQ(mController->tableRecordedFiles->model()->rowCount(), 2);
     EXPECT_EQ(rowOf(local), -1);
-    EXPECT_GE(rowOf(kept), 0);
-    EXPECT_EQ(OmvoPrefs::getArrayForKey(OmvoPrefs::kListOfRecordings)->size(), 2);
     EXPECT_TRUE(mController->tableRecordedFiles->selectionModel()->selectedRows().isEmpty());
-    EXPECT_EQ(mLog.filter(QStringLiteral("Removing file \"shared.mp3\" from folder \"") + mFolder +
-                          QStringLiteral("\" reslt = 0"))
-                  .size(),
-              1)
-        << mLog.join('\n').toStdString();
+    EXPECT_FALSE(mController->buttonDeleteSelectedFiles->isEnabled());
 }
 
-TEST_F(RecordingsPageTest, LinkTextSpacingOnTheClipboard)
-{
-    openPage({});
-    const OmvoRecording rec = uploaded(QStringLiteral("/r/a.mp3"));
-    const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("Listen: "), QStringLiteral("Listen:  http://h/r/1")},
-        {QStringLiteral("Listen:"), QStringLiteral("Listen:http://h/r/1")},
-        {QString(), QStringLiteral("http://h/r/1")},
-    };
-    for (const auto &[text, expected] : cases) {
-        OmvoPrefs::setString(text, OmvoPrefs::kLinkPreference);
-        mController->copyLinkToPasteboard(rec);
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
-    }
-    // The default text ends in a space.
-    OmvoPrefs::prefs().remove(OmvoPrefs::kLinkPreference);
-    mController->copyLinkToPasteboard(rec);
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral(":  http://h/r/1")));
-}
-
-TEST_F(RecordingsPageTest, AttachHandsTheExistingSelectedFilesToTheMailProgram)
+TEST_F(RecordingsPageTest, AttachHandsTheSelectedFilesToTheMailProgramInRowOrder)
 {
     StandIns standIns;
     standIns.install(QStringLiteral("xdg-email"));
@@ -256,30 +218,19 @@ TEST_F(RecordingsPageTest, AttachHandsTheExistingSelectedFilesToTheMailProgram)
     openPage({});
     select({a, b});
     mController->attachSelectedFiles();
-    // In the order of the table's rows.
     const auto [first, second] = rowOf(a) < rowOf(b) ? std::pair(a, b) : std::pair(b, a);
     EXPECT_EQ(standIns.arguments(QStringLiteral("xdg-email")),
               (QStringList{"--attach", first, "--attach", second}));
-
-    // A file that is gone is logged and left out.
-    standIns.install(QStringLiteral("xdg-email"));
-    const QString gone = mFolder + QStringLiteral("/gone.mp3");
-    EXPECT_EQ(OmvoRecordingsController::attachFiles({gone, a}), 0);
-    EXPECT_EQ(standIns.arguments(QStringLiteral("xdg-email")), (QStringList{"--attach", a}));
-    EXPECT_EQ(mLog.filter(gone).size(), 1);
 }
 
-TEST_F(RecordingsPageTest, NoMailProgramIsLoggedWithTheCommandsStatus)
+TEST_F(RecordingsPageTest, CopyLinkPutsTheSelectedRecordingsLinkOnTheClipboard)
 {
-    StandIns standIns;
-    standIns.install(QStringLiteral("xdg-email"), 3);
-    const QString a = file("a.mp3");
-    openPage({});
-    EXPECT_EQ(OmvoRecordingsController::attachFile(a), 0);
-    const QString expected =
-        QStringLiteral("attachFiles: cannot find default email application, error 3");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mLog.contains(expected); }, 5000))
-        << mLog.join('\n').toStdString();
+    const QString path = file("a.mp3");
+    openPage({uploaded(path)});
+    OmvoPrefs::setString(QString(), OmvoPrefs::kLinkPreference);
+    select({path});
+    mController->copyLink();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://h/r/1"));
 }
 
 TEST_F(RecordingsPageTest, DoubleClickOpensTheSelectedRecordingInTheDefaultPlayer)
@@ -294,14 +245,9 @@ TEST_F(RecordingsPageTest, DoubleClickOpensTheSelectedRecordingInTheDefaultPlaye
     EXPECT_EQ(standIns.arguments(QStringLiteral("xdg-open")), QStringList{a});
 }
 
-TEST_F(RecordingsPageTest, NewTakeNamesComeFromTheCatalogue)
+TEST_F(RecordingsPageTest, ThePageIsTheSharedInstance)
 {
-    file("vm0.mp3");
-    file("vm2.wav");
     openPage({});
-    OmvoPrefs::setInt(2, OmvoPrefs::kAudioEncoding);
-    EXPECT_EQ(OmvoRecordingsController::getOutputExtension(), QStringLiteral("wav"));
-    EXPECT_EQ(mController->createOutputPath(1), mFolder + QStringLiteral("/vm1.wav"));
     EXPECT_EQ(OmvoRecordingsController::sharedInstance(), mController);
 }
 

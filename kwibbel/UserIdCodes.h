@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // The profile codes c1 and c2 that stand for a user id in the addresses of the account pages.
 // The application and the sharing server use the same four constants. The multipliers are odd,
@@ -49,3 +50,8 @@ static_assert(decode(encode(12345).c1, encode(12345).c2) == 12345);
 static_assert(!decode(encode(7).c1, encode(8).c2));
 
 } // namespace UserIdCodes
+
+// The profile codes of the account whose user id is the text userIdText, read as atoi reads it
+// (leading white space, a sign, the digits up to the first other character; 0 without digits):
+// fills c1 and c2 and returns c1.
+std::int32_t EncodeUserId(std::string_view userIdText, std::int32_t &c1, std::int32_t &c2);

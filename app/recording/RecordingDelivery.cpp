@@ -1,0 +1,86 @@
+#include "RecordingDelivery.h"
+
+#include "DesktopServices.h"
+#include "Dialogs.h"
+#include "Log.h"
+#include "OmvoPrefs.h"
+#include "OmvoRecordingsManager.h"
+#include "RecordingNames.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+
+RecordingDelivery::RecordingDelivery(OmvoRecordingsManager &catalogue, Dialogs &dialogs)
+    : mCatalogue(catalogue), mDialogs(dialogs)
+{
+}
+
+QString RecordingDelivery::getOutputExtension()
+{
+    return RecordingNames::extensionFor(OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding));
+}
+
+QString RecordingDelivery::createOutputPath(int format) const
+{
+    return RecordingNames::nextOutputPath(format, mCatalogue.paths());
+}
+
+int RecordingDelivery::attachFiles(const QStringList &paths)
+{
+    return DesktopServices::attachFiles(paths);
+}
+
+QString RecordingDelivery::linkText(const OmvoRecording &recording)
+{
+    QString text = OmvoPrefs::getTextForKey(OmvoPrefs::kLinkPreference);
+    // A text that ends in a space gets a second one, so the link stands apart.
+    if (text.endsWith(QLatin1Char(' ')))
+        text += QLatin1Char(' ');
+    return text + recording.flink().value_or(QString());
+}
+
+void RecordingDelivery::copyLinkToPasteboard(const OmvoRecording &recording)
+{
+    DesktopServices::setClipboardText(linkText(recording));
+}
+
+int RecordingDelivery::openInQTPlayer(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        Log::warning(QStringLiteral("openInQTPlayer: cannot open \"%1\": no such file").arg(path));
+        return ENOENT;
+    }
+    if (!DesktopServices::openWithDefaultApplication(path)) {
+        Log::warning(QStringLiteral("openInQTPlayer: cannot find a player for \"%1\"").arg(path));
+        return -1;
+    }
+    return 0;
+}
+
+bool RecordingDelivery::deleteRecordings(const QList<OmvoRecordingPtr> &recordings)
+{
+    // Dialogs translates its texts when it shows them; marked here so that they are found.
+    if (!mDialogs.question(
+            QStringLiteral(" "),
+            QStringLiteral(QT_TRANSLATE_NOOP(
+                "Dialogs", "Are you sure you want to delete these files permanently?")),
+            QStringLiteral(QT_TRANSLATE_NOOP("Dialogs", "Yes")),
+            QStringLiteral(QT_TRANSLATE_NOOP("Dialogs", "No"))))
+        return false;
+
+    for (auto rec = recordings.crbegin(); rec != recordings.crend(); ++rec) {
+        const QFileInfo file((*rec)->fpath());
+        QString error;
+        const bool moved = DesktopServices::moveToTrash(file.filePath(), &error);
+        Log::info(QStringLiteral("Removing file \"%1\" from folder \"%2\" reslt = %3%4")
+                      .arg(file.fileName(), file.path())
+                      .arg(moved ? 0 : -1)
+                      .arg(moved ? QString() : QStringLiteral(" (%1)").arg(error)));
+    }
+    // The refresh rebuilds the list from the stored one and the folder: the trashed files drop
+    // out, records with a server link stay, now without a date.
+    mCatalogue.refresh();
+    mCatalogue.saveToPref();
+    return true;
+}
