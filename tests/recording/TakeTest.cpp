@@ -1,7 +1,8 @@
 // Takes as a user makes them: a umockdev device's buttons and the on-screen record buttons drive
 // the take controller, which captures from the private sound server's pipe source, encodes into
 // the recordings folder and catalogues the recording. Alerts and choosers are answered by
-// ScriptedDialogs; their texts are checked as they stand.
+// ScriptedDialogs; their texts are checked as they stand. The rules of the take state machine
+// alone, case by case, are in TakeControlTest, without widgets.
 #include "AudioTestFiles.h"
 #include "DeviceTestbed.h"
 #include "Log.h"
@@ -292,29 +293,6 @@ TEST_F(TakeTest, clickStyleDeviceButtonTogglesOnRelease)
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
     EXPECT_FALSE(isLit('B'));
     EXPECT_EQ(cataloguedPaths().size(), 1);
-}
-
-// When the upload worker fails the take is stopped as its on-screen button would stop it.
-TEST_F(TakeTest, emulateStopPressedStopsTheRunningTake)
-{
-    OmvoPrefs::setInt(0, OmvoPrefs::kButtonBMode);
-    OmvoPrefs::setInt(1, OmvoPrefs::kClickButtonBMode);
-    build();
-    plugAndStart();
-
-    general->emulateStopPressed();
-    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
-    key(kKeyB, 1);
-    key(kKeyB, 0);
-    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingB));
-    speak();
-    general->emulateStopPressed();
-
-    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
-    EXPECT_FALSE(isLit('B'));
-    EXPECT_TRUE(general->buttonRecordA->isEnabled());
-    EXPECT_EQ(cataloguedPaths().size(), 1);
-    EXPECT_THAT(alerts(), IsEmpty());
 }
 
 // A press of B during an A take is ignored, and not done later either.
@@ -638,28 +616,6 @@ TEST_F(TakeTest, saveAsIntoAMissingFolderKeepsTheTake)
     EXPECT_EQ(logged.filter(QStringLiteral("encoding the take again")).size(), 1);
 }
 
-// Record and upload is refused before any capture: MP3-only, then no account.
-TEST_F(TakeTest, recordAndUploadIsRefusedWithTheReason)
-{
-    OmvoPrefs::setInt(3, OmvoPrefs::kButtonAMode);
-    OmvoPrefs::setInt(0, OmvoPrefs::kAudioEncoding);
-    build();
-    plugAndStart();
-
-    key(kKeyA, 1);
-    key(kKeyA, 0);
-    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
-    QTest::mousePress(general->buttonRecordA, Qt::LeftButton);
-
-    EXPECT_THAT(alerts(),
-                ElementsAre(Alert{"Error", "Rec and upload function is available for the normal "
-                                           "quality Mp3 recordings only."},
-                            Alert{"Error", "You are not logged in to the upload server."}));
-    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
-    EXPECT_FALSE(isLit('A'));
-    EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
-}
-
 // A stored mode outside 0..3 disables the button: device events and mouse-down do nothing.
 TEST_F(TakeTest, modeOutsideTheRangeDisablesTheButton)
 {
@@ -691,33 +647,6 @@ TEST_F(TakeTest, modeOutsideTheRangeDisablesTheButton)
     EXPECT_EQ(general->recordingState(), OmvoGeneralController::RecordingA);
     speak();
     QTest::mouseRelease(general->buttonRecordA, Qt::LeftButton);
-    EXPECT_EQ(cataloguedPaths().size(), 1);
-}
-
-// A recordings folder removed while idle: the capture cannot start, which is said with its
-// code, and the next take works once the folder is back.
-TEST_F(TakeTest, removedFolderFailsTheStartAndLeavesTheStateIdle)
-{
-    OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
-    build();
-    plugAndStart();
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-
-    key(kKeyA, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 5000));
-    ASSERT_EQ(alerts().size(), 1);
-    EXPECT_THAT(alerts()[0].message.toStdString(),
-                testing::MatchesRegex("Failed to start recording, error -?[1-9][0-9]*"));
-    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
-    EXPECT_TRUE(advanced->textPrefix->isEnabled());
-    key(kKeyA, 0);
-
-    ASSERT_TRUE(QDir().mkpath(folder));
-    key(kKeyA, 1);
-    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
-    speak();
-    key(kKeyA, 0);
-    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
     EXPECT_EQ(cataloguedPaths().size(), 1);
 }
 
