@@ -1,9 +1,9 @@
 // The take state machine without a window: device notifications posted on the notification
 // centre and on-screen presses as the page passes them drive it, over the real audio controller
-// capturing from the private sound server. What the page would show is mirrored from its signals
-// and compared with its state after every step.
+// capturing from the private sound server. The takes hold no sound (what a take holds is
+// TakeTest's matter) but are captured, encoded and catalogued. What the page would show is
+// mirrored from the signals and compared with the state after every step.
 #include "TakeControl.h"
-#include "AudioTestFiles.h"
 #include "Log.h"
 #include "OmvoAudioController.h"
 #include "OmvoHIDUtils.h"
@@ -11,7 +11,6 @@
 #include "OmvoNotificationCenter.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsManager.h"
-#include "PulseTestInput.h"
 #include "RecordingNames.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
@@ -59,13 +58,6 @@ QString notFoundMessage()
 QString unpluggedMessage()
 {
     return deviceLabel() + QStringLiteral(" has been unplugged.\nCurrent recording was cancelled.");
-}
-
-// What the test microphone hears during a take.
-void speak()
-{
-    const uint32_t rate = PulseTestInput::rate();
-    PulseTestInput::feed(AudioTestFiles::sine(rate / 5, rate, 440, 8000));
 }
 
 // Sets the sound server's default input; the device's own source is "mic".
@@ -272,8 +264,6 @@ TEST_P(TakeRulesTest, eventsStartAndStopTakes)
         const Step &step = c.steps[i];
         send(step.event, step.usage);
         expectState(step.after);
-        if (step.after != State::Idle)
-            speak();
     }
     EXPECT_THAT(alerts(), IsEmpty());
     EXPECT_EQ(cataloguedPaths().size(), c.takes);
@@ -329,6 +319,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {Event::Release, kUsageA, kB},
                    {Event::Press, kUsageB, kB},
                    {Event::Release, kUsageB, kIdle}},
+                  1},
+        // A second start of the running side starts no second capture.
+        RulesCase{"SameSideStartDuringItsTakeIgnored",
+                  false,
+                  false,
+                  {{Event::Press, kUsageA, kA},
+                   {Event::ScreenPush, kUsageA, kA},
+                   {Event::Press, kUsageA, kA},
+                   {Event::Release, kUsageA, kIdle}},
                   1},
         RulesCase{"OnScreenStartAndStop",
                   false,
@@ -407,7 +406,6 @@ TEST_F(TakeControlTest, startFailureLeavesTheSideIdle)
     ASSERT_TRUE(QDir().mkpath(folder));
     send(Event::Press, kUsageA);
     expectState(State::RecordingA);
-    speak();
     send(Event::Release, kUsageA);
     expectState(State::Idle);
     EXPECT_EQ(cataloguedPaths().size(), 1);
@@ -424,7 +422,6 @@ TEST_F(TakeControlTest, unplugAbortsTheTakeWithTheAlert)
         dialogs.calls.clear();
         send(Event::Press, usage);
         expectState(usage == kUsageA ? State::RecordingA : State::RecordingB);
-        speak();
         post(OmvoDeviceRemovedNotification, 0);
         expectState(State::Idle);
         EXPECT_THAT(alerts(), ElementsAre(unpluggedMessage()));
@@ -502,7 +499,6 @@ TEST_F(TakeControlTest, emulateStopPressedStopsTheRunningTake)
     expectState(State::Idle);
     send(Event::Release, kUsageB);
     expectState(State::RecordingB);
-    speak();
     control->emulateStopPressed();
     expectState(State::Idle);
     EXPECT_EQ(cataloguedPaths().size(), 1);
@@ -553,7 +549,6 @@ TEST_F(TakeControlTest, settingsOfASide)
     expectState(State::Idle);
     send(Event::Release, kUsageA);
     expectState(State::RecordingA);
-    speak();
     send(Event::Release, kUsageA);
     expectState(State::Idle);
 
@@ -561,7 +556,6 @@ TEST_F(TakeControlTest, settingsOfASide)
     EXPECT_EQ(OmvoPrefs::getIntForKey(OmvoPrefs::kClickButtonAMode), 0);
     send(Event::Press, kUsageA);
     expectState(State::RecordingA);
-    speak();
     send(Event::Release, kUsageA);
     expectState(State::Idle);
     EXPECT_EQ(cataloguedPaths().size(), 2);
