@@ -106,6 +106,9 @@ protected:
     }
     void TearDown() override
     {
+        // A case that failed with its take running must not leave the capture to the next.
+        if (control && control->state() != State::Idle)
+            audio->stopRecording(OmvoAudioController::kModeAbort);
         control.reset();
         audio.reset();
         OmvoHIDUtils::discardCatalogue();
