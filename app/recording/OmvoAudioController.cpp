@@ -88,7 +88,7 @@ double OmvoAudioController::getPremultiply()
 int OmvoAudioController::startRecording(int mode)
 {
     mNeighbours.recordingStarted();
-    recordingStartedAt = std::chrono::steady_clock::now();
+    recordingStartedAt = mClock();
     const QByteArray tempPath = QFile::encodeName(temporaryPath());
     const int err = start_recording(tempPath.constData(), getPremultiply());
     if (err != 0) {
@@ -120,10 +120,8 @@ void OmvoAudioController::stopRecording(int mode)
     }
 
     const double seconds =
-        recordingStartedAt
-            ? std::chrono::duration<double>(std::chrono::steady_clock::now() - *recordingStartedAt)
-                  .count()
-            : 0.0;
+        recordingStartedAt ? std::chrono::duration<double>(mClock() - *recordingStartedAt).count()
+                           : 0.0;
     Log::info(QString::asprintf("recorded sound %f seconds mode %d", seconds, mode));
     recordingStartedAt.reset();
     if (seconds < double(OmvoPrefs::getIntForKey(OmvoPrefs::kMinimumRecordingTime))) {

@@ -37,8 +37,13 @@ public:
         std::function<int(const QString &path)> attachFile;
     };
 
+    // The time a take's length is measured with; the steady clock unless a test sets its own.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
     OmvoAudioController(Neighbours neighbours, Dialogs &dialogs);
     ~OmvoAudioController();
+
+    void setClock(Clock clock) { mClock = std::move(clock); }
 
     // 0 when capture started, else the capture's error code (the Advanced page is unlocked).
     int startRecording(int mode);
@@ -71,6 +76,7 @@ private:
 
     Neighbours mNeighbours;
     Dialogs &mDialogs;
+    Clock mClock = &std::chrono::steady_clock::now;
     std::optional<std::chrono::steady_clock::time_point> recordingStartedAt;
     // Encodes an MP3 take while it is captured, so the stop has little left to do.
     std::unique_ptr<LiveMp3Encoder> mLiveEncoder;

@@ -2,16 +2,11 @@
 
 #include "Dialogs.h"
 #include "HomePath.h"
-#include "Log.h"
-#include "OmvoAudioController.h"
 #include "OmvoButton.h"
 #include "OmvoImages.h"
-#include "OmvoNotification.h"
-#include "OmvoNotificationCenter.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecButton.h"
 #include "OmvoTabController.h"
-#include "Variant.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -71,9 +66,9 @@ void selectCell(QButtonGroup *group, int tag)
 OmvoGeneralController::OmvoGeneralController(QWidget *page, OmvoAudioController &audioController,
                                              OmvoTabController &tabController, Dialogs &dialogs,
                                              std::function<void()> refreshRecordingsList)
-    : OmvoAbstractController(page), mAudioController(audioController),
-      mTabController(tabController), mDialogs(dialogs),
-      mRefreshRecordingsList(std::move(refreshRecordingsList))
+    : OmvoAbstractController(page), mTabController(tabController), mDialogs(dialogs),
+      mRefreshRecordingsList(std::move(refreshRecordingsList)),
+      mTakeControl(new TakeControl(audioController, dialogs, this))
 {
     buildPage(page);
     awakeFromNib();
@@ -156,7 +151,6 @@ void OmvoGeneralController::buildPage(QWidget *page)
 
 void OmvoGeneralController::awakeFromNib()
 {
-    mRecordingState = Idle;
     buttonBrowseDestinationFolder->setDisabledImage(QStringLiteral("btnBrowseDisabled.tif"));
     pictBtnA->setActivatedImage(QStringLiteral("pictBtnAActive.tif"));
     pictBtnB->setActivatedImage(QStringLiteral("pictBtnBActive.tif"));
@@ -171,263 +165,150 @@ void OmvoGeneralController::awakeFromNib()
     textRecordedFilesLocation->setText(HomePath::abbreviate(folderSetting()));
     selectCell(radioAudioEncoding, OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding));
 
-    buttonAClickMode = (OmvoPrefs::getIntForKey(OmvoPrefs::kClickButtonAMode) & 0xff) != 0;
-    selectCell(clickModeCheckboxA, buttonAClickMode ? 1 : 0);
-    buttonBClickMode = (OmvoPrefs::getIntForKey(OmvoPrefs::kClickButtonBMode) & 0xff) != 0;
-    selectCell(clickModeCheckboxB, buttonBClickMode ? 1 : 0);
+    const bool clickA = mTakeControl->clickMode(Side::A);
+    selectCell(clickModeCheckboxA, clickA ? 1 : 0);
+    const bool clickB = mTakeControl->clickMode(Side::B);
+    selectCell(clickModeCheckboxB, clickB ? 1 : 0);
 
-    const int modeA = OmvoPrefs::getIntForKey(OmvoPrefs::kButtonAMode);
-    comboBoxAMode->setCurrentIndex(OmvoRecButton::isUsableMode(modeA) ? modeA : -1);
+    const int modeA = TakeControl::mode(Side::A);
+    comboBoxAMode->setCurrentIndex(TakeControl::isUsableMode(modeA) ? modeA : -1);
     buttonRecordA->setMode(modeA);
-    buttonRecordA->setClickMode(buttonAClickMode);
-    const int modeB = OmvoPrefs::getIntForKey(OmvoPrefs::kButtonBMode);
-    comboBoxBMode->setCurrentIndex(OmvoRecButton::isUsableMode(modeB) ? modeB : -1);
+    buttonRecordA->setClickMode(clickA);
+    const int modeB = TakeControl::mode(Side::B);
+    comboBoxBMode->setCurrentIndex(TakeControl::isUsableMode(modeB) ? modeB : -1);
     buttonRecordB->setMode(modeB);
-    buttonRecordB->setClickMode(buttonBClickMode);
+    buttonRecordB->setClickMode(clickB);
 
     const int launch = OmvoPrefs::getIntForKey(OmvoPrefs::kLaunchAtUserLogin);
     checkboxLaunchAtUserLogin->setChecked(launch != 0);
     // The login item follows the setting at every start.
     OmvoPrefs::setAutoLaunch(launch != 0);
 
-    observeDevice();
-}
-
-void OmvoGeneralController::observeDevice()
-{
-    OmvoNotificationCenter &center = OmvoNotificationCenter::defaultCenter();
-    center.addObserver(
-        QLatin1String(OmvoDeviceAddedNotification),
-        [this](const OmvoNotification &n) { doDeviceAdded(n); }, this);
-    center.addObserver(
-        QLatin1String(OmvoDeviceRemovedNotification),
-        [this](const OmvoNotification &n) { doDeviceRemoved(n); }, this);
-    center.addObserver(
-        QLatin1String(OmvoButtonPressedNotification),
-        [this](const OmvoNotification &n) { doButtonPressed(n); }, this);
-    center.addObserver(
-        QLatin1String(OmvoButtonReleasedNotification),
-        [this](const OmvoNotification &n) { doButtonReleased(n); }, this);
+    connect(mTakeControl, &TakeControl::sideChanged, this, &OmvoGeneralController::showSide);
+    connect(mTakeControl, &TakeControl::recordingStarted, this,
+            [this](Side side) { side == Side::A ? onRecordingAStarted() : onRecordingBStarted(); });
+    connect(mTakeControl, &TakeControl::recordingStopped, this,
+            [this](Side side) { side == Side::A ? onRecordingAStopped() : onRecordingBStopped(); });
 }
 
 QString OmvoGeneralController::deviceNotFoundMessage()
 {
-    return QStringLiteral("%1 was not found.\nPlug in the device for recording.")
-        .arg(QLatin1String(Variant::kDeviceLabel));
+    return TakeControl::deviceNotFoundMessage();
 }
 
 QString OmvoGeneralController::deviceUnpluggedMessage()
 {
-    return QStringLiteral("%1 has been unplugged.\nCurrent recording was cancelled.")
-        .arg(QLatin1String(Variant::kDeviceLabel));
+    return TakeControl::deviceUnpluggedMessage();
 }
 
 void OmvoGeneralController::showError(const QString &message)
 {
-    mDialogs.alert(QStringLiteral("Error"), message, QStringLiteral("OK"));
+    mDialogs.alert(tr("Error"), message, tr("OK"));
 }
 
-OmvoGeneralController::Side OmvoGeneralController::sideA()
+OmvoRecButton *OmvoGeneralController::buttonOf(Side side) const
 {
-    return {RecordingA,
-            OmvoPrefs::kButtonAMode,
-            buttonAClickMode,
-            buttonRecordA,
-            pictBtnA,
-            &OmvoGeneralController::onRecordingAStarted,
-            &OmvoGeneralController::onRecordingAStopped};
+    return side == Side::A ? buttonRecordA : buttonRecordB;
 }
 
-OmvoGeneralController::Side OmvoGeneralController::sideB()
+OmvoImageView *OmvoGeneralController::pictureOf(Side side) const
 {
-    return {RecordingB,
-            OmvoPrefs::kButtonBMode,
-            buttonBClickMode,
-            buttonRecordB,
-            pictBtnB,
-            &OmvoGeneralController::onRecordingBStarted,
-            &OmvoGeneralController::onRecordingBStopped};
+    return side == Side::A ? pictBtnA : pictBtnB;
 }
 
-OmvoGeneralController::Side OmvoGeneralController::sideOf(int usage)
+void OmvoGeneralController::showSide(Side side)
 {
-    return usage == kOmvoUsageButtonA ? sideA() : sideB();
+    OmvoRecButton *button = buttonOf(side);
+    button->setActivated(mTakeControl->isPushed(side));
+    button->setEnabled(mTakeControl->isEnabled(side));
+    pictureOf(side)->setActivated(mTakeControl->isLit(side));
 }
 
 void OmvoGeneralController::doDeviceAdded(const OmvoNotification &notification)
 {
-    Log::info(QStringLiteral("Device \"%1\" plugged to system").arg(notification.deviceName()));
+    mTakeControl->doDeviceAdded(notification);
 }
 
 void OmvoGeneralController::doDeviceRemoved(const OmvoNotification &notification)
 {
-    Log::info(QStringLiteral("Device \"%1\" unplugged from system").arg(notification.deviceName()));
-    // Any catalogue device going away ends the take: which one recorded is not known.
-    if (mRecordingState == RecordingA) {
-        Log::info(QStringLiteral("Because of device unplug, aborting recording A"));
-        recordingAStop(OmvoAudioController::kModeAbort);
-    } else if (mRecordingState == RecordingB) {
-        Log::info(QStringLiteral("Because of device unplug, aborting recording B"));
-        recordingBStop(OmvoAudioController::kModeAbort);
-    } else {
-        return;
-    }
-    showError(deviceUnpluggedMessage());
+    mTakeControl->doDeviceRemoved(notification);
 }
 
 void OmvoGeneralController::doButtonPressed(const OmvoNotification &notification)
 {
-    const int usage = notification.usage();
-    Log::info(QStringLiteral("Device \"%1\" button %2 pressed")
-                  .arg(notification.deviceName())
-                  .arg(usage));
-    // Pressing starts a take in push style only; click style acts on the release.
-    const Side side = sideOf(usage);
-    const int mode = OmvoPrefs::getIntForKey(side.modeKey);
-    if (OmvoRecButton::isUsableMode(mode) && !side.clickMode)
-        recordingStart(side, mode);
+    mTakeControl->doButtonPressed(notification);
 }
 
 void OmvoGeneralController::doButtonReleased(const OmvoNotification &notification)
 {
-    const int usage = notification.usage();
-    Log::info(QStringLiteral("Device \"%1\" button %2 released")
-                  .arg(notification.deviceName())
-                  .arg(usage));
-    const Side side = sideOf(usage);
-    const int mode = OmvoPrefs::getIntForKey(side.modeKey);
-    if (!OmvoRecButton::isUsableMode(mode))
-        return;
-    if (side.clickMode && !side.button->isPushed())
-        recordingStart(side, mode);
-    else
-        recordingStop(side, mode);
+    mTakeControl->doButtonReleased(notification);
 }
 
 void OmvoGeneralController::buttonRecordAPressed(OmvoRecButton *sender)
 {
-    buttonRecordPressed(sender);
+    mTakeControl->onScreenAction(Side::A, sender->isPushed());
 }
 
 void OmvoGeneralController::buttonRecordBPressed(OmvoRecButton *sender)
 {
-    buttonRecordPressed(sender);
-}
-
-void OmvoGeneralController::buttonRecordPressed(OmvoRecButton *sender)
-{
-    const Side side = sender == buttonRecordA ? sideA() : sideB();
-    // Only the on-screen buttons ask for the device: the device's own buttons record from
-    // whatever the default input is.
-    if (!mAudioController.isDefaultInputOmvo()) {
-        side.button->setActivated(false);
-        showError(deviceNotFoundMessage());
-        return;
-    }
-    const int mode = OmvoPrefs::getIntForKey(side.modeKey);
-    if (sender->isPushed())
-        recordingStart(side, mode);
-    else
-        recordingStop(side, mode);
+    mTakeControl->onScreenAction(Side::B, sender->isPushed());
 }
 
 void OmvoGeneralController::recordingAStart(int mode)
 {
-    recordingStart(sideA(), mode);
+    mTakeControl->recordingStart(Side::A, mode);
 }
 
 void OmvoGeneralController::recordingBStart(int mode)
 {
-    recordingStart(sideB(), mode);
+    mTakeControl->recordingStart(Side::B, mode);
 }
 
 void OmvoGeneralController::recordingAStop(int mode)
 {
-    recordingStop(sideA(), mode);
+    mTakeControl->recordingStop(Side::A, mode);
 }
 
 void OmvoGeneralController::recordingBStop(int mode)
 {
-    recordingStop(sideB(), mode);
-}
-
-void OmvoGeneralController::recordingStart(const Side &side, int mode)
-{
-    if (!side.button->isEnabled() || mRecordingState != Idle)
-        return;
-    if (mode == OmvoAudioController::kModeUpload && !canRecAndUploadMode()) {
-        side.button->setActivated(false);
-        return;
-    }
-    const int err = mAudioController.startRecording(mode);
-    if (err != 0) {
-        showError(QStringLiteral("Failed to start recording, error %1").arg(err));
-        side.button->setActivated(false);
-        return;
-    }
-    (this->*side.started)();
-    mRecordingState = side.state;
-    side.button->setActivated(true);
-    side.picture->setActivated(true);
-}
-
-void OmvoGeneralController::recordingStop(const Side &side, int mode)
-{
-    if (!side.button->isEnabled() || mRecordingState != side.state)
-        return;
-    // Returns when the take is delivered; until then the take counts as running.
-    mAudioController.stopRecording(mode);
-    side.button->setActivated(false);
-    side.picture->setActivated(false);
-    mRecordingState = Idle;
-    (this->*side.stopped)();
+    mTakeControl->recordingStop(Side::B, mode);
 }
 
 bool OmvoGeneralController::canRecAndUploadMode()
 {
-    QString message;
-    if (OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding) != 1)
-        message = QStringLiteral(
-            "Rec and upload function is available for the normal quality Mp3 recordings only.");
-    else
-        // No account can be logged in yet, so there is never a user id.
-        message = QStringLiteral("You are not logged in to the upload server.");
-    showError(message);
-    return false;
+    return mTakeControl->canRecAndUploadMode();
 }
 
-void OmvoGeneralController::onRecordingStarted(OmvoRecButton *otherButton)
+void OmvoGeneralController::onRecordingStarted()
 {
-    batchEnable(false);
-    otherButton->setEnabled(false);
+    batchEnable(!mTakeControl->controlsLocked());
     mTabController.startBlinking();
 }
 
-void OmvoGeneralController::onRecordingStopped(OmvoRecButton *otherButton)
+void OmvoGeneralController::onRecordingStopped()
 {
     mTabController.stopBlinking();
-    batchEnable(true);
-    otherButton->setEnabled(true);
+    batchEnable(!mTakeControl->controlsLocked());
 }
 
 void OmvoGeneralController::onRecordingAStarted()
 {
-    onRecordingStarted(buttonRecordB);
+    onRecordingStarted();
 }
 
 void OmvoGeneralController::onRecordingAStopped()
 {
-    onRecordingStopped(buttonRecordB);
+    onRecordingStopped();
 }
 
 void OmvoGeneralController::onRecordingBStarted()
 {
-    onRecordingStarted(buttonRecordA);
+    onRecordingStarted();
 }
 
 void OmvoGeneralController::onRecordingBStopped()
 {
-    onRecordingStopped(buttonRecordA);
+    onRecordingStopped();
 }
 
 void OmvoGeneralController::batchEnable(bool flag)
@@ -442,14 +323,7 @@ void OmvoGeneralController::batchEnable(bool flag)
 
 void OmvoGeneralController::emulateStopPressed()
 {
-    if (mRecordingState == RecordingA) {
-        buttonRecordA->setActivated(false);
-        buttonRecordAPressed(buttonRecordA);
-    }
-    if (mRecordingState == RecordingB) {
-        buttonRecordB->setActivated(false);
-        buttonRecordBPressed(buttonRecordB);
-    }
+    mTakeControl->emulateStopPressed();
 }
 
 void OmvoGeneralController::audioFormatChanged()
@@ -460,14 +334,14 @@ void OmvoGeneralController::audioFormatChanged()
 void OmvoGeneralController::browseDestinationFolder()
 {
     Dialogs::Chooser chooser;
-    chooser.prompt = QStringLiteral("Choose");
-    chooser.message = QStringLiteral("Choose the directory where recorded files would be stored");
+    chooser.prompt = tr("Choose");
+    chooser.message = tr("Choose the directory where recorded files would be stored");
     chooser.folder = folderSetting();
     const std::optional<QString> chosen = mDialogs.chooseFolder(chooser);
     if (!chosen)
         return;
     if (!QFileInfo(*chosen).isDir()) {
-        showError(QStringLiteral("\"%1\" is not a folder.").arg(*chosen));
+        showError(tr("\"%1\" is not a folder.").arg(*chosen));
         return;
     }
     OmvoPrefs::setString(*chosen, OmvoPrefs::kRecordedFilesLocation);
@@ -478,31 +352,29 @@ void OmvoGeneralController::browseDestinationFolder()
 void OmvoGeneralController::buttonAModeChanged()
 {
     const int mode = comboBoxAMode->currentIndex();
-    OmvoPrefs::setInt(mode, OmvoPrefs::kButtonAMode);
+    mTakeControl->setMode(Side::A, mode);
     buttonRecordA->setMode(mode);
-    pictBtnA->setActivated(false);
 }
 
 void OmvoGeneralController::buttonBModeChanged()
 {
     const int mode = comboBoxBMode->currentIndex();
-    OmvoPrefs::setInt(mode, OmvoPrefs::kButtonBMode);
+    mTakeControl->setMode(Side::B, mode);
     buttonRecordB->setMode(mode);
-    pictBtnB->setActivated(false);
 }
 
 void OmvoGeneralController::clickModeAChanged()
 {
-    buttonAClickMode = clickModeCheckboxA->checkedId() == 1;
-    OmvoPrefs::setInt(buttonAClickMode ? 1 : 0, OmvoPrefs::kClickButtonAMode);
-    buttonRecordA->setClickMode(buttonAClickMode);
+    const bool click = clickModeCheckboxA->checkedId() == 1;
+    mTakeControl->setClickMode(Side::A, click);
+    buttonRecordA->setClickMode(click);
 }
 
 void OmvoGeneralController::clickModeBChanged()
 {
-    buttonBClickMode = clickModeCheckboxB->checkedId() == 1;
-    OmvoPrefs::setInt(buttonBClickMode ? 1 : 0, OmvoPrefs::kClickButtonBMode);
-    buttonRecordB->setClickMode(buttonBClickMode);
+    const bool click = clickModeCheckboxB->checkedId() == 1;
+    mTakeControl->setClickMode(Side::B, click);
+    buttonRecordB->setClickMode(click);
 }
 
 void OmvoGeneralController::launchAtUserLoginChanged()

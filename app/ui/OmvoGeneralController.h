@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OmvoAbstractController.h"
+#include "TakeControl.h"
 
 #include <functional>
 
@@ -18,28 +19,29 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
-// The take controller and the General page. It alone knows whether a take runs and for which
-// button; it turns the device buttons and the on-screen record buttons into starts and stops,
-// lets one take run at a time, and hands each take to the audio controller with the mode of the
-// button that started it. It locks the page's mode, encoding and folder controls during a take.
+// The take controller and the General page. It builds and holds the page's controls, hands the
+// device buttons and the on-screen record buttons to the take state machine (TakeControl),
+// which alone knows whether a take runs and for which button, and shows what that says: the lit
+// side, the other side disabled and the page's mode, encoding and folder controls locked during
+// a take.
 class OmvoGeneralController : public OmvoAbstractController
 {
     Q_OBJECT
 
 public:
-    enum RecordingState
-    {
-        Idle = 0,
-        RecordingA = 1,
-        RecordingB = 2
-    };
+    using RecordingState = TakeControl::State;
+    static constexpr RecordingState Idle = TakeControl::Idle;
+    static constexpr RecordingState RecordingA = TakeControl::RecordingA;
+    static constexpr RecordingState RecordingB = TakeControl::RecordingB;
+
     // Builds the page's controls into `page`, which owns the controller, loads them from the
     // settings and starts observing the device notifications.
     OmvoGeneralController(QWidget *page, OmvoAudioController &audioController,
                           OmvoTabController &tabController, Dialogs &dialogs,
                           std::function<void()> refreshRecordingsList);
 
-    int recordingState() const { return mRecordingState; }
+    int recordingState() const { return mTakeControl->state(); }
+    TakeControl &takeControl() { return *mTakeControl; }
 
     // Device notifications.
     void doDeviceAdded(const OmvoNotification &notification);
@@ -94,36 +96,20 @@ public:
     QButtonGroup *clickModeCheckboxB = nullptr;
 
 private:
-    // What differs between the A and the B side of a take.
-    struct Side
-    {
-        RecordingState state;
-        QString modeKey;
-        bool clickMode;
-        OmvoRecButton *button;
-        OmvoImageView *picture;
-        void (OmvoGeneralController::*started)();
-        void (OmvoGeneralController::*stopped)();
-    };
-    Side sideA();
-    Side sideB();
-    Side sideOf(int usage);
-    void recordingStart(const Side &side, int mode);
-    void recordingStop(const Side &side, int mode);
-    void buttonRecordPressed(OmvoRecButton *sender);
-    void onRecordingStarted(OmvoRecButton *otherButton);
-    void onRecordingStopped(OmvoRecButton *otherButton);
+    using Side = TakeControl::Side;
+    OmvoRecButton *buttonOf(Side side) const;
+    OmvoImageView *pictureOf(Side side) const;
+    // Shows the side as the take state machine has it.
+    void showSide(Side side);
+    void onRecordingStarted();
+    void onRecordingStopped();
     void showError(const QString &message);
 
     void buildPage(QWidget *page);
     void awakeFromNib();
-    void observeDevice();
 
-    OmvoAudioController &mAudioController;
     OmvoTabController &mTabController;
     Dialogs &mDialogs;
     std::function<void()> mRefreshRecordingsList;
-    int mRecordingState = Idle;
-    bool buttonAClickMode = false;
-    bool buttonBClickMode = false;
+    TakeControl *mTakeControl = nullptr;
 };

@@ -1,7 +1,8 @@
 // Takes as a user makes them: a umockdev device's buttons and the on-screen record buttons drive
 // the take controller, which captures from the private sound server's pipe source, encodes into
 // the recordings folder and catalogues the recording. Alerts and choosers are answered by
-// ScriptedDialogs; their texts are checked as they stand.
+// ScriptedDialogs; their texts are checked as they stand. The rules of the take state machine
+// alone, case by case, are in TakeControlTest, without widgets.
 #include "AudioTestFiles.h"
 #include "DeviceTestbed.h"
 #include "Log.h"
@@ -11,6 +12,7 @@
 #include "OmvoGeneralController.h"
 #include "OmvoHIDUtils.h"
 #include "OmvoImageView.h"
+#include "OmvoNotification.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecButton.h"
 #include "OmvoRecordingsController.h"
@@ -41,6 +43,8 @@
 #include <gmock/gmock.h>
 #include <sndfile.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <unistd.h>
 #include <vector>
@@ -128,9 +132,33 @@ protected:
     {
         return QTest::qWaitFor([&] { return general->recordingState() == state; }, 5000);
     }
-    void key(uint16_t code, int value) { bed.press(device, {{code, value}}); }
-    // Lets the device service deliver what is on its way, for the checks that nothing happened.
-    static void settle() { QTest::qWait(300); }
+    // How many lines the take controller has logged that end in `tail`.
+    qsizetype loggedCount(const QString &tail) const
+    {
+        return std::count_if(logged.cbegin(), logged.cend(),
+                             [&](const QString &line) { return line.endsWith(tail); });
+    }
+    // Waits until the take controller has logged one more line ending in `tail` than `before`.
+    // It logs every device event it is told of before it acts on it, on the main thread, so a
+    // check after the wait sees what the event did, or that it did nothing.
+    bool waitForLogged(const QString &tail, qsizetype before)
+    {
+        return QTest::qWaitFor([&] { return loggedCount(tail) > before; }, 5000);
+    }
+    // A key event of the device, without waiting for it.
+    void sendKey(uint16_t code, int value) { bed.press(device, {{code, value}}); }
+    // A key event of the device, handled by the take controller when this returns.
+    void key(uint16_t code, int value)
+    {
+        const int usage = code == kKeyA ? kOmvoUsageButtonA : kOmvoUsageButtonB;
+        const QString tail =
+            QStringLiteral("button %1 %2")
+                .arg(usage)
+                .arg(value ? QStringLiteral("pressed") : QStringLiteral("released"));
+        const qsizetype before = loggedCount(tail);
+        sendKey(code, value);
+        EXPECT_TRUE(waitForLogged(tail, before)) << "not handled: " << tail.toStdString();
+    }
 
     QList<Alert> alerts() const
     {
@@ -253,7 +281,6 @@ TEST_F(TakeTest, clickStyleDeviceButtonTogglesOnRelease)
     plugAndStart();
 
     key(kKeyB, 1);
-    settle();
     EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
     key(kKeyB, 0);
     ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingB));
@@ -261,35 +288,11 @@ TEST_F(TakeTest, clickStyleDeviceButtonTogglesOnRelease)
     EXPECT_FALSE(general->buttonRecordA->isEnabled());
     speak();
     key(kKeyB, 1);
-    settle();
     EXPECT_EQ(general->recordingState(), OmvoGeneralController::RecordingB);
     key(kKeyB, 0);
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
     EXPECT_FALSE(isLit('B'));
     EXPECT_EQ(cataloguedPaths().size(), 1);
-}
-
-// When the upload worker fails the take is stopped as its on-screen button would stop it.
-TEST_F(TakeTest, emulateStopPressedStopsTheRunningTake)
-{
-    OmvoPrefs::setInt(0, OmvoPrefs::kButtonBMode);
-    OmvoPrefs::setInt(1, OmvoPrefs::kClickButtonBMode);
-    build();
-    plugAndStart();
-
-    general->emulateStopPressed();
-    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
-    key(kKeyB, 1);
-    key(kKeyB, 0);
-    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingB));
-    speak();
-    general->emulateStopPressed();
-
-    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
-    EXPECT_FALSE(isLit('B'));
-    EXPECT_TRUE(general->buttonRecordA->isEnabled());
-    EXPECT_EQ(cataloguedPaths().size(), 1);
-    EXPECT_THAT(alerts(), IsEmpty());
 }
 
 // A press of B during an A take is ignored, and not done later either.
@@ -308,7 +311,6 @@ TEST_F(TakeTest, buttonBDuringATakeIsIgnoredAndNotQueued)
     key(kKeyB, 0);
     key(kKeyA, 0);
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
-    settle();
 
     EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
     EXPECT_FALSE(isLit('B'));
@@ -341,23 +343,31 @@ TEST_F(TakeTest, unplugDuringATakeDiscardsItWithTheUnpluggedAlert)
 
     // A removal while idle is only logged.
     dialogs.calls.clear();
+    const QString plugged = QStringLiteral("plugged to system");
+    const QString unplugged = QStringLiteral("unplugged from system");
+    qsizetype before = loggedCount(plugged);
     const TestDevice other = bed.plug(Variant::kDeviceLabel, kVendor, kProduct);
-    settle();
+    ASSERT_TRUE(waitForLogged(plugged, before));
+    before = loggedCount(unplugged);
     bed.unplug(other);
-    settle();
+    ASSERT_TRUE(waitForLogged(unplugged, before));
     EXPECT_THAT(alerts(), IsEmpty());
 }
 
-// With "Minimum recording time" 1 a short take is logged and thrown away, a longer one kept.
+// With "Minimum recording time" 1 a take shorter than a second is logged and thrown away, one
+// of a second kept. The take's length is measured on a clock the test moves.
 TEST_F(TakeTest, takeShorterThanTheMinimumIsDiscarded)
 {
     OmvoPrefs::setInt(1, OmvoPrefs::kMinimumRecordingTime);
     OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
     build();
+    std::chrono::steady_clock::time_point now;
+    shell->audioController().setClock([&now] { return now; });
     plugAndStart();
 
     key(kKeyA, 1);
     ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    now += std::chrono::milliseconds(999);
     key(kKeyA, 0);
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
     EXPECT_THAT(cataloguedPaths(), IsEmpty());
@@ -369,7 +379,7 @@ TEST_F(TakeTest, takeShorterThanTheMinimumIsDiscarded)
     key(kKeyA, 1);
     ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
     speak();
-    QTest::qWait(700);
+    now += std::chrono::seconds(1);
     key(kKeyA, 0);
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
     EXPECT_EQ(cataloguedPaths().size(), 1);
@@ -434,7 +444,6 @@ TEST_F(TakeTest, onScreenButtonWantsTheDeviceAsDefaultInput)
 
     key(kKeyA, 1);
     ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
-    QTest::qWait(200);
     // An on-screen stop while the device is not the input leaves the take running.
     QTest::mouseClick(general->buttonRecordA, Qt::LeftButton);
     EXPECT_EQ(general->recordingState(), OmvoGeneralController::RecordingA);
@@ -575,7 +584,7 @@ TEST_F(TakeTest, quitDuringTheSaveDialogKeepsTheTake)
     watchForDialog.start(20);
     // Should the dialog never show, the loop ends all the same and the checks below fail.
     QTimer::singleShot(30000, qApp, &QCoreApplication::quit);
-    QTimer::singleShot(0, [&] { key(kKeyA, 0); });
+    QTimer::singleShot(0, [&] { sendKey(kKeyA, 0); });
     QApplication::exec();
 
     EXPECT_TRUE(dialogShown);
@@ -607,29 +616,6 @@ TEST_F(TakeTest, saveAsIntoAMissingFolderKeepsTheTake)
     EXPECT_EQ(logged.filter(QStringLiteral("encoding the take again")).size(), 1);
 }
 
-// Record and upload is refused before any capture: MP3-only, then no account.
-TEST_F(TakeTest, recordAndUploadIsRefusedWithTheReason)
-{
-    OmvoPrefs::setInt(3, OmvoPrefs::kButtonAMode);
-    OmvoPrefs::setInt(0, OmvoPrefs::kAudioEncoding);
-    build();
-    plugAndStart();
-
-    key(kKeyA, 1);
-    key(kKeyA, 0);
-    settle();
-    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
-    QTest::mousePress(general->buttonRecordA, Qt::LeftButton);
-
-    EXPECT_THAT(alerts(),
-                ElementsAre(Alert{"Error", "Rec and upload function is available for the normal "
-                                           "quality Mp3 recordings only."},
-                            Alert{"Error", "You are not logged in to the upload server."}));
-    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
-    EXPECT_FALSE(isLit('A'));
-    EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
-}
-
 // A stored mode outside 0..3 disables the button: device events and mouse-down do nothing.
 TEST_F(TakeTest, modeOutsideTheRangeDisablesTheButton)
 {
@@ -644,7 +630,6 @@ TEST_F(TakeTest, modeOutsideTheRangeDisablesTheButton)
         key(code, 1);
         key(code, 0);
     }
-    settle();
     for (OmvoRecButton *button : {general->buttonRecordA, general->buttonRecordB}) {
         QTest::mousePress(button, Qt::LeftButton);
         EXPECT_FALSE(button->isPushed());
@@ -662,33 +647,6 @@ TEST_F(TakeTest, modeOutsideTheRangeDisablesTheButton)
     EXPECT_EQ(general->recordingState(), OmvoGeneralController::RecordingA);
     speak();
     QTest::mouseRelease(general->buttonRecordA, Qt::LeftButton);
-    EXPECT_EQ(cataloguedPaths().size(), 1);
-}
-
-// A recordings folder removed while idle: the capture cannot start, which is said with its
-// code, and the next take works once the folder is back.
-TEST_F(TakeTest, removedFolderFailsTheStartAndLeavesTheStateIdle)
-{
-    OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
-    build();
-    plugAndStart();
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-
-    key(kKeyA, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 5000));
-    ASSERT_EQ(alerts().size(), 1);
-    EXPECT_THAT(alerts()[0].message.toStdString(),
-                testing::MatchesRegex("Failed to start recording, error -?[1-9][0-9]*"));
-    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
-    EXPECT_TRUE(advanced->textPrefix->isEnabled());
-    key(kKeyA, 0);
-
-    ASSERT_TRUE(QDir().mkpath(folder));
-    key(kKeyA, 1);
-    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
-    speak();
-    key(kKeyA, 0);
-    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
     EXPECT_EQ(cataloguedPaths().size(), 1);
 }
 
@@ -729,7 +687,6 @@ TEST_F(NoSoundServerTest, startFailsWithTheCodeAndLeavesTheStateIdle)
         key(kKeyA, 1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return alerts().size() == attempt; }, 5000));
         key(kKeyA, 0);
-        settle();
         EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
         EXPECT_FALSE(isLit('A'));
         EXPECT_TRUE(general->buttonRecordB->isEnabled());

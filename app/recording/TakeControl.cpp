@@ -1,0 +1,255 @@
+#include "TakeControl.h"
+
+#include "Dialogs.h"
+#include "Log.h"
+#include "OmvoAudioController.h"
+#include "OmvoNotification.h"
+#include "OmvoNotificationCenter.h"
+#include "OmvoPrefs.h"
+#include "Variant.h"
+
+namespace {
+
+const QString &modeKey(TakeControl::Side side)
+{
+    return side == TakeControl::Side::A ? OmvoPrefs::kButtonAMode : OmvoPrefs::kButtonBMode;
+}
+
+const QString &clickModeKey(TakeControl::Side side)
+{
+    return side == TakeControl::Side::A ? OmvoPrefs::kClickButtonAMode
+                                        : OmvoPrefs::kClickButtonBMode;
+}
+
+} // namespace
+
+TakeControl::TakeControl(OmvoAudioController &audioController, Dialogs &dialogs, QObject *parent)
+    : QObject(parent), mAudioController(audioController), mDialogs(dialogs)
+{
+    // Only the low byte of the stored press style counts.
+    mA.clickMode = (OmvoPrefs::getIntForKey(clickModeKey(Side::A)) & 0xff) != 0;
+    mB.clickMode = (OmvoPrefs::getIntForKey(clickModeKey(Side::B)) & 0xff) != 0;
+    observeDevice();
+}
+
+void TakeControl::observeDevice()
+{
+    OmvoNotificationCenter &center = OmvoNotificationCenter::defaultCenter();
+    center.addObserver(
+        QLatin1String(OmvoDeviceAddedNotification),
+        [this](const OmvoNotification &n) { doDeviceAdded(n); }, this);
+    center.addObserver(
+        QLatin1String(OmvoDeviceRemovedNotification),
+        [this](const OmvoNotification &n) { doDeviceRemoved(n); }, this);
+    center.addObserver(
+        QLatin1String(OmvoButtonPressedNotification),
+        [this](const OmvoNotification &n) { doButtonPressed(n); }, this);
+    center.addObserver(
+        QLatin1String(OmvoButtonReleasedNotification),
+        [this](const OmvoNotification &n) { doButtonReleased(n); }, this);
+}
+
+int TakeControl::mode(Side side)
+{
+    return OmvoPrefs::getIntForKey(modeKey(side));
+}
+
+void TakeControl::setMode(Side side, int mode)
+{
+    OmvoPrefs::setInt(mode, modeKey(side));
+    setPushed(side, false);
+    setLit(side, false);
+}
+
+void TakeControl::setClickMode(Side side, bool click)
+{
+    at(side).clickMode = click;
+    OmvoPrefs::setInt(click ? 1 : 0, clickModeKey(side));
+}
+
+QString TakeControl::deviceNotFoundMessage()
+{
+    return tr("%1 was not found.\nPlug in the device for recording.")
+        .arg(QLatin1String(Variant::kDeviceLabel));
+}
+
+QString TakeControl::deviceUnpluggedMessage()
+{
+    return tr("%1 has been unplugged.\nCurrent recording was cancelled.")
+        .arg(QLatin1String(Variant::kDeviceLabel));
+}
+
+void TakeControl::showError(const QString &message)
+{
+    mDialogs.alert(tr("Error"), message, tr("OK"));
+}
+
+TakeControl::Side TakeControl::sideOfUsage(int usage)
+{
+    // The device reports B as its own usage; every usage but A's counts as B.
+    return usage == kOmvoUsageButtonA ? Side::A : Side::B;
+}
+
+void TakeControl::doDeviceAdded(const OmvoNotification &notification)
+{
+    Log::info(QStringLiteral("Device \"%1\" plugged to system").arg(notification.deviceName()));
+}
+
+void TakeControl::doDeviceRemoved(const OmvoNotification &notification)
+{
+    Log::info(QStringLiteral("Device \"%1\" unplugged from system").arg(notification.deviceName()));
+    // Any catalogue device going away ends the take: which one recorded is not known.
+    if (mState == RecordingA) {
+        Log::info(QStringLiteral("Because of device unplug, aborting recording A"));
+        recordingStop(Side::A, OmvoAudioController::kModeAbort);
+    } else if (mState == RecordingB) {
+        Log::info(QStringLiteral("Because of device unplug, aborting recording B"));
+        recordingStop(Side::B, OmvoAudioController::kModeAbort);
+    } else {
+        return;
+    }
+    showError(deviceUnpluggedMessage());
+}
+
+void TakeControl::doButtonPressed(const OmvoNotification &notification)
+{
+    const int usage = notification.usage();
+    Log::info(QStringLiteral("Device \"%1\" button %2 pressed")
+                  .arg(notification.deviceName())
+                  .arg(usage));
+    // Pressing starts a take in push style only; click style acts on the release.
+    const Side side = sideOfUsage(usage);
+    const int m = mode(side);
+    if (isUsableMode(m) && !at(side).clickMode)
+        recordingStart(side, m);
+}
+
+void TakeControl::doButtonReleased(const OmvoNotification &notification)
+{
+    const int usage = notification.usage();
+    Log::info(QStringLiteral("Device \"%1\" button %2 released")
+                  .arg(notification.deviceName())
+                  .arg(usage));
+    const Side side = sideOfUsage(usage);
+    const int m = mode(side);
+    if (!isUsableMode(m))
+        return;
+    if (at(side).clickMode && !at(side).pushed)
+        recordingStart(side, m);
+    else
+        recordingStop(side, m);
+}
+
+void TakeControl::onScreenAction(Side side, bool pushed)
+{
+    setPushed(side, pushed);
+    // Only the on-screen buttons ask for the device: the device's own buttons record from
+    // whatever the default input is.
+    if (!mAudioController.isDefaultInputOmvo()) {
+        setPushed(side, false);
+        showError(deviceNotFoundMessage());
+        return;
+    }
+    if (pushed)
+        recordingStart(side, mode(side));
+    else
+        recordingStop(side, mode(side));
+}
+
+void TakeControl::recordingStart(Side side, int mode)
+{
+    if (!at(side).enabled || mState != Idle)
+        return;
+    if (mode == OmvoAudioController::kModeUpload && !canRecAndUploadMode()) {
+        setPushed(side, false);
+        return;
+    }
+    const int err = mAudioController.startRecording(mode);
+    if (err != 0) {
+        showError(tr("Failed to start recording, error %1").arg(err));
+        setPushed(side, false);
+        return;
+    }
+    onRecordingStarted(side);
+    mState = recordingState(side);
+    setPushed(side, true);
+    setLit(side, true);
+}
+
+void TakeControl::recordingStop(Side side, int mode)
+{
+    if (!at(side).enabled || mState != recordingState(side))
+        return;
+    // Returns when the take is delivered; until then the take counts as running.
+    mAudioController.stopRecording(mode);
+    setPushed(side, false);
+    setLit(side, false);
+    mState = Idle;
+    onRecordingStopped(side);
+}
+
+bool TakeControl::encodingAllowsUpload()
+{
+    return OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding) == 1;
+}
+
+bool TakeControl::canRecAndUploadMode()
+{
+    QString message;
+    if (!encodingAllowsUpload())
+        message =
+            tr("Rec and upload function is available for the normal quality Mp3 recordings only.");
+    else
+        // No account can be logged in yet, so there is never a user id.
+        message = tr("You are not logged in to the upload server.");
+    showError(message);
+    return false;
+}
+
+void TakeControl::onRecordingStarted(Side side)
+{
+    mControlsLocked = true;
+    setEnabled(other(side), false);
+    emit recordingStarted(side);
+}
+
+void TakeControl::onRecordingStopped(Side side)
+{
+    mControlsLocked = false;
+    setEnabled(other(side), true);
+    emit recordingStopped(side);
+}
+
+void TakeControl::emulateStopPressed()
+{
+    for (const Side side : {Side::A, Side::B}) {
+        if (mState == recordingState(side)) {
+            setPushed(side, false);
+            onScreenAction(side, false);
+        }
+    }
+}
+
+void TakeControl::setPushed(Side side, bool pushed)
+{
+    if (at(side).pushed == pushed)
+        return;
+    at(side).pushed = pushed;
+    emit sideChanged(side);
+}
+
+void TakeControl::setLit(Side side, bool lit)
+{
+    if (at(side).lit == lit)
+        return;
+    at(side).lit = lit;
+    emit sideChanged(side);
+}
+
+void TakeControl::setEnabled(Side side, bool enabled)
+{
+    if (at(side).enabled == enabled)
+        return;
+    at(side).enabled = enabled;
+    emit sideChanged(side);
+}

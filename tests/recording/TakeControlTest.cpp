@@ -1,0 +1,567 @@
+// The take state machine without a window: device notifications posted on the notification
+// centre and on-screen presses as the page passes them drive it, over the real audio controller
+// capturing from the private sound server. The takes hold no sound (what a take holds is
+// TakeTest's matter) but are captured, encoded and catalogued. What the page would show is
+// mirrored from the signals and compared with the state after every step.
+#include "TakeControl.h"
+#include "Log.h"
+#include "OmvoAudioController.h"
+#include "OmvoHIDUtils.h"
+#include "OmvoNotification.h"
+#include "OmvoNotificationCenter.h"
+#include "OmvoPrefs.h"
+#include "OmvoRecordingsManager.h"
+#include "RecordingNames.h"
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+#include "Variant.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+
+#include <gmock/gmock.h>
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+// Texts in the failure messages as text.
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Side = TakeControl::Side;
+using State = TakeControl::State;
+
+namespace {
+
+constexpr int kUsageA = kOmvoUsageButtonA;
+constexpr int kUsageB = kOmvoUsageButtonB;
+
+const QString kMp3Only = QStringLiteral(
+    "Rec and upload function is available for the normal quality Mp3 recordings only.");
+const QString kNotLoggedIn = QStringLiteral("You are not logged in to the upload server.");
+
+QString deviceLabel()
+{
+    return QString::fromLatin1(Variant::kDeviceLabel);
+}
+QString notFoundMessage()
+{
+    return deviceLabel() + QStringLiteral(" was not found.\nPlug in the device for recording.");
+}
+QString unpluggedMessage()
+{
+    return deviceLabel() + QStringLiteral(" has been unplugged.\nCurrent recording was cancelled.");
+}
+
+// Sets the sound server's default input; the device's own source is "mic".
+bool setDefaultSource(const char *name)
+{
+    return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"),
+                                                       QString::fromLatin1(name)}) == 0;
+}
+
+enum class Event
+{
+    Press,        // the device's button of the usage
+    Release,      // the device's button of the usage
+    ScreenPush,   // the on-screen button of the usage's side is pushed
+    ScreenRelease // the on-screen button of the usage's side is released
+};
+
+class TakeControlFixture : public testing::Test
+{
+protected:
+    // What the page shows of a side, as its signals told it.
+    struct Shown
+    {
+        bool pushed = false;
+        bool lit = false;
+        bool enabled = true;
+        bool operator==(const Shown &) const = default;
+    };
+
+    void SetUp() override
+    {
+        Log::setSink([this](Log::Level, const QString &line) { logged << line; });
+        OmvoPrefs::prefs().clear();
+        static int run = 0;
+        folder = TestEnvironment::makeFolder(QStringLiteral("control%1").arg(++run));
+        OmvoPrefs::setString(folder, OmvoPrefs::kRecordedFilesLocation);
+        OmvoPrefs::setInt(0, OmvoPrefs::kMinimumRecordingTime);
+        OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
+        OmvoPrefs::setInt(0, OmvoPrefs::kButtonBMode);
+        OmvoPrefs::setInt(0, OmvoPrefs::kClickButtonAMode);
+        OmvoPrefs::setInt(0, OmvoPrefs::kClickButtonBMode);
+        OmvoPrefs::setInt(0, OmvoPrefs::kAudioEncoding);
+        OmvoRecordingsManager::sharedInstance().clear();
+        // The on-screen buttons ask whether the default input is a device of the catalogue.
+        ASSERT_TRUE(OmvoHIDUtils::loadCatalogue());
+    }
+    void TearDown() override
+    {
+        // A case that failed with its take running must not leave the capture to the next.
+        if (control && control->state() != State::Idle)
+            audio->stopRecording(OmvoAudioController::kModeAbort);
+        control.reset();
+        audio.reset();
+        OmvoHIDUtils::discardCatalogue();
+        Log::setSink(nullptr);
+    }
+
+    // The state machine over the real audio controller, built from the settings as they are.
+    void build()
+    {
+        control.reset();
+        OmvoAudioController::Neighbours neighbours;
+        neighbours.recordingStarted = [this] {
+            ++captureStarts;
+            captureLocked = true;
+        };
+        neighbours.recordingStopped = [this] { captureLocked = false; };
+        neighbours.createOutputPath = [this](int) {
+            const int encoding = OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding);
+            return QStringLiteral("%1/take%2.%3")
+                .arg(folder)
+                .arg(++outputs)
+                .arg(RecordingNames::extensionFor(encoding));
+        };
+        neighbours.refreshRecordingsList = [] {};
+        neighbours.attachFile = [](const QString &) { return 0; };
+        audio = std::make_unique<OmvoAudioController>(std::move(neighbours), dialogs);
+        control = std::make_unique<TakeControl>(*audio, dialogs);
+
+        TakeControl *c = control.get();
+        QObject::connect(c, &TakeControl::sideChanged, [this, c](Side side) {
+            shown(side) = {c->isPushed(side), c->isLit(side), c->isEnabled(side)};
+        });
+        QObject::connect(c, &TakeControl::recordingStarted, [this, c] {
+            ++startedSignals;
+            shownLocked = c->controlsLocked();
+        });
+        QObject::connect(c, &TakeControl::recordingStopped, [this, c] {
+            ++stoppedSignals;
+            shownLocked = c->controlsLocked();
+        });
+    }
+
+    Shown &shown(Side side) { return side == Side::A ? shownA : shownB; }
+    static Side sideOf(int usage) { return usage == kUsageA ? Side::A : Side::B; }
+
+    static void post(const char *name, int usage)
+    {
+        OmvoNotificationCenter::defaultCenter().postNotificationName(
+            QString::fromLatin1(name), OmvoNotification(deviceLabel(), usage));
+    }
+    // Posting is synchronous: the event is handled when this returns.
+    void send(Event event, int usage)
+    {
+        switch (event) {
+        case Event::Press:
+            post(OmvoButtonPressedNotification, usage);
+            break;
+        case Event::Release:
+            post(OmvoButtonReleasedNotification, usage);
+            break;
+        case Event::ScreenPush:
+            control->onScreenAction(sideOf(usage), true);
+            break;
+        case Event::ScreenRelease:
+            control->onScreenAction(sideOf(usage), false);
+            break;
+        }
+    }
+
+    // The state, and what goes with it: the running side pushed and lit, the other side
+    // disabled, the controls and the Advanced page locked; the page shows the same.
+    void expectState(State state)
+    {
+        EXPECT_EQ(control->state(), state);
+        for (const Side side : {Side::A, Side::B}) {
+            const bool running = state == (side == Side::A ? State::RecordingA : State::RecordingB);
+            SCOPED_TRACE(side == Side::A ? "side A" : "side B");
+            EXPECT_EQ(control->isPushed(side), running);
+            EXPECT_EQ(control->isLit(side), running);
+            EXPECT_EQ(control->isEnabled(side), state == State::Idle || running);
+            EXPECT_EQ(shown(side), (Shown{control->isPushed(side), control->isLit(side),
+                                          control->isEnabled(side)}));
+        }
+        EXPECT_EQ(control->controlsLocked(), state != State::Idle);
+        EXPECT_EQ(shownLocked, state != State::Idle);
+        EXPECT_EQ(captureLocked, state != State::Idle);
+    }
+
+    QStringList alerts() const
+    {
+        QStringList result;
+        for (const ScriptedDialogs::Call &call : dialogs.calls) {
+            EXPECT_EQ(call.kind, "alert");
+            EXPECT_EQ(call.title, "Error");
+            result << call.message;
+        }
+        return result;
+    }
+    static QStringList cataloguedPaths() { return OmvoRecordingsManager::sharedInstance().paths(); }
+    QString temporaryFile() const { return folder + QStringLiteral("/_temporary.aiff"); }
+
+    ScriptedDialogs dialogs;
+    QString folder;
+    QStringList logged;
+    std::unique_ptr<OmvoAudioController> audio;
+    std::unique_ptr<TakeControl> control;
+    Shown shownA;
+    Shown shownB;
+    bool shownLocked = false;
+    bool captureLocked = false;
+    int captureStarts = 0;
+    int startedSignals = 0;
+    int stoppedSignals = 0;
+    int outputs = 0;
+};
+
+// The rules of starting and stopping, one event at a time.
+struct Step
+{
+    Event event;
+    int usage;
+    State after;
+};
+
+struct RulesCase
+{
+    const char *name;
+    bool clickA;
+    bool clickB;
+    std::vector<Step> steps;
+    int takes;
+};
+
+void PrintTo(const RulesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TakeRulesTest : public TakeControlFixture, public testing::WithParamInterface<RulesCase>
+{
+};
+
+TEST_P(TakeRulesTest, eventsStartAndStopTakes)
+{
+    const RulesCase &c = GetParam();
+    OmvoPrefs::setInt(c.clickA ? 1 : 0, OmvoPrefs::kClickButtonAMode);
+    // Only the low byte of the stored press style counts.
+    OmvoPrefs::setInt(c.clickB ? 0x101 : 0x100, OmvoPrefs::kClickButtonBMode);
+    build();
+    EXPECT_EQ(control->clickMode(Side::A), c.clickA);
+    EXPECT_EQ(control->clickMode(Side::B), c.clickB);
+    expectState(State::Idle);
+
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        const Step &step = c.steps[i];
+        send(step.event, step.usage);
+        expectState(step.after);
+    }
+    EXPECT_THAT(alerts(), IsEmpty());
+    EXPECT_EQ(cataloguedPaths().size(), c.takes);
+    EXPECT_EQ(captureStarts, c.takes);
+    EXPECT_EQ(startedSignals, c.takes);
+    EXPECT_EQ(stoppedSignals, c.takes);
+    EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+}
+
+constexpr State kIdle = State::Idle;
+constexpr State kA = State::RecordingA;
+constexpr State kB = State::RecordingB;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TakeRulesTest,
+    testing::Values(
+        RulesCase{"PushStyleA",
+                  false,
+                  false,
+                  {{Event::Press, kUsageA, kA}, {Event::Release, kUsageA, kIdle}},
+                  1},
+        RulesCase{"PushStyleB",
+                  false,
+                  false,
+                  {{Event::Press, kUsageB, kB}, {Event::Release, kUsageB, kIdle}},
+                  1},
+        // Every usage but A's is B.
+        RulesCase{
+            "OtherUsageIsB", false, false, {{Event::Press, 7, kB}, {Event::Release, 7, kIdle}}, 1},
+        RulesCase{"ClickStyleTogglesOnRelease",
+                  true,
+                  false,
+                  {{Event::Press, kUsageA, kIdle},
+                   {Event::Release, kUsageA, kA},
+                   {Event::Press, kUsageA, kA},
+                   {Event::Release, kUsageA, kIdle}},
+                  1},
+        // B during an A take is ignored, and not done after it either.
+        RulesCase{"OtherSideIgnoredAndNotQueued",
+                  false,
+                  false,
+                  {{Event::Press, kUsageA, kA},
+                   {Event::Press, kUsageB, kA},
+                   {Event::Release, kUsageB, kA},
+                   {Event::Release, kUsageA, kIdle}},
+                  1},
+        RulesCase{"OtherSideInClickStyleIgnored",
+                  false,
+                  true,
+                  {{Event::Press, kUsageB, kIdle},
+                   {Event::Release, kUsageB, kB},
+                   {Event::Press, kUsageA, kB},
+                   {Event::Release, kUsageA, kB},
+                   {Event::Press, kUsageB, kB},
+                   {Event::Release, kUsageB, kIdle}},
+                  1},
+        // A second start of the running side starts no second capture.
+        RulesCase{"SameSideStartDuringItsTakeIgnored",
+                  false,
+                  false,
+                  {{Event::Press, kUsageA, kA},
+                   {Event::ScreenPush, kUsageA, kA},
+                   {Event::Press, kUsageA, kA},
+                   {Event::Release, kUsageA, kIdle}},
+                  1},
+        RulesCase{"OnScreenStartAndStop",
+                  false,
+                  false,
+                  {{Event::ScreenPush, kUsageB, kB}, {Event::ScreenRelease, kUsageB, kIdle}},
+                  1},
+        RulesCase{"StopsWhileIdleDoNothing",
+                  false,
+                  true,
+                  {{Event::Release, kUsageA, kIdle}, {Event::ScreenRelease, kUsageB, kIdle}},
+                  0},
+        // The device's button and the on-screen button of a side stop each other's takes.
+        RulesCase{"DeviceStartOnScreenStop",
+                  false,
+                  false,
+                  {{Event::Press, kUsageA, kA},
+                   {Event::ScreenRelease, kUsageA, kIdle},
+                   {Event::Release, kUsageA, kIdle}},
+                  1},
+        RulesCase{"OnScreenStartClickStyleDeviceStop",
+                  true,
+                  false,
+                  {{Event::ScreenPush, kUsageA, kA}, {Event::Release, kUsageA, kIdle}},
+                  1}),
+    [](const testing::TestParamInfo<RulesCase> &instance) { return instance.param.name; });
+
+using TakeControlTest = TakeControlFixture;
+
+// A mode outside 0..3 (the -1 of an empty selection included) makes the side take no device
+// events, in either press style, and an on-screen release finds no take to stop.
+TEST_F(TakeControlTest, modesOutsideTheRangeTakeNoEvents)
+{
+    for (const int mode : {4, 7, -1, INT_MIN}) {
+        for (const bool click : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " click " << click);
+            OmvoPrefs::setInt(mode, OmvoPrefs::kButtonAMode);
+            OmvoPrefs::setInt(mode, OmvoPrefs::kButtonBMode);
+            OmvoPrefs::setInt(click, OmvoPrefs::kClickButtonAMode);
+            OmvoPrefs::setInt(click, OmvoPrefs::kClickButtonBMode);
+            build();
+            EXPECT_FALSE(TakeControl::isUsableMode(TakeControl::mode(Side::A)));
+            for (const int usage : {kUsageA, kUsageB}) {
+                for (const Event event : {Event::Press, Event::Release, Event::Press,
+                                          Event::Release, Event::ScreenRelease}) {
+                    send(event, usage);
+                    expectState(State::Idle);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(captureStarts, 0);
+    EXPECT_THAT(alerts(), IsEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+}
+
+// A capture that cannot start is said with its code; the side is released and idle, and the
+// next press starts again.
+TEST_F(TakeControlTest, startFailureLeavesTheSideIdle)
+{
+    build();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    send(Event::Press, kUsageA);
+    expectState(State::Idle);
+    send(Event::Release, kUsageA);
+    send(Event::ScreenPush, kUsageB);
+    expectState(State::Idle);
+    const QStringList messages = alerts();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_THAT(messages[0].toStdString(),
+                testing::MatchesRegex("Failed to start recording, error -?[1-9][0-9]*"));
+    EXPECT_EQ(messages[1], messages[0]);
+    EXPECT_EQ(captureStarts, 2);
+    EXPECT_EQ(startedSignals, 0);
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    send(Event::Press, kUsageA);
+    expectState(State::RecordingA);
+    send(Event::Release, kUsageA);
+    expectState(State::Idle);
+    EXPECT_EQ(cataloguedPaths().size(), 1);
+}
+
+// A device going away during a take discards the take of either side and says so; while idle
+// it is only logged.
+TEST_F(TakeControlTest, unplugAbortsTheTakeWithTheAlert)
+{
+    build();
+    for (const int usage : {kUsageA, kUsageB}) {
+        const char *letter = usage == kUsageA ? "A" : "B";
+        SCOPED_TRACE(letter);
+        dialogs.calls.clear();
+        send(Event::Press, usage);
+        expectState(usage == kUsageA ? State::RecordingA : State::RecordingB);
+        post(OmvoDeviceRemovedNotification, 0);
+        expectState(State::Idle);
+        EXPECT_THAT(alerts(), ElementsAre(unpluggedMessage()));
+        EXPECT_THAT(logged, testing::Contains(
+                                QStringLiteral("Because of device unplug, aborting recording %1")
+                                    .arg(QLatin1String(letter))));
+        // The capture file stays until the next take replaces it.
+        EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
+        // The release that follows finds no take.
+        send(Event::Release, usage);
+        expectState(State::Idle);
+    }
+    EXPECT_THAT(cataloguedPaths(), IsEmpty());
+    EXPECT_EQ(stoppedSignals, 2);
+
+    dialogs.calls.clear();
+    logged.clear();
+    post(OmvoDeviceAddedNotification, 0);
+    post(OmvoDeviceRemovedNotification, 0);
+    expectState(State::Idle);
+    EXPECT_THAT(alerts(), IsEmpty());
+    const QString label = deviceLabel();
+    EXPECT_THAT(logged,
+                ElementsAre(QStringLiteral("Device \"%1\" plugged to system").arg(label),
+                            QStringLiteral("Device \"%1\" unplugged from system").arg(label)));
+}
+
+struct UploadCase
+{
+    int encoding;
+    QString message;
+};
+
+class RecAndUploadTest : public TakeControlFixture, public testing::WithParamInterface<UploadCase>
+{
+};
+
+// Record and upload is refused before any capture, from the device and on screen: MP3 of
+// normal quality only, and then no account is logged in.
+TEST_P(RecAndUploadTest, refusedWithTheReason)
+{
+    const UploadCase &c = GetParam();
+    OmvoPrefs::setInt(3, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(3, OmvoPrefs::kButtonBMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kClickButtonBMode);
+    OmvoPrefs::setInt(c.encoding, OmvoPrefs::kAudioEncoding);
+    build();
+
+    send(Event::Press, kUsageA);
+    expectState(State::Idle);
+    send(Event::Release, kUsageA);
+    send(Event::Release, kUsageB);
+    expectState(State::Idle);
+    send(Event::ScreenPush, kUsageA);
+    expectState(State::Idle);
+    EXPECT_FALSE(control->canRecAndUploadMode());
+
+    EXPECT_THAT(alerts(), ElementsAre(c.message, c.message, c.message, c.message));
+    EXPECT_EQ(captureStarts, 0);
+    EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, RecAndUploadTest,
+                         testing::Values(UploadCase{0, kMp3Only}, UploadCase{2, kMp3Only},
+                                         UploadCase{3, kMp3Only}, UploadCase{7, kMp3Only},
+                                         UploadCase{1, kNotLoggedIn}));
+
+// When the upload worker fails the take is stopped as its on-screen button would stop it.
+TEST_F(TakeControlTest, emulateStopPressedStopsTheRunningTake)
+{
+    OmvoPrefs::setInt(1, OmvoPrefs::kClickButtonBMode);
+    build();
+
+    control->emulateStopPressed();
+    expectState(State::Idle);
+    send(Event::Release, kUsageB);
+    expectState(State::RecordingB);
+    control->emulateStopPressed();
+    expectState(State::Idle);
+    EXPECT_EQ(cataloguedPaths().size(), 1);
+    EXPECT_THAT(alerts(), IsEmpty());
+}
+
+// The on-screen buttons record only from the device as the default input; the device's buttons
+// from any input. An on-screen stop, or the upload worker's, while the device is not the input
+// leaves the take running, released on screen but lit.
+TEST_F(TakeControlTest, onScreenButtonsWantTheDeviceAsDefaultInput)
+{
+    build();
+    // The server serves the whole test program: its default input is put back whatever happens.
+    const auto restore = qScopeGuard([] { setDefaultSource("mic"); });
+    ASSERT_TRUE(setDefaultSource("spk.monitor"));
+
+    send(Event::ScreenPush, kUsageA);
+    expectState(State::Idle);
+    EXPECT_THAT(alerts(), ElementsAre(notFoundMessage()));
+
+    send(Event::Press, kUsageA);
+    expectState(State::RecordingA);
+    send(Event::ScreenRelease, kUsageA);
+    control->emulateStopPressed();
+    EXPECT_EQ(control->state(), State::RecordingA);
+    EXPECT_FALSE(control->isPushed(Side::A));
+    EXPECT_FALSE(shownA.pushed);
+    EXPECT_TRUE(control->isLit(Side::A));
+    EXPECT_FALSE(control->isEnabled(Side::B));
+    EXPECT_THAT(alerts(), ElementsAre(notFoundMessage(), notFoundMessage(), notFoundMessage()));
+
+    send(Event::Release, kUsageA);
+    expectState(State::Idle);
+    EXPECT_EQ(cataloguedPaths().size(), 1);
+}
+
+// A new mode is stored and releases the side; a new press style is stored and used.
+TEST_F(TakeControlTest, settingsOfASide)
+{
+    build();
+    control->setMode(Side::B, 2);
+    EXPECT_EQ(OmvoPrefs::getIntForKey(OmvoPrefs::kButtonBMode), 2);
+    EXPECT_EQ(TakeControl::mode(Side::B), 2);
+
+    control->setClickMode(Side::A, true);
+    EXPECT_EQ(OmvoPrefs::getIntForKey(OmvoPrefs::kClickButtonAMode), 1);
+    send(Event::Press, kUsageA);
+    expectState(State::Idle);
+    send(Event::Release, kUsageA);
+    expectState(State::RecordingA);
+    send(Event::Release, kUsageA);
+    expectState(State::Idle);
+
+    control->setClickMode(Side::A, false);
+    EXPECT_EQ(OmvoPrefs::getIntForKey(OmvoPrefs::kClickButtonAMode), 0);
+    send(Event::Press, kUsageA);
+    expectState(State::RecordingA);
+    send(Event::Release, kUsageA);
+    expectState(State::Idle);
+    EXPECT_EQ(cataloguedPaths().size(), 2);
+}
+
+} // namespace
