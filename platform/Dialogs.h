@@ -5,17 +5,17 @@
 #include <optional>
 
 // Every modal alert, question and file chooser of the programs goes through this interface, so
-// that tests can answer them without windows. Callers pass the English texts; an implementation
-// that shows them translates them through the application's localisation table, brings the
-// application to the front first and marks the dialog as a modal moment (ModalMoment).
+// that tests can answer them without windows. Callers pass the texts translated where they are
+// written (tr()); an implementation shows them as given, brings the application to the front
+// first and marks the dialog as a modal moment (ModalMoment).
 class Dialogs
 {
 public:
     virtual ~Dialogs() = default;
 
-    // A message with one button.
+    // A message with one button; without a button text it is the translated "OK".
     virtual void alert(const QString &title, const QString &message,
-                       const QString &button = QStringLiteral("OK")) = 0;
+                       const QString &button = QString()) = 0;
     // True when the user chose the yes button.
     virtual bool question(const QString &title, const QString &message, const QString &yes,
                           const QString &no) = 0;

@@ -11,6 +11,7 @@
 #include "QuitWatch.h"
 #include "RecordingNames.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -204,8 +205,8 @@ int OmvoAudioController::postprocessRecAndSave(const QString &tempPath)
     const QString ext =
         RecordingNames::extensionFor(OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding));
     Dialogs::Chooser chooser;
-    chooser.prompt = QStringLiteral("Save");
-    chooser.message = QStringLiteral("Save the recording");
+    chooser.prompt = QCoreApplication::translate("OmvoAudioController", "Save");
+    chooser.message = QCoreApplication::translate("OmvoAudioController", "Save the recording");
     chooser.folder = OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation);
     chooser.nameFilter = QStringLiteral("%1 (*.%2)").arg(ext.toUpper(), ext);
     QString proposed;
@@ -227,10 +228,13 @@ int OmvoAudioController::postprocessRecAndSave(const QString &tempPath)
 
 bool OmvoAudioController::confirmReplace(const QString &path)
 {
-    return mDialogs.question(QStringLiteral("Replace"),
-                             QStringLiteral("\"%1\" already exists. Do you want to replace it?")
-                                 .arg(QFileInfo(path).fileName()),
-                             QStringLiteral("Replace"), QStringLiteral("Cancel"));
+    const auto text = [](const char *english) {
+        return QCoreApplication::translate("OmvoAudioController", english);
+    };
+    return mDialogs.question(
+        text("Replace"),
+        text("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()),
+        text("Replace"), text("Cancel"));
 }
 
 int OmvoAudioController::postprocessRecAndUpload(const QString &)

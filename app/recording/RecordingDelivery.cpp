@@ -7,6 +7,7 @@
 #include "OmvoRecordingsManager.h"
 #include "RecordingNames.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -60,13 +61,12 @@ int RecordingDelivery::openInQTPlayer(const QString &path)
 
 bool RecordingDelivery::deleteRecordings(const QList<OmvoRecordingPtr> &recordings)
 {
-    // Dialogs translates its texts when it shows them; marked here so that they are found.
     if (!mDialogs.question(
             QStringLiteral(" "),
-            QStringLiteral(QT_TRANSLATE_NOOP(
-                "Dialogs", "Are you sure you want to delete these files permanently?")),
-            QStringLiteral(QT_TRANSLATE_NOOP("Dialogs", "Yes")),
-            QStringLiteral(QT_TRANSLATE_NOOP("Dialogs", "No"))))
+            QCoreApplication::translate("RecordingDelivery",
+                                        "Are you sure you want to delete these files permanently?"),
+            QCoreApplication::translate("RecordingDelivery", "Yes"),
+            QCoreApplication::translate("RecordingDelivery", "No")))
         return false;
 
     for (auto rec = recordings.crbegin(); rec != recordings.crend(); ++rec) {

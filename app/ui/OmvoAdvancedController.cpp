@@ -156,8 +156,8 @@ void OmvoAdvancedController::choosePathToExecutable()
 {
     const QString current = OmvoPrefs::getTextForKey(OmvoPrefs::kPathToExecutable);
     Dialogs::Chooser chooser;
-    chooser.prompt = QStringLiteral("Choose");
-    chooser.message = QStringLiteral("Choose the external MP3 encoder");
+    chooser.prompt = tr("Choose");
+    chooser.message = tr("Choose the external MP3 encoder");
     chooser.folder = current.isEmpty() ? QDir::homePath() : QFileInfo(current).path();
     const std::optional<QString> chosen = mDialogs.chooseFile(chooser);
     if (!chosen)

@@ -46,15 +46,17 @@ void OmvoRecordingsController::buildPage(QWidget *page)
         const char *tip;
     };
     const ButtonSetup buttons[] = {
-        {&buttonAttachSelectedFiles, "btnAttach", "Attach the selected files to a new e-mail"},
-        {&buttonDeleteSelectedFiles, "btnDelete", "Move the selected files to the trash"},
-        {&buttonCopyLink, "btnCopyLink", "Copy the link of the selected recording"},
-        {&buttonUploadSelectedFiles, "btnUpload", "Upload the selected recording"},
+        {&buttonAttachSelectedFiles, "btnAttach",
+         QT_TR_NOOP("Attach the selected files to a new e-mail")},
+        {&buttonDeleteSelectedFiles, "btnDelete",
+         QT_TR_NOOP("Move the selected files to the trash")},
+        {&buttonCopyLink, "btnCopyLink", QT_TR_NOOP("Copy the link of the selected recording")},
+        {&buttonUploadSelectedFiles, "btnUpload", QT_TR_NOOP("Upload the selected recording")},
         {&buttonDeleteUploadFiles, "btnDeleteUpload",
-         "Remove the selected recording from the server"},
-        {&buttonEdit, "btnEdit", "Open the selected recording's page on the server"},
-        {&buttonSync, "btnSync", "Synchronise with the server"},
-        {&buttonRefresh, "btnRefresh", "Refresh the list"},
+         QT_TR_NOOP("Remove the selected recording from the server")},
+        {&buttonEdit, "btnEdit", QT_TR_NOOP("Open the selected recording's page on the server")},
+        {&buttonSync, "btnSync", QT_TR_NOOP("Synchronise with the server")},
+        {&buttonRefresh, "btnRefresh", QT_TR_NOOP("Refresh the list")},
     };
     auto *row = new QHBoxLayout;
     for (const ButtonSetup &setup : buttons) {

@@ -149,11 +149,10 @@ void OmvoTabController::aboutOmvoMonitor()
 
 void OmvoTabController::showHelp()
 {
-    mDialogs.alert(
-        QStringLiteral("Help"),
-        QStringLiteral("Press button A or B of the device to record a message; each button does "
-                       "what its mode on the General page says. The Recordings page lists your "
-                       "recordings, the Advanced page sets how files are named and encoded."));
+    mDialogs.alert(tr("Help"),
+                   tr("Press button A or B of the device to record a message; each button does "
+                      "what its mode on the General page says. The Recordings page lists your "
+                      "recordings, the Advanced page sets how files are named and encoded."));
 }
 
 void OmvoTabController::tabRecordings()

@@ -9,11 +9,6 @@
 
 namespace {
 
-QString translated(const QString &english)
-{
-    return QCoreApplication::translate("Dialogs", english.toUtf8().constData());
-}
-
 // The programs live in the tray and may have no window in front: the dialog itself is raised
 // and activated so that it does not open behind other applications.
 int runInFront(QDialog &dialog)
@@ -29,9 +24,9 @@ int runInFront(QDialog &dialog)
 std::optional<QString> runChooser(QFileDialog &dialog, const Dialogs::Chooser &chooser)
 {
     if (!chooser.prompt.isEmpty())
-        dialog.setLabelText(QFileDialog::Accept, translated(chooser.prompt));
+        dialog.setLabelText(QFileDialog::Accept, chooser.prompt);
     if (!chooser.message.isEmpty())
-        dialog.setWindowTitle(translated(chooser.message));
+        dialog.setWindowTitle(chooser.message);
     if (runInFront(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();
@@ -41,17 +36,18 @@ std::optional<QString> runChooser(QFileDialog &dialog, const Dialogs::Chooser &c
 
 void WidgetDialogs::alert(const QString &title, const QString &message, const QString &button)
 {
-    QMessageBox box(QMessageBox::NoIcon, translated(title), translated(message));
-    box.addButton(translated(button), QMessageBox::AcceptRole);
+    QMessageBox box(QMessageBox::NoIcon, title, message);
+    box.addButton(button.isEmpty() ? QCoreApplication::translate("Dialogs", "OK") : button,
+                  QMessageBox::AcceptRole);
     runInFront(box);
 }
 
 bool WidgetDialogs::question(const QString &title, const QString &message, const QString &yes,
                              const QString &no)
 {
-    QMessageBox box(QMessageBox::Question, translated(title), translated(message));
-    QPushButton *yesButton = box.addButton(translated(yes), QMessageBox::YesRole);
-    box.addButton(translated(no), QMessageBox::NoRole);
+    QMessageBox box(QMessageBox::Question, title, message);
+    QPushButton *yesButton = box.addButton(yes, QMessageBox::YesRole);
+    box.addButton(no, QMessageBox::NoRole);
     box.setDefaultButton(yesButton);
     runInFront(box);
     return box.clickedButton() == yesButton;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <optional>
@@ -19,20 +20,22 @@ public:
         QString title;
         QString message;
         Chooser chooser;
+        // The texts of the buttons, for an alert or a question.
+        QStringList buttons;
     };
 
     QList<Call> calls;
     std::deque<bool> answers;
     std::deque<std::optional<QString>> paths;
 
-    void alert(const QString &title, const QString &message, const QString &) override
+    void alert(const QString &title, const QString &message, const QString &button) override
     {
-        calls.append({QStringLiteral("alert"), title, message, {}});
+        calls.append({QStringLiteral("alert"), title, message, {}, {button}});
     }
-    bool question(const QString &title, const QString &message, const QString &,
-                  const QString &) override
+    bool question(const QString &title, const QString &message, const QString &yes,
+                  const QString &no) override
     {
-        calls.append({QStringLiteral("question"), title, message, {}});
+        calls.append({QStringLiteral("question"), title, message, {}, {yes, no}});
         return take(answers).value_or(false);
     }
     std::optional<QString> chooseFolder(const Chooser &chooser) override
@@ -59,7 +62,7 @@ private:
     }
     std::optional<QString> chosen(const QString &kind, const Chooser &chooser)
     {
-        calls.append({kind, {}, {}, chooser});
+        calls.append({kind, {}, {}, chooser, {}});
         return take(paths).value_or(std::nullopt);
     }
 };
