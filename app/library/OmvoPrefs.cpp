@@ -1,18 +1,15 @@
 #include "OmvoPrefs.h"
 
-#include "KeyringPassword.h"
-#include "Log.h"
+#include "LoginItems.h"
 #include "Variant.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTimeZone>
 #include <QtEndian>
 
 #include <zlib.h>
 
 #include <array>
-#include <mutex>
 
 namespace {
 
@@ -82,40 +79,6 @@ QVariantMap buildDefaults()
 QVariant valueOf(const QString &key)
 {
     return OmvoPrefs::prefs().value(key, OmvoPrefs::registeredDefaults().value(key));
-}
-
-// The password as this process knows it. When no keyring could take it, it is kept here for
-// the running process only and never written anywhere.
-struct SessionPassword
-{
-    std::mutex mutex;
-    bool loaded = false;
-    bool inKeyring = false;
-    QString text;
-
-    void set(const QString &value, bool keyringHoldsIt)
-    {
-        loaded = true;
-        text = value;
-        inKeyring = keyringHoldsIt && !value.isEmpty();
-    }
-};
-SessionPassword &sessionPassword()
-{
-    static SessionPassword session;
-    return session;
-}
-
-void logSessionOnly(const QString &reason)
-{
-    Log::warning(QStringLiteral("The keyring is not reachable (%1): the password is kept for "
-                                "this session only")
-                     .arg(reason));
-}
-
-KeyringPassword keyring()
-{
-    return KeyringPassword(QLatin1String(Variant::kMonitorName));
 }
 
 } // namespace
@@ -274,133 +237,22 @@ QString OmvoPrefs::zUncompress(const QByteArray &data)
     return text;
 }
 
-QString OmvoPrefs::password()
-{
-    SessionPassword &session = sessionPassword();
-    std::lock_guard lock(session.mutex);
-    if (session.loaded)
-        return session.text;
-
-    QSettings &settings = prefs();
-    if (settings.contains(kPassword)) {
-        // A password from an older settings file moves into the keyring once. Until a keyring
-        // takes it, it stays where it was, so that it is not lost.
-        const QString legacy = zUncompress(settings.value(kPassword).toByteArray());
-        if (const auto error = keyring().write(legacy)) {
-            logSessionOnly(*error);
-            session.set(legacy, false);
-            return legacy;
-        }
-        settings.remove(kPassword);
-        settings.sync();
-        session.set(legacy, true);
-        return legacy;
-    }
-
-    const KeyringPassword::Result stored = keyring().read();
-    switch (stored.status) {
-    case KeyringPassword::Status::Ok:
-        session.set(stored.text, true);
-        break;
-    case KeyringPassword::Status::NotFound:
-        session.set(QString(), false);
-        break;
-    case KeyringPassword::Status::Unreachable:
-        logSessionOnly(stored.error);
-        session.set(QString(), false);
-        break;
-    }
-    return session.text;
-}
-
-void OmvoPrefs::setPassword(const QString &text)
-{
-    SessionPassword &session = sessionPassword();
-    std::lock_guard lock(session.mutex);
-    // The user replaced it: an older value in the settings file is stale either way.
-    prefs().remove(kPassword);
-    if (const auto error = keyring().write(text)) {
-        logSessionOnly(*error);
-        session.set(text, false);
-        return;
-    }
-    session.set(text, true);
-}
-
-OmvoPrefs::PasswordState OmvoPrefs::passwordState()
-{
-    const QString text = password();
-    SessionPassword &session = sessionPassword();
-    std::lock_guard lock(session.mutex);
-    if (text.isEmpty())
-        return PasswordState::NotSet;
-    return session.inKeyring ? PasswordState::InKeyring : PasswordState::SessionOnly;
-}
-
-void OmvoPrefs::reloadPassword()
-{
-    SessionPassword &session = sessionPassword();
-    std::lock_guard lock(session.mutex);
-    session.loaded = false;
-    session.inKeyring = false;
-    session.text.clear();
-}
-
-namespace {
-QString &applicationPathOverride()
-{
-    static QString path;
-    return path;
-}
-} // namespace
-
-QString OmvoPrefs::applicationPath()
-{
-    if (!applicationPathOverride().isEmpty())
-        return applicationPathOverride();
-    // The main program sits in the same folder as every program of the package.
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return QFileInfo(self).absolutePath() + QLatin1Char('/') + QLatin1String(Variant::kMonitorName);
-}
-
-void OmvoPrefs::setApplicationPath(const QString &path)
-{
-    applicationPathOverride() = path;
-}
-
 bool OmvoPrefs::isInLoginItems(const LoginItemList &list)
 {
-    const QString self = applicationPath();
-    for (const LoginItem &item : list) {
-        if (item.path == self)
-            return true;
-    }
-    return false;
+    return LoginItems().isInLoginItems(list);
 }
 
 void OmvoPrefs::addAppToLoginItems(LoginItemList &list)
 {
-    list.append({applicationPath(), false, QString()});
+    LoginItems().addAppToLoginItems(list);
 }
 
 void OmvoPrefs::removeAppFromLoginItems(LoginItemList &list)
 {
-    const QString name = QFileInfo(applicationPath()).fileName();
-    for (qsizetype i = list.size() - 1; i >= 0; --i) {
-        if (QFileInfo(list.at(i).path).fileName() == name)
-            list.removeAt(i);
-    }
+    LoginItems().removeAppFromLoginItems(list);
 }
 
-void OmvoPrefs::setAutoLaunch(bool flag, const AutostartFolder &folder)
+void OmvoPrefs::setAutoLaunch(bool flag)
 {
-    LoginItemList items = folder.read();
-    if (isInLoginItems(items) == flag)
-        return;
-    removeAppFromLoginItems(items);
-    if (flag)
-        addAppToLoginItems(items);
-    if (!folder.write(items))
-        Log::warning(
-            QStringLiteral("Could not update the autostart folder %1").arg(folder.folder()));
+    LoginItems().setAutoLaunch(flag);
 }

@@ -84,24 +84,9 @@ public:
     static QByteArray zCompress(const QString &text);
     static QString zUncompress(const QByteArray &data);
 
-    // The account password lives in the desktop keyring, never in the settings file.
-    enum class PasswordState
-    {
-        NotSet,
-        InKeyring,
-        SessionOnly
-    };
-    static QString password();
-    static void setPassword(const QString &text);
-    static PasswordState passwordState();
-    // Forgets what this process knows of the password; the next read asks the keyring again.
-    static void reloadPassword();
-
-    // Login items: the user's autostart entries seen as an ordered list.
-    static QString applicationPath();
-    static void setApplicationPath(const QString &path);
+    // The login items of this application, as LoginItems() sees them.
     static bool isInLoginItems(const LoginItemList &list);
     static void addAppToLoginItems(LoginItemList &list);
     static void removeAppFromLoginItems(LoginItemList &list);
-    static void setAutoLaunch(bool flag, const AutostartFolder &folder = AutostartFolder());
+    static void setAutoLaunch(bool flag);
 };
