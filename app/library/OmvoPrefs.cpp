@@ -3,77 +3,90 @@
 #include "LoginItems.h"
 #include "Variant.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTimeZone>
 #include <QtEndian>
 
 #include <zlib.h>
 
-#include <array>
+#include <algorithm>
+#include <string_view>
 
 namespace {
 
 using Kind = OmvoPrefs::Kind;
 
-constexpr std::array<OmvoPrefs::KeyInfo, 21> kKeys{{
-    {"RecordedFilesLocation", Kind::String},
-    {"AudioEncoding", Kind::Integer},
-    {"ButtonAMode", Kind::Integer},
-    {"ButtonBMode", Kind::Integer},
-    {"LaunchAtUserLogin", Kind::Boolean},
-    {"ClickButtonAMode", Kind::Boolean},
-    {"ClickButtonBMode", Kind::Boolean},
-    {"Use external MP3 encoder", Kind::Boolean},
-    {"Path to executable", Kind::String},
-    {"Additional parameters", Kind::String},
-    {"File name prefix", Kind::String},
-    {"File name format", Kind::Integer},
-    {"Minimum recording time", Kind::Integer},
-    {"Last time checked update", Kind::Date},
-    {"Server host name", Kind::String},
-    {"User name", Kind::String},
-    {"Password", Kind::Data},
-    {"Link preference", Kind::String},
-    {"Insert new line", Kind::Boolean},
-    {"Do preview", Kind::Boolean},
-    {"List of recordings", Kind::Array},
-}};
+#define OMVO_PREFS_KEY_INFO(constant, key, kind, byDefault) {key, Kind::kind, byDefault},
+constexpr OmvoPrefs::KeyInfo kKeys[] = {OMVO_PREFS_TABLE(OMVO_PREFS_KEY_INFO)};
+#undef OMVO_PREFS_KEY_INFO
 
-// The sharing service's own host; users of another server set theirs on the server page.
-const QString kDefaultServerHost = QStringLiteral("www.kwibbel.com");
+// A default that does not fit its kind would be registered as a value of another type.
+constexpr bool hasDefaultOfItsKind(const OmvoPrefs::KeyInfo &info)
+{
+    switch (info.kind) {
+    case Kind::Integer:
+        return info.byDefault.text == nullptr;
+    case Kind::Boolean:
+        return info.byDefault.text == nullptr &&
+               (info.byDefault.number == 0 || info.byDefault.number == 1);
+    case Kind::String:
+        return info.byDefault.text != nullptr;
+    case Kind::Data:
+    case Kind::Date:
+    case Kind::Array:
+        return info.byDefault.text == nullptr && info.byDefault.number == 0;
+    }
+    return false;
+}
+static_assert(std::ranges::all_of(kKeys, hasDefaultOfItsKind));
+
+constexpr bool keysAreUnique()
+{
+    for (auto a = std::begin(kKeys); a != std::end(kKeys); ++a) {
+        for (auto b = a + 1; b != std::end(kKeys); ++b) {
+            if (std::string_view(a->key) == std::string_view(b->key))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(keysAreUnique());
 
 // Larger "lengths" can only come from a damaged value; refuse them rather than allocate.
 constexpr quint32 kMaxUncompressedBytes = 1u << 24;
 
+QVariant defaultOf(const OmvoPrefs::KeyInfo &info)
+{
+    switch (info.kind) {
+    case Kind::Integer:
+        return info.byDefault.number;
+    case Kind::Boolean:
+        return info.byDefault.number != 0;
+    case Kind::String: {
+        // Only the texts marked in the table have translations; the others come back as they are.
+        const QString text = QCoreApplication::translate("OmvoPrefs", info.byDefault.text);
+        if (text.startsWith(QLatin1String("~/")))
+            return QDir::homePath() + text.mid(1);
+        return text;
+    }
+    case Kind::Data:
+        return OmvoPrefs::zCompress(QString());
+    case Kind::Date:
+        // The distant past: the update check has never run.
+        return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+    case Kind::Array:
+        return QStringList();
+    }
+    return QVariant();
+}
+
 QVariantMap buildDefaults()
 {
-    const QString home = QDir::homePath();
-    return {
-        {OmvoPrefs::kRecordedFilesLocation, QStringLiteral("%1/Desktop").arg(home)},
-        {OmvoPrefs::kAudioEncoding, 1},
-        {OmvoPrefs::kButtonAMode, 1},
-        {OmvoPrefs::kButtonBMode, 2},
-        {OmvoPrefs::kLaunchAtUserLogin, true},
-        {OmvoPrefs::kClickButtonAMode, false},
-        {OmvoPrefs::kClickButtonBMode, true},
-        {OmvoPrefs::kUseExternalEncoder, false},
-        {OmvoPrefs::kPathToExecutable, QString()},
-        {OmvoPrefs::kAdditionalParameters, QString()},
-        {OmvoPrefs::kFileNamePrefix, QStringLiteral("vm")},
-        {OmvoPrefs::kFileNameFormat, 0},
-        {OmvoPrefs::kMinimumRecordingTime, 1},
-        // The distant past: the update check has never run.
-        {OmvoPrefs::kLastTimeCheckedUpdate,
-         QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc())},
-        {OmvoPrefs::kServerHostName, kDefaultServerHost},
-        {OmvoPrefs::kUserName, QString()},
-        {OmvoPrefs::kPassword, OmvoPrefs::zCompress(QString())},
-        {OmvoPrefs::kLinkPreference,
-         QStringLiteral("Please, listen to my spoken Omvo-message by the following link: ")},
-        {OmvoPrefs::kInsertNewLine, true},
-        {OmvoPrefs::kDoPreview, true},
-        {OmvoPrefs::kListOfRecordings, QStringList()},
-    };
+    QVariantMap defaults;
+    for (const OmvoPrefs::KeyInfo &info : kKeys)
+        defaults.insert(QLatin1String(info.key), defaultOf(info));
+    return defaults;
 }
 
 QVariant valueOf(const QString &key)
