@@ -4,22 +4,9 @@
 
 #include <QFile>
 
-#include <algorithm>
+#include <optional>
 
 namespace {
-
-struct Encoder
-{
-    const char *name;
-    int (*encode)(const char *inputPath, const char *outputPath);
-};
-
-constexpr Encoder kEncoders[] = {
-    {"mp3", encode_file_to_mp3},
-    {"mp3-hq", encode_file_to_mp3_hq},
-    {"wav", encode_file_to_wav},
-    {"wav-hq", encode_file_to_wav_hq},
-};
 
 // Why an encoder failed, in words: the encoder's own diagnostic where it printed one.
 QString failure(bool external, int code)
@@ -43,14 +30,6 @@ QString failure(bool external, int code)
     }
 }
 
-const Encoder *builtIn(const QString &kind)
-{
-    const auto found =
-        std::find_if(std::begin(kEncoders), std::end(kEncoders),
-                     [&](const Encoder &e) { return kind == QLatin1String(e.name); });
-    return found == std::end(kEncoders) ? nullptr : found;
-}
-
 } // namespace
 
 // After the encoder's own diagnostics, one line that names the files and the reason; status 1.
@@ -60,13 +39,15 @@ int encodeCommand(const QStringList &args)
         return Cli::fail(QStringLiteral("usage: encode {mp3|mp3-hq|wav|wav-hq|external} IN OUT"));
     const QString &kind = args.at(0);
     const bool external = kind == QLatin1String("external");
-    const Encoder *encoder = builtIn(kind);
-    if (!external && !encoder)
+    // The built-in encoders go by the names of the encodings they make.
+    const std::optional<AudioEncoding> encoding = AudioEncoding::named(kind);
+    if (!external && !encoding)
         return Cli::fail(QStringLiteral("unknown encoder '%1'").arg(kind));
     StatusCode::clearLastStep();
-    const int result = external ? externalEncodeFileToMP3(args.at(1), args.at(2))
-                                : encoder->encode(QFile::encodeName(args.at(1)).constData(),
-                                                  QFile::encodeName(args.at(2)).constData());
+    const int result = external
+                           ? externalEncodeFileToMP3(args.at(1), args.at(2))
+                           : builtInEncoder(*encoding)(QFile::encodeName(args.at(1)).constData(),
+                                                       QFile::encodeName(args.at(2)).constData());
     std::fflush(stdout);
     if (result != 0) {
         return Cli::fail(QStringLiteral("cannot encode %1 into %2: %3")

@@ -1,5 +1,6 @@
 #include "CliCommand.h"
 #include "OmvoPrefs.h"
+#include "PasswordStore.h"
 
 #include <QTextStream>
 
@@ -9,12 +10,12 @@ namespace {
 
 QString passwordText()
 {
-    switch (OmvoPrefs::passwordState()) {
-    case OmvoPrefs::PasswordState::InKeyring:
+    switch (PasswordStore::shared().state()) {
+    case PasswordStore::State::InKeyring:
         return QStringLiteral("<in keyring>");
-    case OmvoPrefs::PasswordState::SessionOnly:
+    case PasswordStore::State::SessionOnly:
         return QStringLiteral("<not in keyring>");
-    case OmvoPrefs::PasswordState::NotSet:
+    case PasswordStore::State::NotSet:
         break;
     }
     return QStringLiteral("<not set>");
@@ -64,8 +65,8 @@ int setPassword(const QString &value)
         return Cli::fail(
             QStringLiteral("give the password on standard input: prefs set Password -"));
     QTextStream in(stdin);
-    OmvoPrefs::setPassword(in.readLine());
-    if (OmvoPrefs::passwordState() == OmvoPrefs::PasswordState::SessionOnly)
+    PasswordStore::shared().setPassword(in.readLine());
+    if (PasswordStore::shared().state() == PasswordStore::State::SessionOnly)
         return Cli::fail(
             QStringLiteral("the keyring is not reachable; the password was not stored"));
     return 0;

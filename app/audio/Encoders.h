@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioEncoding.h"
+
 #include <QString>
 
 // The encoders of a finished capture file. Each takes the input AIFF path and the output path,
@@ -19,3 +21,8 @@ int encode_file_to_wav_hq(const char *inputPath, const char *outputPath);
 // parameters", then the input and output paths, without a shell, and returns its exit status;
 // -1 when it cannot be started or does not exit normally.
 int externalEncodeFileToMP3(const QString &inputPath, const QString &outputPath);
+
+using BuiltInEncoder = int (*)(const char *inputPath, const char *outputPath);
+// The built-in encoder that makes files of an encoding. Whether the external encoder makes the
+// MP3 encodings instead is the caller's choice.
+BuiltInEncoder builtInEncoder(const AudioEncoding &encoding);

@@ -1,121 +1,97 @@
 #include "OmvoPrefs.h"
 
-#include "KeyringPassword.h"
-#include "Log.h"
+#include "LoginItems.h"
 #include "Variant.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QTimeZone>
 #include <QtEndian>
 
 #include <zlib.h>
 
-#include <array>
-#include <mutex>
+#include <algorithm>
+#include <string_view>
 
 namespace {
 
 using Kind = OmvoPrefs::Kind;
 
-constexpr std::array<OmvoPrefs::KeyInfo, 21> kKeys{{
-    {"RecordedFilesLocation", Kind::String},
-    {"AudioEncoding", Kind::Integer},
-    {"ButtonAMode", Kind::Integer},
-    {"ButtonBMode", Kind::Integer},
-    {"LaunchAtUserLogin", Kind::Boolean},
-    {"ClickButtonAMode", Kind::Boolean},
-    {"ClickButtonBMode", Kind::Boolean},
-    {"Use external MP3 encoder", Kind::Boolean},
-    {"Path to executable", Kind::String},
-    {"Additional parameters", Kind::String},
-    {"File name prefix", Kind::String},
-    {"File name format", Kind::Integer},
-    {"Minimum recording time", Kind::Integer},
-    {"Last time checked update", Kind::Date},
-    {"Server host name", Kind::String},
-    {"User name", Kind::String},
-    {"Password", Kind::Data},
-    {"Link preference", Kind::String},
-    {"Insert new line", Kind::Boolean},
-    {"Do preview", Kind::Boolean},
-    {"List of recordings", Kind::Array},
-}};
+#define OMVO_PREFS_KEY_INFO(constant, key, kind, byDefault) {key, Kind::kind, byDefault},
+constexpr OmvoPrefs::KeyInfo kKeys[] = {OMVO_PREFS_TABLE(OMVO_PREFS_KEY_INFO)};
+#undef OMVO_PREFS_KEY_INFO
 
-// The sharing service's own host; users of another server set theirs on the server page.
-const QString kDefaultServerHost = QStringLiteral("www.kwibbel.com");
+// A default that does not fit its kind would be registered as a value of another type.
+constexpr bool hasDefaultOfItsKind(const OmvoPrefs::KeyInfo &info)
+{
+    switch (info.kind) {
+    case Kind::Integer:
+        return info.byDefault.text == nullptr;
+    case Kind::Boolean:
+        return info.byDefault.text == nullptr &&
+               (info.byDefault.number == 0 || info.byDefault.number == 1);
+    case Kind::String:
+        return info.byDefault.text != nullptr;
+    case Kind::Data:
+    case Kind::Date:
+    case Kind::Array:
+        return info.byDefault.text == nullptr && info.byDefault.number == 0;
+    }
+    return false;
+}
+static_assert(std::ranges::all_of(kKeys, hasDefaultOfItsKind));
+
+constexpr bool keysAreUnique()
+{
+    for (auto a = std::begin(kKeys); a != std::end(kKeys); ++a) {
+        for (auto b = a + 1; b != std::end(kKeys); ++b) {
+            if (std::string_view(a->key) == std::string_view(b->key))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(keysAreUnique());
 
 // Larger "lengths" can only come from a damaged value; refuse them rather than allocate.
 constexpr quint32 kMaxUncompressedBytes = 1u << 24;
 
+QVariant defaultOf(const OmvoPrefs::KeyInfo &info)
+{
+    switch (info.kind) {
+    case Kind::Integer:
+        return info.byDefault.number;
+    case Kind::Boolean:
+        return info.byDefault.number != 0;
+    case Kind::String: {
+        // Only the texts marked in the table have translations; the others come back as they are.
+        const QString text = QCoreApplication::translate("OmvoPrefs", info.byDefault.text);
+        if (text.startsWith(QLatin1String("~/")))
+            return QDir::homePath() + text.mid(1);
+        return text;
+    }
+    case Kind::Data:
+        return OmvoPrefs::zCompress(QString());
+    case Kind::Date:
+        // The distant past: the update check has never run.
+        return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+    case Kind::Array:
+        return QStringList();
+    }
+    return QVariant();
+}
+
 QVariantMap buildDefaults()
 {
-    const QString home = QDir::homePath();
-    return {
-        {OmvoPrefs::kRecordedFilesLocation, QStringLiteral("%1/Desktop").arg(home)},
-        {OmvoPrefs::kAudioEncoding, 1},
-        {OmvoPrefs::kButtonAMode, 1},
-        {OmvoPrefs::kButtonBMode, 2},
-        {OmvoPrefs::kLaunchAtUserLogin, true},
-        {OmvoPrefs::kClickButtonAMode, false},
-        {OmvoPrefs::kClickButtonBMode, true},
-        {OmvoPrefs::kUseExternalEncoder, false},
-        {OmvoPrefs::kPathToExecutable, QString()},
-        {OmvoPrefs::kAdditionalParameters, QString()},
-        {OmvoPrefs::kFileNamePrefix, QStringLiteral("vm")},
-        {OmvoPrefs::kFileNameFormat, 0},
-        {OmvoPrefs::kMinimumRecordingTime, 1},
-        // The distant past: the update check has never run.
-        {OmvoPrefs::kLastTimeCheckedUpdate,
-         QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc())},
-        {OmvoPrefs::kServerHostName, kDefaultServerHost},
-        {OmvoPrefs::kUserName, QString()},
-        {OmvoPrefs::kPassword, OmvoPrefs::zCompress(QString())},
-        {OmvoPrefs::kLinkPreference,
-         QStringLiteral("Please, listen to my spoken Omvo-message by the following link: ")},
-        {OmvoPrefs::kInsertNewLine, true},
-        {OmvoPrefs::kDoPreview, true},
-        {OmvoPrefs::kListOfRecordings, QStringList()},
-    };
+    QVariantMap defaults;
+    for (const OmvoPrefs::KeyInfo &info : kKeys)
+        defaults.insert(QLatin1String(info.key), defaultOf(info));
+    return defaults;
 }
 
 QVariant valueOf(const QString &key)
 {
     return OmvoPrefs::prefs().value(key, OmvoPrefs::registeredDefaults().value(key));
-}
-
-// The password as this process knows it. When no keyring could take it, it is kept here for
-// the running process only and never written anywhere.
-struct SessionPassword
-{
-    std::mutex mutex;
-    bool loaded = false;
-    bool inKeyring = false;
-    QString text;
-
-    void set(const QString &value, bool keyringHoldsIt)
-    {
-        loaded = true;
-        text = value;
-        inKeyring = keyringHoldsIt && !value.isEmpty();
-    }
-};
-SessionPassword &sessionPassword()
-{
-    static SessionPassword session;
-    return session;
-}
-
-void logSessionOnly(const QString &reason)
-{
-    Log::warning(QStringLiteral("The keyring is not reachable (%1): the password is kept for "
-                                "this session only")
-                     .arg(reason));
-}
-
-KeyringPassword keyring()
-{
-    return KeyringPassword(QLatin1String(Variant::kMonitorName));
 }
 
 } // namespace
@@ -274,133 +250,22 @@ QString OmvoPrefs::zUncompress(const QByteArray &data)
     return text;
 }
 
-QString OmvoPrefs::password()
-{
-    SessionPassword &session = sessionPassword();
-    std::lock_guard lock(session.mutex);
-    if (session.loaded)
-        return session.text;
-
-    QSettings &settings = prefs();
-    if (settings.contains(kPassword)) {
-        // A password from an older settings file moves into the keyring once. Until a keyring
-        // takes it, it stays where it was, so that it is not lost.
-        const QString legacy = zUncompress(settings.value(kPassword).toByteArray());
-        if (const auto error = keyring().write(legacy)) {
-            logSessionOnly(*error);
-            session.set(legacy, false);
-            return legacy;
-        }
-        settings.remove(kPassword);
-        settings.sync();
-        session.set(legacy, true);
-        return legacy;
-    }
-
-    const KeyringPassword::Result stored = keyring().read();
-    switch (stored.status) {
-    case KeyringPassword::Status::Ok:
-        session.set(stored.text, true);
-        break;
-    case KeyringPassword::Status::NotFound:
-        session.set(QString(), false);
-        break;
-    case KeyringPassword::Status::Unreachable:
-        logSessionOnly(stored.error);
-        session.set(QString(), false);
-        break;
-    }
-    return session.text;
-}
-
-void OmvoPrefs::setPassword(const QString &text)
-{
-    SessionPassword &session = sessionPassword();
-    std::lock_guard lock(session.mutex);
-    // The user replaced it: an older value in the settings file is stale either way.
-    prefs().remove(kPassword);
-    if (const auto error = keyring().write(text)) {
-        logSessionOnly(*error);
-        session.set(text, false);
-        return;
-    }
-    session.set(text, true);
-}
-
-OmvoPrefs::PasswordState OmvoPrefs::passwordState()
-{
-    const QString text = password();
-    SessionPassword &session = sessionPassword();
-    std::lock_guard lock(session.mutex);
-    if (text.isEmpty())
-        return PasswordState::NotSet;
-    return session.inKeyring ? PasswordState::InKeyring : PasswordState::SessionOnly;
-}
-
-void OmvoPrefs::reloadPassword()
-{
-    SessionPassword &session = sessionPassword();
-    std::lock_guard lock(session.mutex);
-    session.loaded = false;
-    session.inKeyring = false;
-    session.text.clear();
-}
-
-namespace {
-QString &applicationPathOverride()
-{
-    static QString path;
-    return path;
-}
-} // namespace
-
-QString OmvoPrefs::applicationPath()
-{
-    if (!applicationPathOverride().isEmpty())
-        return applicationPathOverride();
-    // The main program sits in the same folder as every program of the package.
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return QFileInfo(self).absolutePath() + QLatin1Char('/') + QLatin1String(Variant::kMonitorName);
-}
-
-void OmvoPrefs::setApplicationPath(const QString &path)
-{
-    applicationPathOverride() = path;
-}
-
 bool OmvoPrefs::isInLoginItems(const LoginItemList &list)
 {
-    const QString self = applicationPath();
-    for (const LoginItem &item : list) {
-        if (item.path == self)
-            return true;
-    }
-    return false;
+    return LoginItems().isInLoginItems(list);
 }
 
 void OmvoPrefs::addAppToLoginItems(LoginItemList &list)
 {
-    list.append({applicationPath(), false, QString()});
+    LoginItems().addAppToLoginItems(list);
 }
 
 void OmvoPrefs::removeAppFromLoginItems(LoginItemList &list)
 {
-    const QString name = QFileInfo(applicationPath()).fileName();
-    for (qsizetype i = list.size() - 1; i >= 0; --i) {
-        if (QFileInfo(list.at(i).path).fileName() == name)
-            list.removeAt(i);
-    }
+    LoginItems().removeAppFromLoginItems(list);
 }
 
-void OmvoPrefs::setAutoLaunch(bool flag, const AutostartFolder &folder)
+void OmvoPrefs::setAutoLaunch(bool flag)
 {
-    LoginItemList items = folder.read();
-    if (isInLoginItems(items) == flag)
-        return;
-    removeAppFromLoginItems(items);
-    if (flag)
-        addAppToLoginItems(items);
-    if (!folder.write(items))
-        Log::warning(
-            QStringLiteral("Could not update the autostart folder %1").arg(folder.folder()));
+    LoginItems().setAutoLaunch(flag);
 }

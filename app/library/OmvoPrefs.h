@@ -8,9 +8,45 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QtGlobal>
 
 #include <optional>
 #include <span>
+
+// The settings, one line each: the constant callers name it by, its key in the settings file
+// (exact, spaces and capitals included: older settings files must still read the same), its kind
+// and its default. OmvoPrefs makes its key constants, keys() and registeredDefaults() from this
+// one list.
+//
+// A default is the number of an Integer or Boolean key, or the text of a String key, where "~/"
+// at the front stands for the user's home folder. Date, Data and Array keys default to the empty
+// value of their kind: the distant past, the compressed empty text, the empty list. The server
+// is the sharing service's own host; users of another server set theirs on the server page.
+// "Password" is where older versions kept the password; PasswordStore moves it to the keyring.
+#define OMVO_PREFS_TABLE(X)                                                                        \
+    X(kRecordedFilesLocation, "RecordedFilesLocation", String, "~/Desktop")                        \
+    X(kAudioEncoding, "AudioEncoding", Integer, 1)                                                 \
+    X(kButtonAMode, "ButtonAMode", Integer, 1)                                                     \
+    X(kButtonBMode, "ButtonBMode", Integer, 2)                                                     \
+    X(kLaunchAtUserLogin, "LaunchAtUserLogin", Boolean, true)                                      \
+    X(kClickButtonAMode, "ClickButtonAMode", Boolean, false)                                       \
+    X(kClickButtonBMode, "ClickButtonBMode", Boolean, true)                                        \
+    X(kUseExternalEncoder, "Use external MP3 encoder", Boolean, false)                             \
+    X(kPathToExecutable, "Path to executable", String, "")                                         \
+    X(kAdditionalParameters, "Additional parameters", String, "")                                  \
+    X(kFileNamePrefix, "File name prefix", String, "vm")                                           \
+    X(kFileNameFormat, "File name format", Integer, 0)                                             \
+    X(kMinimumRecordingTime, "Minimum recording time", Integer, 1)                                 \
+    X(kLastTimeCheckedUpdate, "Last time checked update", Date, {})                                \
+    X(kServerHostName, "Server host name", String, "www.kwibbel.com")                              \
+    X(kUserName, "User name", String, "")                                                          \
+    X(kPassword, "Password", Data, {})                                                             \
+    X(kLinkPreference, "Link preference", String,                                                  \
+      QT_TRANSLATE_NOOP("OmvoPrefs",                                                               \
+                        "Please, listen to my spoken Omvo-message by the following link: "))       \
+    X(kInsertNewLine, "Insert new line", Boolean, true)                                            \
+    X(kDoPreview, "Do preview", Boolean, true)                                                     \
+    X(kListOfRecordings, "List of recordings", Array, {})
 
 // The single door to the application's settings. Defaults live in memory (they are never
 // written to the settings file): a key the user never changed reads as its default.
@@ -28,35 +64,30 @@ public:
         Date,
         Array
     };
+    // One column of the table above: a number, a text, or the empty value of the kind.
+    struct Default
+    {
+        constexpr Default() = default;
+        constexpr Default(int value) : number(value) {}
+        constexpr Default(bool value) : number(value ? 1 : 0) {}
+        constexpr Default(const char *value) : text(value) {}
+
+        int number = 0;
+        const char *text = nullptr;
+    };
     struct KeyInfo
     {
         const char *key;
         Kind kind;
+        Default byDefault;
     };
 
-    static inline const QString kRecordedFilesLocation = QStringLiteral("RecordedFilesLocation");
-    static inline const QString kAudioEncoding = QStringLiteral("AudioEncoding");
-    static inline const QString kButtonAMode = QStringLiteral("ButtonAMode");
-    static inline const QString kButtonBMode = QStringLiteral("ButtonBMode");
-    static inline const QString kLaunchAtUserLogin = QStringLiteral("LaunchAtUserLogin");
-    static inline const QString kClickButtonAMode = QStringLiteral("ClickButtonAMode");
-    static inline const QString kClickButtonBMode = QStringLiteral("ClickButtonBMode");
-    static inline const QString kUseExternalEncoder = QStringLiteral("Use external MP3 encoder");
-    static inline const QString kPathToExecutable = QStringLiteral("Path to executable");
-    static inline const QString kAdditionalParameters = QStringLiteral("Additional parameters");
-    static inline const QString kFileNamePrefix = QStringLiteral("File name prefix");
-    static inline const QString kFileNameFormat = QStringLiteral("File name format");
-    static inline const QString kMinimumRecordingTime = QStringLiteral("Minimum recording time");
-    static inline const QString kLastTimeCheckedUpdate = QStringLiteral("Last time checked update");
-    static inline const QString kServerHostName = QStringLiteral("Server host name");
-    static inline const QString kUserName = QStringLiteral("User name");
-    static inline const QString kPassword = QStringLiteral("Password");
-    static inline const QString kLinkPreference = QStringLiteral("Link preference");
-    static inline const QString kInsertNewLine = QStringLiteral("Insert new line");
-    static inline const QString kDoPreview = QStringLiteral("Do preview");
-    static inline const QString kListOfRecordings = QStringLiteral("List of recordings");
+#define OMVO_PREFS_CONSTANT(constant, key, kind, byDefault)                                        \
+    static inline const QString constant = QStringLiteral(key);
+    OMVO_PREFS_TABLE(OMVO_PREFS_CONSTANT)
+#undef OMVO_PREFS_CONSTANT
 
-    // Every key with its kind, in the order of the settings table.
+    // Every key with its kind and default, in the order of the table.
     static std::span<const KeyInfo> keys();
     static std::optional<Kind> kindOf(const QString &key);
     static const QVariantMap &registeredDefaults();
@@ -84,24 +115,9 @@ public:
     static QByteArray zCompress(const QString &text);
     static QString zUncompress(const QByteArray &data);
 
-    // The account password lives in the desktop keyring, never in the settings file.
-    enum class PasswordState
-    {
-        NotSet,
-        InKeyring,
-        SessionOnly
-    };
-    static QString password();
-    static void setPassword(const QString &text);
-    static PasswordState passwordState();
-    // Forgets what this process knows of the password; the next read asks the keyring again.
-    static void reloadPassword();
-
-    // Login items: the user's autostart entries seen as an ordered list.
-    static QString applicationPath();
-    static void setApplicationPath(const QString &path);
+    // The login items of this application, as LoginItems() sees them.
     static bool isInLoginItems(const LoginItemList &list);
     static void addAppToLoginItems(LoginItemList &list);
     static void removeAppFromLoginItems(LoginItemList &list);
-    static void setAutoLaunch(bool flag, const AutostartFolder &folder = AutostartFolder());
+    static void setAutoLaunch(bool flag);
 };

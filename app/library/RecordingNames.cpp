@@ -60,11 +60,6 @@ private:
 
 namespace RecordingNames {
 
-QString extensionFor(int audioEncoding)
-{
-    return audioEncoding == 0 || audioEncoding == 2 ? QStringLiteral("wav") : QStringLiteral("mp3");
-}
-
 int lowestFreeNumber(const QStringList &paths, const QString &prefix)
 {
     std::set<long long> used;
@@ -82,13 +77,14 @@ int lowestFreeNumber(const QStringList &paths, const QString &prefix)
     return free;
 }
 
-QString outputPath(const QString &folder, const QString &prefix, int format, int audioEncoding,
-                   const QDateTime &now, const QStringList &cataloguedPaths)
+QString outputPath(const QString &folder, const QString &prefix, int format,
+                   const AudioEncoding &encoding, const QDateTime &now,
+                   const QStringList &cataloguedPaths)
 {
     const QString name = format == 0
                              ? prefix + now.toLocalTime().toString(QStringLiteral("yyyyMMddHHmmss"))
                              : prefix + QString::number(lowestFreeNumber(cataloguedPaths, prefix));
-    return QStringLiteral("%1/%2.%3").arg(folder, name, extensionFor(audioEncoding));
+    return QStringLiteral("%1/%2.%3").arg(folder, name, encoding.extension());
 }
 
 QString withExtension(const QString &chosen, const QString &extension)
@@ -102,8 +98,7 @@ QString nextOutputPath(int format, const QStringList &cataloguedPaths)
 {
     return outputPath(OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation),
                       OmvoPrefs::getTextForKey(OmvoPrefs::kFileNamePrefix), format,
-                      OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding),
-                      QDateTime::currentDateTime(), cataloguedPaths);
+                      AudioEncoding::current(), QDateTime::currentDateTime(), cataloguedPaths);
 }
 
 } // namespace RecordingNames

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioEncoding.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -8,17 +10,15 @@
 // recordings folder by date or by the lowest free number, and the path of a Save-as choice.
 namespace RecordingNames {
 
-// "wav" for encodings 0 and 2, "mp3" for every other value.
-QString extensionFor(int audioEncoding);
-
 // The smallest non-negative number that no catalogued name of the form
 // <prefix><number>.<anything> uses; the prefix is compared without regard to letter case.
 int lowestFreeNumber(const QStringList &paths, const QString &prefix);
 
 // <folder>/<prefix><%Y%m%d%H%M%S of now>.<extension> for format 0,
 // <folder>/<prefix><lowest free number>.<extension> for any other format.
-QString outputPath(const QString &folder, const QString &prefix, int format, int audioEncoding,
-                   const QDateTime &now, const QStringList &cataloguedPaths);
+QString outputPath(const QString &folder, const QString &prefix, int format,
+                   const AudioEncoding &encoding, const QDateTime &now,
+                   const QStringList &cataloguedPaths);
 // outputPath for now with the recordings folder, prefix and encoding of the settings.
 QString nextOutputPath(int format, const QStringList &cataloguedPaths);
 

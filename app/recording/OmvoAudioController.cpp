@@ -1,6 +1,7 @@
 #include "OmvoAudioController.h"
 
 #include "AudioCapture.h"
+#include "AudioEncoding.h"
 #include "DesktopServices.h"
 #include "Dialogs.h"
 #include "Encoders.h"
@@ -20,39 +21,29 @@
 
 namespace {
 
-// The quality when "AudioEncoding" asks for an MP3 of the built-in encoder: normal for 1, high
-// for every value but the WAV ones, 0 and 2.
+bool usesExternalEncoder(const AudioEncoding &encoding)
+{
+    return encoding.format() == AudioEncoding::Format::Mp3 &&
+           OmvoPrefs::getIntForKey(OmvoPrefs::kUseExternalEncoder) != 0;
+}
+
+// The quality of the built-in MP3 encoder when it makes the take's file; none when a WAV
+// encoding or the external encoder makes it.
 std::optional<LameEncoder::Quality> builtInMp3Quality()
 {
-    if (OmvoPrefs::getIntForKey(OmvoPrefs::kUseExternalEncoder) != 0)
+    const AudioEncoding encoding = AudioEncoding::current();
+    if (encoding.format() != AudioEncoding::Format::Mp3 || usesExternalEncoder(encoding))
         return std::nullopt;
-    switch (OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding)) {
-    case 0:
-    case 2:
-        return std::nullopt;
-    case 1:
-        return LameEncoder::Quality::Normal;
-    default:
-        return LameEncoder::Quality::High;
-    }
+    return encoding.isHighQuality() ? LameEncoder::Quality::High : LameEncoder::Quality::Normal;
 }
 
 int encodeByEncoding(const QString &tempPath, const QString &fullPath)
 {
-    const QByteArray in = QFile::encodeName(tempPath);
-    const QByteArray out = QFile::encodeName(fullPath);
-    switch (OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding)) {
-    case 0:
-        return encode_file_to_wav(in.constData(), out.constData());
-    case 2:
-        return encode_file_to_wav_hq(in.constData(), out.constData());
-    }
-    const std::optional<LameEncoder::Quality> quality = builtInMp3Quality();
-    if (!quality)
+    const AudioEncoding encoding = AudioEncoding::current();
+    if (usesExternalEncoder(encoding))
         return externalEncodeFileToMP3(tempPath, fullPath);
-    return *quality == LameEncoder::Quality::Normal
-               ? encode_file_to_mp3(in.constData(), out.constData())
-               : encode_file_to_mp3_hq(in.constData(), out.constData());
+    return builtInEncoder(encoding)(QFile::encodeName(tempPath).constData(),
+                                    QFile::encodeName(fullPath).constData());
 }
 
 } // namespace
@@ -202,8 +193,7 @@ int OmvoAudioController::postprocessRecAndAttach(const QString &tempPath)
 
 int OmvoAudioController::postprocessRecAndSave(const QString &tempPath)
 {
-    const QString ext =
-        RecordingNames::extensionFor(OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding));
+    const QString ext = AudioEncoding::current().extension();
     Dialogs::Chooser chooser;
     chooser.prompt = QCoreApplication::translate("OmvoAudioController", "Save");
     chooser.message = QCoreApplication::translate("OmvoAudioController", "Save the recording");

@@ -1,5 +1,6 @@
 #include "RecordingDelivery.h"
 
+#include "AudioEncoding.h"
 #include "DesktopServices.h"
 #include "Dialogs.h"
 #include "Log.h"
@@ -19,7 +20,7 @@ RecordingDelivery::RecordingDelivery(OmvoRecordingsManager &catalogue, Dialogs &
 
 QString RecordingDelivery::getOutputExtension()
 {
-    return RecordingNames::extensionFor(OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding));
+    return AudioEncoding::current().extension();
 }
 
 QString RecordingDelivery::createOutputPath(int format) const

@@ -1,5 +1,6 @@
 #include "TakeControl.h"
 
+#include "AudioEncoding.h"
 #include "Dialogs.h"
 #include "Log.h"
 #include "OmvoAudioController.h"
@@ -188,15 +189,10 @@ void TakeControl::recordingStop(Side side, int mode)
     onRecordingStopped(side);
 }
 
-bool TakeControl::encodingAllowsUpload()
-{
-    return OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding) == 1;
-}
-
 bool TakeControl::canRecAndUploadMode()
 {
     QString message;
-    if (!encodingAllowsUpload())
+    if (!AudioEncoding::current().allowsRecAndUpload())
         message =
             tr("Rec and upload function is available for the normal quality Mp3 recordings only.");
     else

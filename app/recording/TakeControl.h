@@ -106,8 +106,6 @@ private:
     void setEnabled(Side side, bool enabled);
     void onRecordingStarted(Side side);
     void onRecordingStopped(Side side);
-    // Today only normal-quality MP3 can be streamed while it is recorded.
-    static bool encodingAllowsUpload();
     void showError(const QString &message);
     void observeDevice();
 

@@ -164,3 +164,14 @@ TEST_P(EncoderTest, unreadableInputsFail)
 
 INSTANTIATE_TEST_SUITE_P(Encoders, EncoderTest, testing::ValuesIn(kEncoders),
                          [](const auto &instance) { return instance.param.name; });
+
+// A take of each "AudioEncoding" value is made by the encoder of its format and rate.
+TEST(BuiltInEncoder, EachEncodingHasTheEncoderOfItsFormatAndRate)
+{
+    const std::pair<int, Encoder> cases[] = {
+        {0, encode_file_to_wav},    {1, encode_file_to_mp3},    {2, encode_file_to_wav_hq},
+        {3, encode_file_to_mp3_hq}, {7, encode_file_to_mp3_hq},
+    };
+    for (const auto &[value, encoder] : cases)
+        EXPECT_EQ(builtInEncoder(AudioEncoding::of(value)), encoder) << value;
+}

@@ -1,7 +1,9 @@
+#include "LoginItems.h"
 #include "AutostartFolder.h"
 #include "OmvoPrefs.h"
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,9 +21,10 @@ class LoginItemsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        OmvoPrefs::setApplicationPath(kSelf);
         mFolder = AutostartFolder(TestEnvironment::makeFolder(QStringLiteral("autostart")));
     }
+
+    LoginItems self(const QString &path = kSelf) const { return LoginItems(path, mFolder); }
 
     // One .desktop file per program, named so that file-name order is the given order.
     void seed(const QStringList &programs)
@@ -79,7 +82,7 @@ TEST_F(LoginItemsTest, SetAutoLaunchFollowsTheListModel)
         SetUp();
         seed(c.before);
         const QStringList filesBefore = fileNames();
-        OmvoPrefs::setAutoLaunch(c.flag, mFolder);
+        self().setAutoLaunch(c.flag);
         QStringList after = programs();
         EXPECT_EQ(QSet<QString>(after.begin(), after.end()),
                   QSet<QString>(c.after.begin(), c.after.end()));
@@ -92,17 +95,18 @@ TEST_F(LoginItemsTest, SetAutoLaunchFollowsTheListModel)
 
 TEST_F(LoginItemsTest, ListOperationsKeepOrderAndAppendLast)
 {
+    const LoginItems items = self();
     LoginItemList list{{kCopy, true, QString()}, {kOther, false, QString()}};
-    EXPECT_FALSE(OmvoPrefs::isInLoginItems(list));
-    OmvoPrefs::removeAppFromLoginItems(list);
-    OmvoPrefs::addAppToLoginItems(list);
+    EXPECT_FALSE(items.isInLoginItems(list));
+    items.removeAppFromLoginItems(list);
+    items.addAppToLoginItems(list);
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list.at(0).path, kOther);
     EXPECT_EQ(list.at(1).path, kSelf);
     EXPECT_FALSE(list.at(1).hide);
-    EXPECT_TRUE(OmvoPrefs::isInLoginItems(list));
+    EXPECT_TRUE(items.isInLoginItems(list));
     // Membership is exact and case-sensitive.
-    EXPECT_FALSE(OmvoPrefs::isInLoginItems({{kSelf.toLower(), false, QString()}}));
+    EXPECT_FALSE(items.isInLoginItems({{kSelf.toLower(), false, QString()}}));
 }
 
 TEST_F(LoginItemsTest, ProgramPathsSurviveQuotingInTheDesktopFile)
@@ -114,14 +118,13 @@ TEST_F(LoginItemsTest, ProgramPathsSurviveQuotingInTheDesktopFile)
     for (const QString &path : awkward) {
         SCOPED_TRACE(path.toStdString());
         SetUp();
-        OmvoPrefs::setApplicationPath(path);
-        OmvoPrefs::setAutoLaunch(true, mFolder);
+        self(path).setAutoLaunch(true);
         EXPECT_EQ(programs(), QStringList{path});
         const LoginItemList items = mFolder.read();
         ASSERT_EQ(items.size(), 1);
         EXPECT_FALSE(items.first().hide);
         // A second call finds it by its exact path and writes nothing.
-        OmvoPrefs::setAutoLaunch(true, mFolder);
+        self(path).setAutoLaunch(true);
         EXPECT_EQ(fileNames().size(), 1);
     }
 }
@@ -130,6 +133,23 @@ TEST_F(LoginItemsTest, DefaultFolderIsUnderTheUsersConfigurationFolder)
 {
     EXPECT_EQ(AutostartFolder().folder(),
               QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/autostart"));
+}
+
+// What the General page's check box does: the main program beside this one, in the user's
+// own autostart folder.
+TEST_F(LoginItemsTest, SettingsSwitchTheMainProgramInTheUsersAutostartFolder)
+{
+    const QString mainProgram =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/OmvoMonitor");
+    EXPECT_EQ(LoginItems::installedApplicationPath(), mainProgram);
+
+    const AutostartFolder users;
+    OmvoPrefs::setAutoLaunch(true);
+    ASSERT_EQ(users.read().size(), 1);
+    EXPECT_EQ(users.read().first().path, mainProgram);
+    EXPECT_TRUE(OmvoPrefs::isInLoginItems(users.read()));
+    OmvoPrefs::setAutoLaunch(false);
+    EXPECT_TRUE(users.read().isEmpty());
 }
 
 TEST(DesktopExec, FirstArgumentIsTheProgram)

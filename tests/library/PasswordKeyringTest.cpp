@@ -1,6 +1,6 @@
 // Runs inside a private session bus with an unlocked gnome-keyring.
-#include "KeyringPassword.h"
 #include "OmvoPrefs.h"
+#include "PasswordStore.h"
 #include "Variant.h"
 
 #include <QProcess>
@@ -9,44 +9,51 @@
 
 namespace {
 
-// What the keyring holds, read by another program as a user would.
+// Runs secret-tool on the application's keyring item, as a user would, and gives its output.
+QString secretTool(const QString &action)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+               {action, QStringLiteral("server"), QLatin1String(Variant::kMonitorName),
+                QStringLiteral("user"), QStringLiteral("Password")});
+    tool.waitForFinished();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// What the keyring holds, read by another program.
 QString keyringItem()
 {
-    QProcess lookup;
-    lookup.start(QStringLiteral("secret-tool"),
-                 {QStringLiteral("lookup"), QStringLiteral("server"),
-                  QLatin1String(Variant::kMonitorName), QStringLiteral("user"),
-                  QStringLiteral("Password")});
-    lookup.waitForFinished();
-    return QString::fromUtf8(lookup.readAllStandardOutput());
+    return secretTool(QStringLiteral("lookup"));
 }
 
 class PasswordKeyringTest : public testing::Test
 {
 protected:
+    static PasswordStore &store() { return PasswordStore::shared(); }
+
     void SetUp() override
     {
         OmvoPrefs::prefs().clear();
-        ASSERT_EQ(KeyringPassword(QLatin1String(Variant::kMonitorName)).write(QString()),
-                  std::nullopt);
-        OmvoPrefs::reloadPassword();
+        secretTool(QStringLiteral("clear"));
+        ASSERT_EQ(keyringItem(), QString());
+        store().reload();
     }
 };
 
 TEST_F(PasswordKeyringTest, PasswordGoesToTheKeyringAndNeverToTheSettingsFile)
 {
-    OmvoPrefs::setPassword(QStringLiteral("s3cr&t pässword"));
+    store().setPassword(QStringLiteral("s3cr&t pässword"));
     OmvoPrefs::prefs().sync();
     EXPECT_EQ(keyringItem(), QStringLiteral("s3cr&t pässword"));
     EXPECT_FALSE(OmvoPrefs::prefs().contains(OmvoPrefs::kPassword));
 
-    OmvoPrefs::reloadPassword();
-    EXPECT_EQ(OmvoPrefs::password(), QStringLiteral("s3cr&t pässword"));
-    EXPECT_EQ(OmvoPrefs::passwordState(), OmvoPrefs::PasswordState::InKeyring);
+    store().reload();
+    EXPECT_EQ(store().password(), QStringLiteral("s3cr&t pässword"));
+    EXPECT_EQ(store().state(), PasswordStore::State::InKeyring);
 
-    OmvoPrefs::setPassword(QString());
-    OmvoPrefs::reloadPassword();
-    EXPECT_EQ(OmvoPrefs::passwordState(), OmvoPrefs::PasswordState::NotSet);
+    store().setPassword(QString());
+    store().reload();
+    EXPECT_EQ(store().state(), PasswordStore::State::NotSet);
     EXPECT_EQ(keyringItem(), QString());
 }
 
@@ -55,19 +62,19 @@ TEST_F(PasswordKeyringTest, OlderCompressedPasswordMovesIntoTheKeyringOnce)
     OmvoPrefs::setData(OmvoPrefs::zCompress(QStringLiteral("old one")), OmvoPrefs::kPassword);
     OmvoPrefs::prefs().sync();
 
-    EXPECT_EQ(OmvoPrefs::password(), QStringLiteral("old one"));
+    EXPECT_EQ(store().password(), QStringLiteral("old one"));
     OmvoPrefs::prefs().sync();
     EXPECT_FALSE(OmvoPrefs::prefs().contains(OmvoPrefs::kPassword));
     EXPECT_EQ(keyringItem(), QStringLiteral("old one"));
 
-    OmvoPrefs::reloadPassword();
-    EXPECT_EQ(OmvoPrefs::password(), QStringLiteral("old one"));
+    store().reload();
+    EXPECT_EQ(store().password(), QStringLiteral("old one"));
 }
 
 TEST_F(PasswordKeyringTest, NoPasswordAnywhereIsNotSet)
 {
-    EXPECT_EQ(OmvoPrefs::password(), QString());
-    EXPECT_EQ(OmvoPrefs::passwordState(), OmvoPrefs::PasswordState::NotSet);
+    EXPECT_EQ(store().password(), QString());
+    EXPECT_EQ(store().state(), PasswordStore::State::NotSet);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Runs with a session bus address that leads nowhere: no keyring can be reached.
 #include "Log.h"
 #include "OmvoPrefs.h"
+#include "PasswordStore.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,12 @@ namespace {
 class PasswordNoKeyringTest : public testing::Test
 {
 protected:
+    static PasswordStore &store() { return PasswordStore::shared(); }
+
     void SetUp() override
     {
         OmvoPrefs::prefs().clear();
-        OmvoPrefs::reloadPassword();
+        store().reload();
         Log::setSink([this](Log::Level, const QString &line) { mLog.append(line); });
     }
     void TearDown() override { Log::setSink(nullptr); }
@@ -29,9 +32,9 @@ protected:
 
 TEST_F(PasswordNoKeyringTest, PasswordIsKeptForThisProcessOnlyAndSaidSo)
 {
-    OmvoPrefs::setPassword(QStringLiteral("hunter2"));
-    EXPECT_EQ(OmvoPrefs::password(), QStringLiteral("hunter2"));
-    EXPECT_EQ(OmvoPrefs::passwordState(), OmvoPrefs::PasswordState::SessionOnly);
+    store().setPassword(QStringLiteral("hunter2"));
+    EXPECT_EQ(store().password(), QStringLiteral("hunter2"));
+    EXPECT_EQ(store().state(), PasswordStore::State::SessionOnly);
     EXPECT_FALSE(settingsFile().contains("Password"));
     EXPECT_FALSE(settingsFile().contains(OmvoPrefs::zCompress("hunter2")));
     ASSERT_EQ(mLog.size(), 1);
@@ -43,7 +46,7 @@ TEST_F(PasswordNoKeyringTest, PasswordIsKeptForThisProcessOnlyAndSaidSo)
 TEST_F(PasswordNoKeyringTest, OlderPasswordStaysWhereItIsUntilAKeyringTakesIt)
 {
     OmvoPrefs::setData(OmvoPrefs::zCompress(QStringLiteral("old one")), OmvoPrefs::kPassword);
-    EXPECT_EQ(OmvoPrefs::password(), QStringLiteral("old one"));
+    EXPECT_EQ(store().password(), QStringLiteral("old one"));
     EXPECT_TRUE(OmvoPrefs::prefs().contains(OmvoPrefs::kPassword));
     EXPECT_EQ(mLog.size(), 1);
 }

@@ -71,6 +71,86 @@ TEST_F(PrefsTest, FreshAccountReadsEveryDefaultAndTheFileStaysEmpty)
     EXPECT_TRUE(fileView().allKeys().isEmpty());
 }
 
+// A key's value through the typed read of its kind, in the form its default is registered in.
+QVariant readAs(OmvoPrefs::Kind kind, const QString &key)
+{
+    switch (kind) {
+    case OmvoPrefs::Kind::Integer:
+        return OmvoPrefs::getIntForKey(key);
+    case OmvoPrefs::Kind::Boolean:
+        return OmvoPrefs::getIntForKey(key) != 0;
+    case OmvoPrefs::Kind::String:
+        return OmvoPrefs::getStringForKey(key).value_or(QStringLiteral("<none>"));
+    case OmvoPrefs::Kind::Data:
+        return OmvoPrefs::getDataForKey(key).toByteArray();
+    case OmvoPrefs::Kind::Date:
+        return OmvoPrefs::getDateForKey(key).toDateTime();
+    case OmvoPrefs::Kind::Array:
+        return OmvoPrefs::getArrayForKey(key).value_or(QStringList{QStringLiteral("<none>")});
+    }
+    return QVariant();
+}
+
+// Writes a value unlike the key's default through the typed write of its kind; returns it.
+QVariant writeOtherThanDefault(OmvoPrefs::Kind kind, const QString &key)
+{
+    switch (kind) {
+    case OmvoPrefs::Kind::Integer: {
+        const int value = OmvoPrefs::registeredDefaults().value(key).toInt() + 7;
+        OmvoPrefs::setInt(value, key);
+        return value;
+    }
+    case OmvoPrefs::Kind::Boolean: {
+        const bool value = !OmvoPrefs::registeredDefaults().value(key).toBool();
+        OmvoPrefs::setInt(value ? 1 : 0, key);
+        return value;
+    }
+    case OmvoPrefs::Kind::String: {
+        const QString value = QStringLiteral("wr\u00eftten, = [x]");
+        OmvoPrefs::setString(value, key);
+        return value;
+    }
+    case OmvoPrefs::Kind::Data: {
+        const QByteArray value = OmvoPrefs::zCompress(QStringLiteral("stored"));
+        OmvoPrefs::setData(value, key);
+        return value;
+    }
+    case OmvoPrefs::Kind::Date: {
+        const QDateTime value(QDate(2026, 12, 1), QTime(8, 30), QTimeZone::utc());
+        OmvoPrefs::setDate(value, key);
+        return value;
+    }
+    case OmvoPrefs::Kind::Array: {
+        const QStringList value{QStringLiteral("a"), QStringLiteral("b, c")};
+        OmvoPrefs::setArray(value, key);
+        return value;
+    }
+    }
+    return QVariant();
+}
+
+// Every key of the table: its default has the type of its kind and reads back through the
+// typed read the program uses for it; a value written through the typed write reads back and
+// reaches the settings file as a value of that kind.
+TEST_F(PrefsTest, EveryKeyReadsItsDefaultAndAWrittenValueThroughItsKind)
+{
+    for (const OmvoPrefs::KeyInfo &info : OmvoPrefs::keys()) {
+        const QString key = QLatin1String(info.key);
+        SCOPED_TRACE(info.key);
+        EXPECT_EQ(OmvoPrefs::kindOf(key), info.kind);
+        const QVariant byDefault = OmvoPrefs::registeredDefaults().value(key);
+        EXPECT_STREQ(byDefault.typeName(), readAs(info.kind, key).typeName());
+        EXPECT_EQ(readAs(info.kind, key), byDefault);
+
+        const QVariant written = writeOtherThanDefault(info.kind, key);
+        ASSERT_NE(written, byDefault);
+        EXPECT_EQ(readAs(info.kind, key), written);
+        QVariant inFile = fileView().value(key);
+        ASSERT_TRUE(inFile.convert(written.metaType())) << inFile.typeName();
+        EXPECT_EQ(inFile, written);
+    }
+}
+
 TEST_F(PrefsTest, WritesReachTheFileAndReadBack)
 {
     OmvoPrefs::setInt(3, OmvoPrefs::kButtonAMode);

@@ -37,20 +37,13 @@ TEST(RecordingNames, CounterIsTheLowestNumberNoCataloguedNameUses)
 TEST(RecordingNames, OutputPathByFormat)
 {
     const QDateTime when(QDate(2007, 12, 31), QTime(23, 59, 59));
-    EXPECT_EQ(RecordingNames::outputPath("/r", "vm", 0, 1, when, {}),
+    EXPECT_EQ(RecordingNames::outputPath("/r", "vm", 0, AudioEncoding::of(1), when, {}),
               QStringLiteral("/r/vm20071231235959.mp3"));
-    EXPECT_EQ(RecordingNames::outputPath("/r", "vm", 1, 0, when, {"/r/vm0.wav"}),
+    EXPECT_EQ(RecordingNames::outputPath("/r", "vm", 1, AudioEncoding::of(0), when, {"/r/vm0.wav"}),
               QStringLiteral("/r/vm1.wav"));
     // The folder is used as stored: no separator is added or removed beyond one slash.
-    EXPECT_EQ(RecordingNames::outputPath("/r/", "", 7, 2, when, {}), QStringLiteral("/r//0.wav"));
-}
-
-TEST(RecordingNames, ExtensionByEncoding)
-{
-    const std::pair<int, const char *> cases[] = {{0, "wav"}, {1, "mp3"}, {2, "wav"},
-                                                  {3, "mp3"}, {4, "mp3"}, {-1, "mp3"}};
-    for (const auto &[encoding, extension] : cases)
-        EXPECT_EQ(RecordingNames::extensionFor(encoding), QLatin1String(extension)) << encoding;
+    EXPECT_EQ(RecordingNames::outputPath("/r/", "", 7, AudioEncoding::of(2), when, {}),
+              QStringLiteral("/r//0.wav"));
 }
 
 TEST(RecordingNames, SaveAsAddsTheExtensionUnlessItIsExactlyThere)

@@ -4,6 +4,7 @@
 // TakeTest's matter) but are captured, encoded and catalogued. What the page would show is
 // mirrored from the signals and compared with the state after every step.
 #include "TakeControl.h"
+#include "AudioEncoding.h"
 #include "Log.h"
 #include "OmvoAudioController.h"
 #include "OmvoHIDUtils.h"
@@ -130,7 +131,7 @@ protected:
             return QStringLiteral("%1/take%2.%3")
                 .arg(folder)
                 .arg(++outputs)
-                .arg(RecordingNames::extensionFor(encoding));
+                .arg(AudioEncoding::of(encoding).extension());
         };
         neighbours.refreshRecordingsList = [] {};
         neighbours.attachFile = [](const QString &) { return 0; };
