@@ -1,4 +1,4 @@
-// Time of one refresh of the recordings catalogue (clear, stored list, folder scan) with
+// Time of one refresh of the recordings list (clear, stored list, folder scan) with
 // 10,000 recordings stored and 10,000 files in the folder, as the recordings window does it.
 //
 //     ./build/bench/bench_recordings_refresh [COUNT]
@@ -34,18 +34,18 @@ int main(int argc, char *argv[])
         file.write("ID3");
     }
     OmvoPrefs::setString(folder, OmvoPrefs::kRecordedFilesLocation);
-    OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
-    catalogue.refresh();
-    catalogue.saveToPref();
+    OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
+    recordings.refresh();
+    recordings.saveToPref();
     OmvoPrefs::prefs().sync();
 
     std::vector<double> times;
     for (int round = 0; round < 7; ++round) {
         QElapsedTimer timer;
         timer.start();
-        catalogue.refresh();
+        recordings.refresh();
         times.push_back(timer.nsecsElapsed() / 1e6);
-        if (catalogue.size() != count)
+        if (recordings.size() != count)
             return 2;
     }
     std::sort(times.begin(), times.end());

@@ -1,4 +1,4 @@
-// Time from stopRecording to the recording being encoded, in the catalogue and saved, for a
+// Time from stopRecording to the recording being encoded, in the recordings list and saved, for a
 // 60-second take at 44.1 kHz in each encoding, with the Recordings page refreshed as in the
 // program. Each take is a real capture from the private sound server's test input, which takes
 // the minute of samples at about ten times its real pace, so a take lasts some 6 s; an MP3 take
@@ -53,15 +53,15 @@ int main(int argc, char *argv[])
     const std::vector<int16_t> minute = AudioTestFiles::sine(60 * rate, rate, 440, 8000);
 
     ScriptedDialogs dialogs;
-    OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
+    OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
     QWidget page;
-    RecordingDelivery delivery(catalogue, dialogs);
-    OmvoRecordingsController recordings(&page, delivery);
+    RecordingDelivery delivery(recordings, dialogs);
+    OmvoRecordingsController recordingsPage(&page, delivery);
     OmvoAudioController::Neighbours neighbours;
     neighbours.recordingStarted = [] {};
     neighbours.recordingStopped = [] {};
     neighbours.createOutputPath = [&](int format) { return delivery.createOutputPath(format); };
-    neighbours.refreshRecordingsList = [&] { recordings.refreshRecordingsList(); };
+    neighbours.refreshRecordingsList = [&] { recordingsPage.refreshRecordingsList(); };
     neighbours.attachFile = &RecordingDelivery::attachFile;
     OmvoAudioController audio(std::move(neighbours), dialogs);
 
@@ -85,20 +85,20 @@ int main(int argc, char *argv[])
                 return 1;
             }
             PulseTestInput::feed(minute);
-            const qsizetype before = catalogue.size();
+            const qsizetype before = recordings.size();
             QElapsedTimer timer;
             timer.start();
             audio.stopRecording(0);
             seconds.push_back(timer.nsecsElapsed() / 1e9);
-            if (catalogue.size() != before + 1) {
-                std::fprintf(stderr, "the take was not catalogued\n");
+            if (recordings.size() != before + 1) {
+                std::fprintf(stderr, "the take was not listed\n");
                 return 1;
             }
         }
         std::sort(seconds.begin(), seconds.end());
         std::printf("%-10s %8.3f %8.3f %8.3f %8.1f\n", encoding.name, seconds.front(),
                     seconds[seconds.size() / 2], seconds.back(),
-                    takeSeconds(catalogue.recordingAtIndex(catalogue.size() - 1)->fpath()));
+                    takeSeconds(recordings.recordingAtIndex(recordings.size() - 1)->fpath()));
     }
     return 0;
 }

@@ -7,10 +7,10 @@ int nameCommand(const QStringList &args)
 {
     if (!args.isEmpty())
         return Cli::fail(QStringLiteral("usage: name"));
-    // The counter form looks at the catalogue as the recordings window holds it.
-    OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
-    catalogue.refresh();
+    // The counter form looks at the recordings list as the recordings window holds it.
+    OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
+    recordings.refresh();
     Cli::print(RecordingNames::nextOutputPath(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat),
-                                              catalogue.paths()));
+                                              recordings.paths()));
     return 0;
 }

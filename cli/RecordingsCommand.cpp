@@ -25,12 +25,12 @@ int recordingsCommand(const QStringList &args)
     if (args.size() > (json ? 1 : 0))
         return Cli::fail(QStringLiteral("usage: recordings [--json]"));
 
-    OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
-    catalogue.refresh();
+    OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
+    recordings.refresh();
 
     QJsonArray rows;
-    for (qsizetype i = 0; i < catalogue.size(); ++i) {
-        const OmvoRecordingPtr rec = catalogue.recordingAtIndex(i);
+    for (qsizetype i = 0; i < recordings.size(); ++i) {
+        const OmvoRecordingPtr rec = recordings.recordingAtIndex(i);
         if (json) {
             rows.append(QJsonObject{{QStringLiteral("path"), rec->fpath()},
                                     {QStringLiteral("date"), orNull(rec->fdate())},

@@ -9,8 +9,8 @@
 
 OmvoRecordingsManager &OmvoRecordingsManager::sharedInstance()
 {
-    static OmvoRecordingsManager catalogue;
-    return catalogue;
+    static OmvoRecordingsManager recordings;
+    return recordings;
 }
 
 void OmvoRecordingsManager::clear()

@@ -7,7 +7,7 @@
 
 #include <unordered_map>
 
-// The catalogue of recordings: the stored records in stored order, then the files found in the
+// The recordings list: the stored records in stored order, then the files found in the
 // recordings folder. Lives on the main thread.
 class OmvoRecordingsManager
 {

@@ -79,11 +79,11 @@ int lowestFreeNumber(const QStringList &paths, const QString &prefix)
 
 QString outputPath(const QString &folder, const QString &prefix, int format,
                    const AudioEncoding &encoding, const QDateTime &now,
-                   const QStringList &cataloguedPaths)
+                   const QStringList &listedPaths)
 {
     const QString name = format == 0
                              ? prefix + now.toLocalTime().toString(QStringLiteral("yyyyMMddHHmmss"))
-                             : prefix + QString::number(lowestFreeNumber(cataloguedPaths, prefix));
+                             : prefix + QString::number(lowestFreeNumber(listedPaths, prefix));
     return QStringLiteral("%1/%2.%3").arg(folder, name, encoding.extension());
 }
 
@@ -94,11 +94,11 @@ QString withExtension(const QString &chosen, const QString &extension)
     return QStringLiteral("%1.%2").arg(chosen, extension);
 }
 
-QString nextOutputPath(int format, const QStringList &cataloguedPaths)
+QString nextOutputPath(int format, const QStringList &listedPaths)
 {
     return outputPath(OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation),
                       OmvoPrefs::getTextForKey(OmvoPrefs::kFileNamePrefix), format,
-                      AudioEncoding::current(), QDateTime::currentDateTime(), cataloguedPaths);
+                      AudioEncoding::current(), QDateTime::currentDateTime(), listedPaths);
 }
 
 } // namespace RecordingNames

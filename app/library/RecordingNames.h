@@ -10,7 +10,7 @@
 // recordings folder by date or by the lowest free number, and the path of a Save-as choice.
 namespace RecordingNames {
 
-// The smallest non-negative number that no catalogued name of the form
+// The smallest non-negative number that no listed name of the form
 // <prefix><number>.<anything> uses; the prefix is compared without regard to letter case.
 int lowestFreeNumber(const QStringList &paths, const QString &prefix);
 
@@ -18,9 +18,9 @@ int lowestFreeNumber(const QStringList &paths, const QString &prefix);
 // <folder>/<prefix><lowest free number>.<extension> for any other format.
 QString outputPath(const QString &folder, const QString &prefix, int format,
                    const AudioEncoding &encoding, const QDateTime &now,
-                   const QStringList &cataloguedPaths);
+                   const QStringList &listedPaths);
 // outputPath for now with the recordings folder, prefix and encoding of the settings.
-QString nextOutputPath(int format, const QStringList &cataloguedPaths);
+QString nextOutputPath(int format, const QStringList &listedPaths);
 
 // The path chosen in a save dialog, with ".<extension>" appended unless it already ends in
 // exactly that extension.

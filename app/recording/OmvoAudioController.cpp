@@ -166,9 +166,9 @@ int OmvoAudioController::postprocessEncode(const QString &tempPath, const QStrin
     const int err = encodeTake(tempPath, fullPath);
     if (err != 0)
         return err;
-    OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
-    catalogue.addRecording(std::make_shared<OmvoRecording>(fullPath));
-    catalogue.saveToPref();
+    OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
+    recordings.addRecording(std::make_shared<OmvoRecording>(fullPath));
+    recordings.saveToPref();
     mNeighbours.refreshRecordingsList();
     return 0;
 }

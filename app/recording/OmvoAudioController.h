@@ -13,7 +13,7 @@ class LiveMp3Encoder;
 // Carries a take from the start of its capture to its delivery: the temporary capture file in
 // the recordings folder, the minimum-time rule, the post-processing of the button's mode
 // (0 Save, 1 Attach, 2 Save as, 3 Record and upload, 4 discard after an unplug), the encoder of
-// the chosen encoding and the new recording in the catalogue. Main thread only; no widgets.
+// the chosen encoding and the new recording in the recordings list. Main thread only; no widgets.
 class OmvoAudioController
 {
 public:
@@ -55,7 +55,7 @@ public:
     int postprocessRecAndAttach(const QString &tempPath);
     int postprocessRecAndSave(const QString &tempPath);
     int postprocessRecAndUpload(const QString &tempPath);
-    // Encodes into fullPath by "AudioEncoding" and enters the recording into the catalogue.
+    // Encodes into fullPath by "AudioEncoding" and enters the recording into the recordings list.
     int postprocessEncode(const QString &tempPath, const QString &fullPath);
 
     // Ctrl+V to the application in front, where the desktop allows synthetic keys.

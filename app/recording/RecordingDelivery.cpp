@@ -13,8 +13,8 @@
 
 #include <cerrno>
 
-RecordingDelivery::RecordingDelivery(OmvoRecordingsManager &catalogue, Dialogs &dialogs)
-    : mCatalogue(catalogue), mDialogs(dialogs)
+RecordingDelivery::RecordingDelivery(OmvoRecordingsManager &recordings, Dialogs &dialogs)
+    : mRecordings(recordings), mDialogs(dialogs)
 {
 }
 
@@ -25,7 +25,7 @@ QString RecordingDelivery::getOutputExtension()
 
 QString RecordingDelivery::createOutputPath(int format) const
 {
-    return RecordingNames::nextOutputPath(format, mCatalogue.paths());
+    return RecordingNames::nextOutputPath(format, mRecordings.paths());
 }
 
 int RecordingDelivery::attachFiles(const QStringList &paths)
@@ -81,7 +81,7 @@ bool RecordingDelivery::deleteRecordings(const QList<OmvoRecordingPtr> &recordin
     }
     // The refresh rebuilds the list from the stored one and the folder: the trashed files drop
     // out, records with a server link stay, now without a date.
-    mCatalogue.refresh();
-    mCatalogue.saveToPref();
+    mRecordings.refresh();
+    mRecordings.saveToPref();
     return true;
 }

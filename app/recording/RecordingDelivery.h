@@ -16,14 +16,14 @@ class OmvoRecordingsManager;
 class RecordingDelivery
 {
 public:
-    RecordingDelivery(OmvoRecordingsManager &catalogue, Dialogs &dialogs);
+    RecordingDelivery(OmvoRecordingsManager &recordings, Dialogs &dialogs);
 
-    OmvoRecordingsManager &catalogue() const { return mCatalogue; }
+    OmvoRecordingsManager &recordings() const { return mRecordings; }
 
     // "wav" or "mp3", by the "AudioEncoding" setting.
     static QString getOutputExtension();
     // A new path in the recordings folder: by date for format 0, otherwise by the lowest number
-    // no catalogued name uses.
+    // no listed name uses.
     QString createOutputPath(int format) const;
 
     // A new e-mail message with the files attached (xdg-email). 0 when the mail program
@@ -41,11 +41,11 @@ public:
     static int openInQTPlayer(const QString &path);
 
     // Asks once, then moves the recordings' files to the trash and rebuilds and stores the
-    // catalogue: a recording with a server link stays without its file, the others are gone.
+    // recordings list: a recording with a server link stays without its file, the others are gone.
     // A file the trash refuses is only logged. False when the user said no.
     bool deleteRecordings(const QList<OmvoRecordingPtr> &recordings);
 
 private:
-    OmvoRecordingsManager &mCatalogue;
+    OmvoRecordingsManager &mRecordings;
     Dialogs &mDialogs;
 };

@@ -30,8 +30,8 @@ QWidget *titledPage(const QString &title)
 
 MonitorShell::MonitorShell(Dialogs &dialogs)
 {
-    OmvoRecordingsManager &catalogue = OmvoRecordingsManager::sharedInstance();
-    mDelivery = std::make_unique<RecordingDelivery>(catalogue, dialogs);
+    OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
+    mDelivery = std::make_unique<RecordingDelivery>(recordings, dialogs);
 
     auto *advancedPage = new QWidget;
     mAdvancedController = new OmvoAdvancedController(advancedPage, dialogs);
@@ -45,7 +45,7 @@ MonitorShell::MonitorShell(Dialogs &dialogs)
         std::array<QWidget *, OmvoTabController::PageCount>{generalPage, advancedPage,
                                                             recordingsPage, aboutPage,
                                                             titledPage(QObject::tr("Kwibbel"))},
-        catalogue, dialogs);
+        recordings, dialogs);
     mTabController->setProcessMissing([this] { mRecordingsController->processMissing(); });
     buildRecording(generalPage, dialogs);
     mTabController->awakeFromNib();

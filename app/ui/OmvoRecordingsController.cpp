@@ -20,7 +20,7 @@ OmvoRecordingsController *sharedController = nullptr;
 } // namespace
 
 OmvoRecordingsController::OmvoRecordingsController(QWidget *page, RecordingDelivery &delivery)
-    : OmvoAbstractController(page), mDelivery(delivery), mCatalogue(delivery.catalogue())
+    : OmvoAbstractController(page), mDelivery(delivery), mRecordings(delivery.recordings())
 {
     buildPage(page);
     awakeFromNib();
@@ -69,8 +69,8 @@ void OmvoRecordingsController::buildPage(QWidget *page)
     row->addStretch();
 
     tableRecordedFiles = new QTableView(page);
-    mModel =
-        new RecordingsTableModel(mCatalogue, OmvoImages::named(QStringLiteral("pictUpload")), this);
+    mModel = new RecordingsTableModel(mRecordings, OmvoImages::named(QStringLiteral("pictUpload")),
+                                      this);
     tableRecordedFiles->setModel(mModel);
     tableRecordedFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableRecordedFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -156,7 +156,7 @@ int OmvoRecordingsController::openInQTPlayer(const QString &path)
 
 void OmvoRecordingsController::refreshRecordingsList()
 {
-    mCatalogue.refresh();
+    mRecordings.refresh();
     // The reload clears the selection without telling the selection model's listeners.
     mModel->reload();
     updateButtonStatus();
@@ -190,7 +190,7 @@ QList<OmvoRecordingPtr> OmvoRecordingsController::getSelectedRecordings() const
 {
     QList<OmvoRecordingPtr> recordings;
     for (int row : selectedRows())
-        recordings.append(mCatalogue.recordingAtIndex(row));
+        recordings.append(mRecordings.recordingAtIndex(row));
     return recordings;
 }
 
@@ -222,7 +222,7 @@ void OmvoRecordingsController::deleteSelectedFiles()
 {
     if (!mDelivery.deleteRecordings(getSelectedRecordings()))
         return;
-    // The delivery rebuilt the catalogue, which ends the selection.
+    // The delivery rebuilt the recordings list, which ends the selection.
     mModel->reload();
     updateButtonStatus();
 }

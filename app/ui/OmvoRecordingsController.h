@@ -14,7 +14,7 @@ class QWidget;
 class RecordingDelivery;
 class RecordingsTableModel;
 
-// The Recordings page: the catalogue in a table and the actions on the selected recordings.
+// The Recordings page: the recordings list in a table and the actions on the selected recordings.
 // The delivery operations themselves (a new take's name and extension, attaching to a new
 // e-mail message, the link, the player, the trash) are RecordingDelivery's; the page's
 // operations of the same names hand over to it.
@@ -24,7 +24,7 @@ class OmvoRecordingsController : public OmvoAbstractController
 
 public:
     // Builds the page's controls into `page`, which owns the controller, and shows the
-    // delivery's catalogue.
+    // delivery's recordings list.
     OmvoRecordingsController(QWidget *page, RecordingDelivery &delivery);
     ~OmvoRecordingsController() override;
 
@@ -73,7 +73,7 @@ private:
     QList<int> selectedRows() const;
 
     RecordingDelivery &mDelivery;
-    OmvoRecordingsManager &mCatalogue;
+    OmvoRecordingsManager &mRecordings;
     RecordingsTableModel *mModel = nullptr;
     std::function<bool()> mLoggedIn = [] { return false; };
 };

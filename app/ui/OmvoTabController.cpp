@@ -27,8 +27,8 @@ QString applicationName()
 } // namespace
 
 OmvoTabController::OmvoTabController(const std::array<QWidget *, PageCount> &pages,
-                                     OmvoRecordingsManager &catalogue, Dialogs &dialogs)
-    : mCatalogue(catalogue), mDialogs(dialogs)
+                                     OmvoRecordingsManager &recordings, Dialogs &dialogs)
+    : mRecordings(recordings), mDialogs(dialogs)
 {
     buildWindow(pages);
     buildMenu();
@@ -127,7 +127,7 @@ void OmvoTabController::awakeFromNib()
             &OmvoTabController::applicationWillTerminate);
     // The session may end the process after asking to save, without a quit.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
-            [this] { mCatalogue.saveToPref(); });
+            [this] { mRecordings.saveToPref(); });
 
     mStatusItem->show();
     if (!QSystemTrayIcon::isSystemTrayAvailable())
@@ -212,7 +212,7 @@ bool OmvoTabController::windowShouldClose()
 
 void OmvoTabController::applicationWillTerminate()
 {
-    mCatalogue.saveToPref();
+    mRecordings.saveToPref();
     endEditing();
     OmvoPrefs::prefs().sync();
 }

@@ -36,10 +36,11 @@ public:
 
     // Takes the five pages (in the order of Page) into its main window.
     OmvoTabController(const std::array<QWidget *, PageCount> &pages,
-                      OmvoRecordingsManager &catalogue, Dialogs &dialogs);
+                      OmvoRecordingsManager &recordings, Dialogs &dialogs);
     ~OmvoTabController() override;
 
-    // What the Recordings page does before it is shown: check the catalogue for missing files.
+    // What the Recordings page does before it is shown: check the recordings list for missing
+    // files.
     void setProcessMissing(std::function<void()> processMissing);
 
     // Selects the first page, creates the tray item and shows it; without a tray host the main
@@ -61,7 +62,7 @@ public:
 
     // Ends the editing of the window's text field (it stores its value), then allows the close.
     bool windowShouldClose();
-    // Saves the catalogue, then ends editing. Connected to the application's quit.
+    // Saves the recordings list, then ends editing. Connected to the application's quit.
     void applicationWillTerminate();
 
     // Outlets, for the recording controller and the tests.
@@ -85,7 +86,7 @@ private:
     void endEditing();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    OmvoRecordingsManager &mCatalogue;
+    OmvoRecordingsManager &mRecordings;
     Dialogs &mDialogs;
     std::function<void()> mProcessMissing;
     std::unique_ptr<QWidget> mWindow;

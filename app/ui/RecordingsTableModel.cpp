@@ -4,15 +4,15 @@
 
 #include <QFileInfo>
 
-RecordingsTableModel::RecordingsTableModel(OmvoRecordingsManager &catalogue, QPixmap uploadedImage,
+RecordingsTableModel::RecordingsTableModel(OmvoRecordingsManager &recordings, QPixmap uploadedImage,
                                            QObject *parent)
-    : QAbstractTableModel(parent), mCatalogue(catalogue), mUploadedImage(std::move(uploadedImage))
+    : QAbstractTableModel(parent), mRecordings(recordings), mUploadedImage(std::move(uploadedImage))
 {
 }
 
 int RecordingsTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(mCatalogue.size());
+    return parent.isValid() ? 0 : static_cast<int>(mRecordings.size());
 }
 
 int RecordingsTableModel::columnCount(const QModelIndex &parent) const
@@ -22,9 +22,9 @@ int RecordingsTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant RecordingsTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= mCatalogue.size())
+    if (!index.isValid() || index.row() >= mRecordings.size())
         return {};
-    const OmvoRecordingPtr rec = mCatalogue.recordingAtIndex(index.row());
+    const OmvoRecordingPtr rec = mRecordings.recordingAtIndex(index.row());
     if (role == Qt::ToolTipRole)
         return rec->fpath();
     if (role == Qt::DecorationRole && index.column() == Link)

@@ -5,7 +5,7 @@
 
 class OmvoRecordingsManager;
 
-// The catalogue as a table: row i is catalogue index i. Every cell's tool tip is the
+// The recordings list as a table: row i is recordings list index i. Every cell's tool tip is the
 // recording's full path.
 class RecordingsTableModel : public QAbstractTableModel
 {
@@ -21,7 +21,7 @@ public:
         ColumnCount
     };
 
-    RecordingsTableModel(OmvoRecordingsManager &catalogue, QPixmap uploadedImage,
+    RecordingsTableModel(OmvoRecordingsManager &recordings, QPixmap uploadedImage,
                          QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -29,10 +29,10 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Shows the catalogue as it is now.
+    // Shows the recordings list as it is now.
     void reload();
 
 private:
-    OmvoRecordingsManager &mCatalogue;
+    OmvoRecordingsManager &mRecordings;
     QPixmap mUploadedImage;
 };

@@ -6,7 +6,7 @@ namespace {
 
 using RecordingNames::lowestFreeNumber;
 
-TEST(RecordingNames, CounterIsTheLowestNumberNoCataloguedNameUses)
+TEST(RecordingNames, CounterIsTheLowestNumberNoListedNameUses)
 {
     struct Case
     {
@@ -15,7 +15,7 @@ TEST(RecordingNames, CounterIsTheLowestNumberNoCataloguedNameUses)
         int expected;
     };
     const Case cases[] = {
-        {"empty catalogue", {}, 0},
+        {"empty recordings list", {}, 0},
         {"0, 1 and 2 taken", {"/r/vm0.mp3", "/r/vm1.mp3", "/r/vm2.wav"}, 3},
         {"a gap at 0", {"/r/vm1.mp3", "/r/vm2.mp3"}, 0},
         {"a gap at 1", {"/r/vm0.mp3", "/r/vm2.mp3"}, 1},

@@ -122,7 +122,7 @@ TEST(Recording, ValuesOfTheWrongKindDoNotDecode)
     }
 }
 
-class CatalogueTest : public testing::Test
+class RecordingsListTest : public testing::Test
 {
 protected:
     void SetUp() override
@@ -130,25 +130,25 @@ protected:
         OmvoPrefs::prefs().clear();
         mFolder = TestEnvironment::makeFolder(QStringLiteral("recordings"));
         OmvoPrefs::setString(mFolder, OmvoPrefs::kRecordedFilesLocation);
-        catalogue().clear();
+        recordings().clear();
         Log::setSink([this](Log::Level, const QString &line) { mLog.append(line); });
     }
     void TearDown() override { Log::setSink(nullptr); }
 
-    static OmvoRecordingsManager &catalogue() { return OmvoRecordingsManager::sharedInstance(); }
+    static OmvoRecordingsManager &recordings() { return OmvoRecordingsManager::sharedInstance(); }
 
     QString file(const QString &relative, const QByteArray &data = "data")
     {
         return TestEnvironment::writeFile(mFolder + QLatin1Char('/') + relative, data);
     }
 
-    QStringList listedPaths() const { return catalogue().paths(); }
+    QStringList listedPaths() const { return recordings().paths(); }
 
     QString mFolder;
     QStringList mLog;
 };
 
-TEST_F(CatalogueTest, FolderScanTakesMp3AndWavAtAnyDepthOnly)
+TEST_F(RecordingsListTest, FolderScanTakesMp3AndWavAtAnyDepthOnly)
 {
     const QString top = file("a.mp3");
     const QString deep = file("sub/deeper/b.wav");
@@ -158,121 +158,121 @@ TEST_F(CatalogueTest, FolderScanTakesMp3AndWavAtAnyDepthOnly)
     file("e.mp3.txt");
     QDir(mFolder).mkpath(QStringLiteral("folder.mp3"));
 
-    catalogue().refresh();
+    recordings().refresh();
     QStringList paths = listedPaths();
     paths.sort();
     EXPECT_EQ(paths, (QStringList{top, deep}));
 }
 
-TEST_F(CatalogueTest, MissingOrUnreadableFolderAddsNothing)
+TEST_F(RecordingsListTest, MissingOrUnreadableFolderAddsNothing)
 {
     OmvoPrefs::setString(mFolder + QStringLiteral("/absent"), OmvoPrefs::kRecordedFilesLocation);
-    catalogue().refresh();
-    EXPECT_EQ(catalogue().size(), 0);
+    recordings().refresh();
+    EXPECT_EQ(recordings().size(), 0);
 
     // An empty setting is no folder at all, not the working folder.
     const QString here = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(mFolder));
     file("stray.mp3");
     OmvoPrefs::setString(QString(), OmvoPrefs::kRecordedFilesLocation);
-    catalogue().refresh();
+    recordings().refresh();
     QDir::setCurrent(here);
-    EXPECT_EQ(catalogue().size(), 0);
+    EXPECT_EQ(recordings().size(), 0);
 }
 
-TEST_F(CatalogueTest, RefreshKeepsServerCopiesOfDeletedFilesAndForgetsLocalOnes)
+TEST_F(RecordingsListTest, RefreshKeepsServerCopiesOfDeletedFilesAndForgetsLocalOnes)
 {
     const QString local = file("local.mp3");
     const QString shared = file("shared.mp3");
-    catalogue().refresh();
+    recordings().refresh();
     qsizetype index = -1;
-    ASSERT_TRUE(catalogue().containFile(shared, &index));
-    catalogue().recordingAtIndex(index)->setUrl("h", "1", "http://h/1");
-    catalogue().saveToPref();
+    ASSERT_TRUE(recordings().containFile(shared, &index));
+    recordings().recordingAtIndex(index)->setUrl("h", "1", "http://h/1");
+    recordings().saveToPref();
 
     QFile::remove(local);
     QFile::remove(shared);
-    catalogue().refresh();
+    recordings().refresh();
     ASSERT_EQ(listedPaths(), QStringList{shared});
-    EXPECT_FALSE(catalogue().recordingAtIndex(0)->fileDate().has_value());
+    EXPECT_FALSE(recordings().recordingAtIndex(0)->fileDate().has_value());
 
     // Saved again without a date; the file comes back and gets its date and size again.
-    catalogue().saveToPref();
+    recordings().saveToPref();
     file("shared.mp3", "longer data");
-    catalogue().refresh();
+    recordings().refresh();
     ASSERT_EQ(listedPaths(), QStringList{shared});
-    EXPECT_TRUE(catalogue().recordingAtIndex(0)->fileDate().has_value());
-    EXPECT_EQ(catalogue().recordingAtIndex(0)->fileSize(), 11);
-    EXPECT_EQ(catalogue().recordingAtIndex(0)->flink(), QStringLiteral("http://h/1"));
+    EXPECT_TRUE(recordings().recordingAtIndex(0)->fileDate().has_value());
+    EXPECT_EQ(recordings().recordingAtIndex(0)->fileSize(), 11);
+    EXPECT_EQ(recordings().recordingAtIndex(0)->flink(), QStringLiteral("http://h/1"));
 }
 
-TEST_F(CatalogueTest, StoredRecordsComeFirstInStoredOrderThenNewFiles)
+TEST_F(RecordingsListTest, StoredRecordsComeFirstInStoredOrderThenNewFiles)
 {
     const QString b = file("b.mp3");
     const QString a = file("a.mp3");
-    catalogue().addRecording(std::make_shared<OmvoRecording>(b));
-    catalogue().addRecording(std::make_shared<OmvoRecording>(a));
-    catalogue().saveToPref();
+    recordings().addRecording(std::make_shared<OmvoRecording>(b));
+    recordings().addRecording(std::make_shared<OmvoRecording>(a));
+    recordings().saveToPref();
     const QString c = file("c.wav");
-    catalogue().refresh();
+    recordings().refresh();
     EXPECT_EQ(listedPaths(), (QStringList{b, a, c}));
 }
 
-TEST_F(CatalogueTest, StoredElementThatDoesNotDecodeIsSkippedWithOneLogLine)
+TEST_F(RecordingsListTest, StoredElementThatDoesNotDecodeIsSkippedWithOneLogLine)
 {
     const QString a = file("a.mp3");
     const QString b = file("b.mp3");
     OmvoPrefs::setArray({QString::fromUtf8(OmvoRecording(a).encode()), QStringLiteral("{broken"),
                          QString::fromUtf8(OmvoRecording(b).encode())},
                         OmvoPrefs::kListOfRecordings);
-    catalogue().loadFromPref();
+    recordings().loadFromPref();
     EXPECT_EQ(listedPaths(), (QStringList{a, b}));
     EXPECT_EQ(mLog.size(), 1) << mLog.join('\n').toStdString();
 }
 
-TEST_F(CatalogueTest, AddingAKnownPathReplacesTheRecordInPlace)
+TEST_F(RecordingsListTest, AddingAKnownPathReplacesTheRecordInPlace)
 {
     const QString a = file("a.mp3"), b = file("b.mp3"), c = file("c.mp3");
     for (const QString &path : {a, b, c})
-        catalogue().addRecording(std::make_shared<OmvoRecording>(path));
+        recordings().addRecording(std::make_shared<OmvoRecording>(path));
     auto replacement = std::make_shared<OmvoRecording>(uploaded(b));
-    catalogue().addRecording(replacement);
+    recordings().addRecording(replacement);
     EXPECT_EQ(listedPaths(), (QStringList{a, b, c}));
-    EXPECT_EQ(catalogue().recordingAtIndex(1), replacement);
+    EXPECT_EQ(recordings().recordingAtIndex(1), replacement);
 }
 
-TEST_F(CatalogueTest, LookupsStayRightAfterRemovals)
+TEST_F(RecordingsListTest, LookupsStayRightAfterRemovals)
 {
     const QString a = file("a.mp3"), b = file("b.mp3"), c = file("c.mp3");
     for (const QString &path : {a, b, c})
-        catalogue().addRecording(std::make_shared<OmvoRecording>(path));
-    catalogue().removeRecordingAtIndex(0);
+        recordings().addRecording(std::make_shared<OmvoRecording>(path));
+    recordings().removeRecordingAtIndex(0);
     qsizetype index = -1;
-    ASSERT_TRUE(catalogue().containFile(c, &index));
+    ASSERT_TRUE(recordings().containFile(c, &index));
     EXPECT_EQ(index, 1);
-    EXPECT_FALSE(catalogue().containFile(a));
+    EXPECT_FALSE(recordings().containFile(a));
 
-    catalogue().addRecording(std::make_shared<OmvoRecording>(a));
-    ASSERT_TRUE(catalogue().containFile(a, &index));
+    recordings().addRecording(std::make_shared<OmvoRecording>(a));
+    ASSERT_TRUE(recordings().containFile(a, &index));
     EXPECT_EQ(index, 2);
 }
 
-TEST_F(CatalogueTest, RemovalIsByIdentityNotByPath)
+TEST_F(RecordingsListTest, RemovalIsByIdentityNotByPath)
 {
     // The stored list may hold the same path twice; removing one keeps the other.
     const QString a = file("a.mp3");
     const QString stored = QString::fromUtf8(OmvoRecording(a).encode());
     OmvoPrefs::setArray({stored, stored}, OmvoPrefs::kListOfRecordings);
-    catalogue().loadFromPref();
-    ASSERT_EQ(catalogue().size(), 2);
-    const OmvoRecordingPtr second = catalogue().recordingAtIndex(1);
-    catalogue().removeRecording(second.get());
-    ASSERT_EQ(catalogue().size(), 1);
-    EXPECT_NE(catalogue().recordingAtIndex(0), second);
+    recordings().loadFromPref();
+    ASSERT_EQ(recordings().size(), 2);
+    const OmvoRecordingPtr second = recordings().recordingAtIndex(1);
+    recordings().removeRecording(second.get());
+    ASSERT_EQ(recordings().size(), 1);
+    EXPECT_NE(recordings().recordingAtIndex(0), second);
 
     const OmvoRecording stranger(a);
-    catalogue().removeRecording(&stranger);
-    EXPECT_EQ(catalogue().size(), 1);
+    recordings().removeRecording(&stranger);
+    EXPECT_EQ(recordings().size(), 1);
 }
 
 } // namespace

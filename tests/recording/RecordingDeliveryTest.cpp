@@ -40,27 +40,27 @@ protected:
         return TestEnvironment::writeFile(mFolder + QLatin1Char('/') + name, "audio");
     }
 
-    // The catalogue as a previous run stored it, together with the folder's files.
+    // The recordings list as a previous run stored it, together with the folder's files.
     void store(const QList<OmvoRecording> &stored) const
     {
         QStringList array;
         for (const OmvoRecording &rec : stored)
             array.append(QString::fromUtf8(rec.encode()));
         OmvoPrefs::setArray(array, OmvoPrefs::kListOfRecordings);
-        catalogue().refresh();
+        recordings().refresh();
     }
 
-    static OmvoRecordingsManager &catalogue() { return OmvoRecordingsManager::sharedInstance(); }
+    static OmvoRecordingsManager &recordings() { return OmvoRecordingsManager::sharedInstance(); }
 
     static OmvoRecordingPtr find(const QString &path)
     {
-        return catalogue().containFile(path, nullptr);
+        return recordings().containFile(path, nullptr);
     }
 
     QString mFolder;
     QStringList mLog;
     ScriptedDialogs mDialogs;
-    RecordingDelivery mDelivery{catalogue(), mDialogs};
+    RecordingDelivery mDelivery{recordings(), mDialogs};
 };
 
 OmvoRecording uploaded(const QString &path)
@@ -69,7 +69,7 @@ OmvoRecording uploaded(const QString &path)
                          QStringLiteral("http://h/r/1"));
 }
 
-TEST_F(RecordingDeliveryTest, NewTakeNamesComeFromTheCatalogue)
+TEST_F(RecordingDeliveryTest, NewTakeNamesComeFromTheRecordingsList)
 {
     file("vm0.mp3");
     file("sub/vm2.wav");
@@ -167,7 +167,7 @@ TEST_F(RecordingDeliveryTest, DeleteMovesFilesToTheTrashAndKeepsServerCopies)
     // "No" changes nothing.
     mDialogs.answers = {false};
     EXPECT_FALSE(mDelivery.deleteRecordings(chosen));
-    EXPECT_EQ(catalogue().size(), 3);
+    EXPECT_EQ(recordings().size(), 3);
     EXPECT_TRUE(QFile::exists(shared));
     EXPECT_TRUE(QFile::exists(local));
 
@@ -188,7 +188,7 @@ TEST_F(RecordingDeliveryTest, DeleteMovesFilesToTheTrashAndKeepsServerCopies)
 
     // The uploaded one stays as a server copy without date, with its link and title; the local
     // one is gone, also from the stored list.
-    ASSERT_EQ(catalogue().size(), 2);
+    ASSERT_EQ(recordings().size(), 2);
     const OmvoRecordingPtr server = find(shared);
     ASSERT_TRUE(server);
     EXPECT_FALSE(server->fileDate().has_value());
@@ -225,7 +225,7 @@ TEST_F(RecordingDeliveryTest, FileTheTrashRefusesIsOnlyLogged)
             .size(),
         1)
         << mLog.join('\n').toStdString();
-    ASSERT_EQ(catalogue().size(), 1);
+    ASSERT_EQ(recordings().size(), 1);
     EXPECT_TRUE(find(shared));
 }
 

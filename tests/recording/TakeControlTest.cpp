@@ -1,7 +1,7 @@
 // The take state machine without a window: device notifications posted on the notification
 // centre and on-screen presses as the page passes them drive it, over the real audio controller
 // capturing from the private sound server. The takes hold no sound (what a take holds is
-// TakeTest's matter) but are captured, encoded and catalogued. What the page would show is
+// TakeTest's matter) but are captured, encoded and listed. What the page would show is
 // mirrored from the signals and compared with the state after every step.
 #include "TakeControl.h"
 #include "AudioEncoding.h"
@@ -208,7 +208,7 @@ protected:
         }
         return result;
     }
-    static QStringList cataloguedPaths() { return OmvoRecordingsManager::sharedInstance().paths(); }
+    static QStringList listedPaths() { return OmvoRecordingsManager::sharedInstance().paths(); }
     QString temporaryFile() const { return folder + QStringLiteral("/_temporary.aiff"); }
 
     ScriptedDialogs dialogs;
@@ -270,7 +270,7 @@ TEST_P(TakeRulesTest, eventsStartAndStopTakes)
         expectState(step.after);
     }
     EXPECT_THAT(alerts(), IsEmpty());
-    EXPECT_EQ(cataloguedPaths().size(), c.takes);
+    EXPECT_EQ(listedPaths().size(), c.takes);
     EXPECT_EQ(captureStarts, c.takes);
     EXPECT_EQ(startedSignals, c.takes);
     EXPECT_EQ(stoppedSignals, c.takes);
@@ -412,7 +412,7 @@ TEST_F(TakeControlTest, startFailureLeavesTheSideIdle)
     expectState(State::RecordingA);
     send(Event::Release, kUsageA);
     expectState(State::Idle);
-    EXPECT_EQ(cataloguedPaths().size(), 1);
+    EXPECT_EQ(listedPaths().size(), 1);
 }
 
 // A device going away during a take discards the take of either side and says so; while idle
@@ -438,7 +438,7 @@ TEST_F(TakeControlTest, unplugAbortsTheTakeWithTheAlert)
         send(Event::Release, usage);
         expectState(State::Idle);
     }
-    EXPECT_THAT(cataloguedPaths(), IsEmpty());
+    EXPECT_THAT(listedPaths(), IsEmpty());
     EXPECT_EQ(stoppedSignals, 2);
 
     dialogs.calls.clear();
@@ -505,7 +505,7 @@ TEST_F(TakeControlTest, emulateStopPressedStopsTheRunningTake)
     expectState(State::RecordingB);
     control->emulateStopPressed();
     expectState(State::Idle);
-    EXPECT_EQ(cataloguedPaths().size(), 1);
+    EXPECT_EQ(listedPaths().size(), 1);
     EXPECT_THAT(alerts(), IsEmpty());
 }
 
@@ -536,7 +536,7 @@ TEST_F(TakeControlTest, onScreenButtonsWantTheDeviceAsDefaultInput)
 
     send(Event::Release, kUsageA);
     expectState(State::Idle);
-    EXPECT_EQ(cataloguedPaths().size(), 1);
+    EXPECT_EQ(listedPaths().size(), 1);
 }
 
 // A new mode is stored and releases the side; a new press style is stored and used.
@@ -562,7 +562,7 @@ TEST_F(TakeControlTest, settingsOfASide)
     expectState(State::RecordingA);
     send(Event::Release, kUsageA);
     expectState(State::Idle);
-    EXPECT_EQ(cataloguedPaths().size(), 2);
+    EXPECT_EQ(listedPaths().size(), 2);
 }
 
 } // namespace

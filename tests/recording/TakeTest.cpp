@@ -1,8 +1,8 @@
 // Takes as a user makes them: a umockdev device's buttons and the on-screen record buttons drive
 // the take controller, which captures from the private sound server's pipe source, encodes into
-// the recordings folder and catalogues the recording. Alerts and choosers are answered by
-// ScriptedDialogs; their texts are checked as they stand. The rules of the take state machine
-// alone, case by case, are in TakeControlTest, without widgets.
+// the recordings folder and enters the recording into the recordings list. Alerts and choosers are
+// answered by ScriptedDialogs; their texts are checked as they stand. The rules of the take state
+// machine alone, case by case, are in TakeControlTest, without widgets.
 #include "AudioTestFiles.h"
 #include "DeviceTestbed.h"
 #include "Log.h"
@@ -91,7 +91,7 @@ protected:
         OmvoPrefs::setString(folder, OmvoPrefs::kRecordedFilesLocation);
         OmvoPrefs::setInt(0, OmvoPrefs::kMinimumRecordingTime);
         OmvoPrefs::setInt(0, OmvoPrefs::kLaunchAtUserLogin);
-        catalogue().clear();
+        recordings().clear();
     }
     void TearDown() override
     {
@@ -100,7 +100,7 @@ protected:
         Log::setSink(nullptr);
     }
 
-    static OmvoRecordingsManager &catalogue() { return OmvoRecordingsManager::sharedInstance(); }
+    static OmvoRecordingsManager &recordings() { return OmvoRecordingsManager::sharedInstance(); }
 
     // Builds the main window's controllers from the settings as they are now, with the
     // scripted dialogs or those given.
@@ -168,7 +168,7 @@ protected:
                 result.append({call.title, call.message});
         return result;
     }
-    QStringList cataloguedPaths() const { return catalogue().paths(); }
+    QStringList listedPaths() const { return recordings().paths(); }
     QString temporaryFile() const { return folder + QStringLiteral("/_temporary.aiff"); }
     QStringList recordingsInFolder() const
     {
@@ -204,8 +204,9 @@ class DeviceTakeTest : public TakeFixture, public testing::WithParamInterface<En
 };
 
 // Push style, device button A in Save mode: the press starts, the release stops, and the take
-// ends as a file of the chosen encoding, named by date, in the folder and the saved catalogue.
-TEST_P(DeviceTakeTest, pushTakeIsEncodedNamedAndCatalogued)
+// ends as a file of the chosen encoding, named by date, in the folder and the saved recordings
+// list.
+TEST_P(DeviceTakeTest, pushTakeIsEncodedNamedAndListed)
 {
     const EncodingCase &c = GetParam();
     OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
@@ -241,7 +242,7 @@ TEST_P(DeviceTakeTest, pushTakeIsEncodedNamedAndCatalogued)
                     .hasMatch())
         << files[0].toStdString();
     const QString path = folder + '/' + files[0];
-    EXPECT_THAT(cataloguedPaths(), ElementsAre(path));
+    EXPECT_THAT(listedPaths(), ElementsAre(path));
     EXPECT_THAT(tableNames(), ElementsAre(files[0]));
     // Saved: a fresh read of the settings finds it.
     OmvoRecordingsManager reread;
@@ -292,7 +293,7 @@ TEST_F(TakeTest, clickStyleDeviceButtonTogglesOnRelease)
     key(kKeyB, 0);
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
     EXPECT_FALSE(isLit('B'));
-    EXPECT_EQ(cataloguedPaths().size(), 1);
+    EXPECT_EQ(listedPaths().size(), 1);
 }
 
 // A press of B during an A take is ignored, and not done later either.
@@ -314,7 +315,7 @@ TEST_F(TakeTest, buttonBDuringATakeIsIgnoredAndNotQueued)
 
     EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
     EXPECT_FALSE(isLit('B'));
-    EXPECT_EQ(cataloguedPaths().size(), 1);
+    EXPECT_EQ(listedPaths().size(), 1);
     EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
 }
 
@@ -335,7 +336,7 @@ TEST_F(TakeTest, unplugDuringATakeDiscardsItWithTheUnpluggedAlert)
     EXPECT_THAT(alerts(), ElementsAre(Alert{"Error", label + " has been unplugged.\n"
                                                              "Current recording was cancelled."}));
     EXPECT_FALSE(isLit('A'));
-    EXPECT_THAT(cataloguedPaths(), IsEmpty());
+    EXPECT_THAT(listedPaths(), IsEmpty());
     EXPECT_THAT(recordingsInFolder(), IsEmpty());
     // The temporary file stays until the next take replaces it.
     EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
@@ -370,7 +371,7 @@ TEST_F(TakeTest, takeShorterThanTheMinimumIsDiscarded)
     now += std::chrono::milliseconds(999);
     key(kKeyA, 0);
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
-    EXPECT_THAT(cataloguedPaths(), IsEmpty());
+    EXPECT_THAT(listedPaths(), IsEmpty());
     EXPECT_THAT(recordingsInFolder(), IsEmpty());
     EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
     EXPECT_THAT(logged.filter(QStringLiteral("is less the minimum allowed, recording ignored")),
@@ -382,7 +383,7 @@ TEST_F(TakeTest, takeShorterThanTheMinimumIsDiscarded)
     now += std::chrono::seconds(1);
     key(kKeyA, 0);
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
-    EXPECT_EQ(cataloguedPaths().size(), 1);
+    EXPECT_EQ(listedPaths().size(), 1);
     EXPECT_THAT(alerts(), IsEmpty());
 }
 
@@ -450,10 +451,10 @@ TEST_F(TakeTest, onScreenButtonWantsTheDeviceAsDefaultInput)
     EXPECT_EQ(alerts().size(), 4);
     key(kKeyA, 0);
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
-    EXPECT_EQ(cataloguedPaths().size(), 1);
+    EXPECT_EQ(listedPaths().size(), 1);
 }
 
-// Attach: the take is saved and catalogued, then handed to the mail program; a mail program
+// Attach: the take is saved and listed, then handed to the mail program; a mail program
 // that cannot take it is only logged, the recording stays.
 TEST_F(TakeTest, attachModeSavesAndHandsTheFileToTheMailProgram)
 {
@@ -472,13 +473,13 @@ TEST_F(TakeTest, attachModeSavesAndHandsTheFileToTheMailProgram)
         key(kKeyA, 0);
         ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
         EXPECT_EQ(standIns.arguments(QStringLiteral("xdg-email")),
-                  (QStringList{"--attach", cataloguedPaths().last()}));
+                  (QStringList{"--attach", listedPaths().last()}));
         EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
     }
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !logged.filter("cannot find default email application, error 3").isEmpty(); },
         5000));
-    EXPECT_EQ(cataloguedPaths().size(), 2);
+    EXPECT_EQ(listedPaths().size(), 2);
     EXPECT_EQ(recordingsInFolder().size(), 2);
     EXPECT_THAT(alerts(), IsEmpty());
 }
@@ -533,9 +534,9 @@ TEST_P(SaveAsTest, chosenPathWithOrWithoutTheExtension)
     if (c.expected) {
         const QString path = elsewhere + '/' + c.expected;
         EXPECT_NE(TestEnvironment::readFile(path), before);
-        EXPECT_THAT(cataloguedPaths(), ElementsAre(path));
+        EXPECT_THAT(listedPaths(), ElementsAre(path));
     } else {
-        EXPECT_THAT(cataloguedPaths(), IsEmpty());
+        EXPECT_THAT(listedPaths(), IsEmpty());
     }
     const bool replaced = c.existing && c.expected && qstrcmp(c.existing, c.expected) == 0;
     if (c.existing && !replaced) {
@@ -590,7 +591,7 @@ TEST_F(TakeTest, quitDuringTheSaveDialogKeepsTheTake)
     EXPECT_TRUE(dialogShown);
     EXPECT_TRUE(waitForState(OmvoGeneralController::Idle));
     EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
-    EXPECT_THAT(cataloguedPaths(), IsEmpty());
+    EXPECT_THAT(listedPaths(), IsEmpty());
     EXPECT_THAT(recordingsInFolder(), IsEmpty());
 }
 
@@ -611,7 +612,7 @@ TEST_F(TakeTest, saveAsIntoAMissingFolderKeepsTheTake)
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
 
     EXPECT_THAT(alerts(), IsEmpty());
-    EXPECT_THAT(cataloguedPaths(), IsEmpty());
+    EXPECT_THAT(listedPaths(), IsEmpty());
     EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
     EXPECT_EQ(logged.filter(QStringLiteral("encoding the take again")).size(), 1);
 }
@@ -647,7 +648,7 @@ TEST_F(TakeTest, modeOutsideTheRangeDisablesTheButton)
     EXPECT_EQ(general->recordingState(), OmvoGeneralController::RecordingA);
     speak();
     QTest::mouseRelease(general->buttonRecordA, Qt::LeftButton);
-    EXPECT_EQ(cataloguedPaths().size(), 1);
+    EXPECT_EQ(listedPaths().size(), 1);
 }
 
 // The folder chooser: a folder is taken, anything else is refused with a message.
@@ -698,7 +699,7 @@ TEST_F(NoSoundServerTest, startFailsWithTheCodeAndLeavesTheStateIdle)
                 testing::MatchesRegex("Failed to start recording, error -?[1-9][0-9]*"));
     EXPECT_EQ(alerts()[0].title, "Error");
     EXPECT_EQ(alerts()[1].message, message);
-    EXPECT_THAT(cataloguedPaths(), IsEmpty());
+    EXPECT_THAT(listedPaths(), IsEmpty());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Every text the main window and its dialogs show is marked for translation. The build's marked
-// catalogue "translates" each marked text to itself behind a mark; with it installed, a text
-// written without tr() is the one that shows without the mark.
+// translation catalogue "translates" each marked text to itself behind a mark; with it installed, a
+// text written without tr() is the one that shows without the mark.
 #include "MonitorShell.h"
 #include "OmvoAdvancedController.h"
 #include "OmvoGeneralController.h"

@@ -39,7 +39,7 @@ protected:
         return TestEnvironment::writeFile(mFolder + QLatin1Char('/') + name, "audio");
     }
 
-    // A catalogue stored as a previous run would have left it, then the page built on it.
+    // A recordings list stored as a previous run would have left it, then the page built on it.
     void openPage(const QList<OmvoRecording> &stored)
     {
         QStringList array;
@@ -50,12 +50,12 @@ protected:
         mController = new OmvoRecordingsController(mPage.get(), mDelivery);
     }
 
-    static OmvoRecordingsManager &catalogue() { return OmvoRecordingsManager::sharedInstance(); }
+    static OmvoRecordingsManager &recordings() { return OmvoRecordingsManager::sharedInstance(); }
 
     int rowOf(const QString &path) const
     {
         qsizetype index = -1;
-        catalogue().containFile(path, &index);
+        recordings().containFile(path, &index);
         return static_cast<int>(index);
     }
 
@@ -72,7 +72,7 @@ protected:
     QString mFolder;
     QStringList mLog;
     ScriptedDialogs mDialogs;
-    RecordingDelivery mDelivery{catalogue(), mDialogs};
+    RecordingDelivery mDelivery{recordings(), mDialogs};
     std::unique_ptr<QWidget> mPage;
     OmvoRecordingsController *mController = nullptr;
 };
@@ -83,7 +83,7 @@ OmvoRecording uploaded(const QString &path)
                          QStringLiteral("http://h/r/1"));
 }
 
-TEST_F(RecordingsPageTest, TableShowsTheCatalogueWithThePathAsEveryCellsToolTip)
+TEST_F(RecordingsPageTest, TableShowsTheRecordingsListWithThePathAsEveryCellsToolTip)
 {
     const QString shared = file("shared.mp3");
     OmvoRecording titled = uploaded(shared);
@@ -101,7 +101,7 @@ TEST_F(RecordingsPageTest, TableShowsTheCatalogueWithThePathAsEveryCellsToolTip)
     EXPECT_EQ(model->index(row, RecordingsTableModel::Title).data().toString(),
               QStringLiteral("Monday"));
     EXPECT_EQ(model->index(row, RecordingsTableModel::Date).data().toString(),
-              catalogue().recordingAtIndex(row)->fdate());
+              recordings().recordingAtIndex(row)->fdate());
     EXPECT_FALSE(model->index(row, RecordingsTableModel::Link)
                      .data(Qt::DecorationRole)
                      .value<QPixmap>()
@@ -183,8 +183,8 @@ TEST_F(RecordingsPageTest, RefreshEndsTheSelectionAndItsButtons)
     EXPECT_TRUE(mController->buttonSync->isEnabled());
 }
 
-// The trash and the catalogue's rules are RecordingDelivery's (tests/recording); the page hands
-// over its selected rows and follows the rebuilt catalogue.
+// The trash and the recordings list's rules are RecordingDelivery's (tests/recording); the page
+// hands over its selected rows and follows the rebuilt recordings list.
 TEST_F(RecordingsPageTest, DeleteTakesTheSelectedRowsAndEndsTheSelection)
 {
     const QString shared = file("shared.mp3");

@@ -27,12 +27,12 @@ protected:
     void SetUp() override
     {
         OmvoPrefs::prefs().clear();
-        catalogue.clear();
+        recordings.clear();
         std::array<QWidget *, OmvoTabController::PageCount> pages{};
         for (QWidget *&page : pages)
             page = new QWidget;
         advanced = new OmvoAdvancedController(pages[OmvoTabController::Advanced], dialogs);
-        tab = std::make_unique<OmvoTabController>(pages, catalogue, dialogs);
+        tab = std::make_unique<OmvoTabController>(pages, recordings, dialogs);
         tab->setProcessMissing([this] {
             processMissingCalls++;
             pageWhenProcessing = tab->tabView->currentIndex();
@@ -56,7 +56,7 @@ protected:
     }
 
     ScriptedDialogs dialogs;
-    OmvoRecordingsManager catalogue;
+    OmvoRecordingsManager recordings;
     std::unique_ptr<OmvoTabController> tab;
     OmvoAdvancedController *advanced = nullptr;
     int processMissingCalls = 0;
@@ -168,12 +168,12 @@ TEST_F(TabControllerTest, ClosingTheWindowStoresTheFieldBeingEdited)
     EXPECT_EQ(OmvoPrefs::getStringForKey(OmvoPrefs::kFileNamePrefix), "typed");
 }
 
-TEST_F(TabControllerTest, QuittingSavesTheCatalogue)
+TEST_F(TabControllerTest, QuittingSavesTheRecordingsList)
 {
     const QString folder = TestEnvironment::makeFolder("quit-recordings");
     OmvoPrefs::setString(folder, OmvoPrefs::kRecordedFilesLocation);
     const QString take = TestEnvironment::writeFile(folder + "/vm take.wav", "RIFF");
-    catalogue.addRecording(std::make_shared<OmvoRecording>(take));
+    recordings.addRecording(std::make_shared<OmvoRecording>(take));
     ASSERT_TRUE(
         OmvoPrefs::getArrayForKey(OmvoPrefs::kListOfRecordings).value_or(QStringList()).isEmpty());
 
