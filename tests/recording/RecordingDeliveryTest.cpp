@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsManager.h"
+#include "RecordingsFolderTest.h"
 #include "ScriptedDialogs.h"
 #include "StandIns.h"
 #include "TestEnvironment.h"
@@ -22,43 +23,21 @@
 
 namespace {
 
-class RecordingDeliveryTest : public testing::Test
+class RecordingDeliveryTest : public RecordingsFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        OmvoPrefs::prefs().clear();
-        mFolder = TestEnvironment::makeFolder(QStringLiteral("recordings"));
-        OmvoPrefs::setString(mFolder, OmvoPrefs::kRecordedFilesLocation);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(TestEnvironment::makeFolder("data")));
-        Log::setSink([this](Log::Level, const QString &line) { mLog.append(line); });
-    }
-    void TearDown() override { Log::setSink(nullptr); }
-
-    QString file(const QString &name) const
-    {
-        return TestEnvironment::writeFile(mFolder + QLatin1Char('/') + name, "audio");
-    }
-
     // The recordings list as a previous run stored it, together with the folder's files.
-    void store(const QList<OmvoRecording> &stored) const
+    static void store(const QList<OmvoRecording> &stored)
     {
-        QStringList array;
-        for (const OmvoRecording &rec : stored)
-            array.append(QString::fromUtf8(rec.encode()));
-        OmvoPrefs::setArray(array, OmvoPrefs::kListOfRecordings);
+        storeRecordings(stored);
         recordings().refresh();
     }
-
-    static OmvoRecordingsManager &recordings() { return OmvoRecordingsManager::sharedInstance(); }
 
     static OmvoRecordingPtr find(const QString &path)
     {
         return recordings().containFile(path, nullptr);
     }
 
-    QString mFolder;
-    QStringList mLog;
     ScriptedDialogs mDialogs;
     RecordingDelivery mDelivery{recordings(), mDialogs};
 };

@@ -4,6 +4,7 @@
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "RecordingDelivery.h"
+#include "RecordingsFolderTest.h"
 #include "RecordingsTableModel.h"
 #include "ScriptedDialogs.h"
 #include "StandIns.h"
@@ -21,36 +22,16 @@
 
 namespace {
 
-class RecordingsPageTest : public testing::Test
+class RecordingsPageTest : public RecordingsFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        OmvoPrefs::prefs().clear();
-        mFolder = TestEnvironment::makeFolder(QStringLiteral("recordings"));
-        OmvoPrefs::setString(mFolder, OmvoPrefs::kRecordedFilesLocation);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(TestEnvironment::makeFolder("data")));
-        Log::setSink([this](Log::Level, const QString &line) { mLog.append(line); });
-    }
-    void TearDown() override { Log::setSink(nullptr); }
-
-    QString file(const QString &name) const
-    {
-        return TestEnvironment::writeFile(mFolder + QLatin1Char('/') + name, "audio");
-    }
-
     // A recordings list stored as a previous run would have left it, then the page built on it.
     void openPage(const QList<OmvoRecording> &stored)
     {
-        QStringList array;
-        for (const OmvoRecording &rec : stored)
-            array.append(QString::fromUtf8(rec.encode()));
-        OmvoPrefs::setArray(array, OmvoPrefs::kListOfRecordings);
+        storeRecordings(stored);
         mPage = std::make_unique<QWidget>();
         mController = new OmvoRecordingsController(mPage.get(), mDelivery);
     }
-
-    static OmvoRecordingsManager &recordings() { return OmvoRecordingsManager::sharedInstance(); }
 
     int rowOf(const QString &path) const
     {
@@ -69,8 +50,6 @@ protected:
                                                 QItemSelectionModel::Rows);
     }
 
-    QString mFolder;
-    QStringList mLog;
     ScriptedDialogs mDialogs;
     RecordingDelivery mDelivery{recordings(), mDialogs};
     std::unique_ptr<QWidget> mPage;
