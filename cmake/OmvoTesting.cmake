@@ -12,10 +12,13 @@
 set(OMVO_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
 
 function(omvo_add_test name)
-    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;SERVICES;ENVIRONMENT;INCLUDES;DEFINITIONS" ${ARGN})
+    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;SERVICES;ENVIRONMENT;INCLUDES;DEFINITIONS"
+        ${ARGN})
     set(target ${VARIANT_PREFIX}_${name})
     # The sources are compiled once for both variants, unless the test links a target of the
-    # variant's own (its device-service library): then they see that variant's interface.
+    # variant's own (its device-service library): then they see that variant's interface. So
+    # INCLUDES and DEFINITIONS must not depend on the variant; the variant is asked at run time
+    # (platform/Variant.h).
     set(objects omvo_test_${name})
     foreach(lib ${T_LIBS})
         if(lib MATCHES "^${VARIANT_PREFIX}")
