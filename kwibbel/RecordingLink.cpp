@@ -1,5 +1,7 @@
 #include "RecordingLink.h"
 
+#include "LeadingNumber.h"
+
 #include <algorithm>
 #include <cctype>
 #include <limits>
@@ -21,28 +23,14 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std
                                : static_cast<std::size_t>(found - text.begin());
 }
 
-// The number at the start of text the way strtol reads base 10; none when it leaves 32 bits.
+// The number at the start of text as strtol reads it; none when it leaves 32 bits, where the
+// cut value would name another recording.
 bool readNumber(std::string_view text, std::int32_t &value)
 {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    // Accumulated as a negative number, whose range holds the 32-bit minimum.
-    constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
-    std::int64_t number = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        number = number * 10 - (text[i] - '0');
-        if (number < kLowest)
-            return false;
-    }
-    if (!negative) {
-        if (number == kLowest)
-            return false;
-        number = -number;
-    }
+    const std::int64_t number = leadingNumber(text);
+    if (number < std::numeric_limits<std::int32_t>::min() ||
+        number > std::numeric_limits<std::int32_t>::max())
+        return false;
     value = static_cast<std::int32_t>(number);
     return true;
 }
