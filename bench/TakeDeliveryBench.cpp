@@ -7,13 +7,16 @@
 #include "AudioTestFiles.h"
 #include "Mp3Info.h"
 #include "OmvoAudioController.h"
+#include "OmvoLoginController.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "PulseTestInput.h"
 #include "RecordingDelivery.h"
+#include "RecordingSharing.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
+#include "WaitPanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -56,7 +59,9 @@ int main(int argc, char *argv[])
     OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
     QWidget page;
     RecordingDelivery delivery(recordings, dialogs);
-    OmvoRecordingsController recordingsPage(&page, delivery);
+    OmvoLoginController login(dialogs, WaitPanel::inPlace());
+    RecordingSharing sharing(recordings, login, dialogs, WaitPanel::inPlace());
+    OmvoRecordingsController recordingsPage(&page, delivery, sharing);
     OmvoAudioController::Neighbours neighbours;
     neighbours.recordingStarted = [] {};
     neighbours.recordingStopped = [] {};

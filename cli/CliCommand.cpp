@@ -14,6 +14,11 @@ int recordCommand(const QStringList &args);
 int watchCommand(const QStringList &args);
 int prefsCommand(const QStringList &args);
 int recordingsCommand(const QStringList &args);
+int loginCommand(const QStringList &args);
+int profileCommand(const QStringList &args);
+int uploadCommand(const QStringList &args);
+int unuploadCommand(const QStringList &args);
+int titleCommand(const QStringList &args);
 
 std::span<const CliCommand> cliCommands()
 {
@@ -40,6 +45,18 @@ std::span<const CliCommand> cliCommands()
          "send a request or download a file as the application does (through the desktop's "
          "proxy) and print the reply or the failure",
          httpCommand},
+        {"login", "", "log in with the account of the settings and print its user id",
+         loginCommand},
+        {"upload", "FILE",
+         "upload a recording of the recordings folder, store its link in the recordings list and "
+         "print it",
+         uploadCommand},
+        {"unupload", "FILE",
+         "remove the server copy of a recording and its link from the recordings list",
+         unuploadCommand},
+        {"title", "FILE", "fetch the title of an uploaded recording, store and print it",
+         titleCommand},
+        {"profile", "", "print the address of the account's profile page", profileCommand},
         {"watch", "[--catalogue FILE]",
          "print the device notifications (added, removed, pressed, released) until interrupted",
          watchCommand},

@@ -20,8 +20,8 @@ public:
     // Moves a file to the freedesktop trash. False (and the reason in *error) when it cannot.
     static bool moveToTrash(const QString &path, QString *error = nullptr);
 
-    // Opens a file in the desktop's default application for its type (xdg-open); false when
-    // that cannot be started.
+    // Opens a file, or a web address, in the desktop's default application for its type
+    // (xdg-open); false when that cannot be started.
     static bool openWithDefaultApplication(const QString &path);
 
     // Replaces the clipboard's content with plain text.

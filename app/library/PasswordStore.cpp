@@ -4,10 +4,13 @@
 #include "OmvoPrefs.h"
 #include "Variant.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 
 #include <qt6keychain/keychain.h>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -15,47 +18,82 @@ namespace {
 // The keyring item's key, as every version has named it.
 const QString kKeyringKey = QStringLiteral("Password");
 
-// Runs a keyring job to its end; QtKeychain only answers through the event loop.
-void runJob(QKeychain::Job &job)
+// The thread every keyring job runs on, for the life of the process. QtKeychain answers only
+// through an event loop, and it schedules its jobs from the thread of its first job; run on the
+// caller's thread, that loop would deliver the caller's timers and device events in the middle
+// of whatever asked for the password. So the jobs run here while the caller waits without an
+// event loop.
+QObject &keyringThread()
 {
-    job.setAutoDelete(false);
-    job.setKey(kKeyringKey);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    static QObject *anchor = [] {
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("keyring"));
+        thread->start();
+        auto *object = new QObject;
+        object->moveToThread(thread);
+        qAddPostRoutine([] {
+            QThread *running = keyringThread().thread();
+            running->quit();
+            running->wait();
+        });
+        return object;
+    }();
+    return *anchor;
 }
 
-struct KeyringRead
+struct KeyringAnswer
 {
     QKeychain::Error error = QKeychain::OtherError;
-    QString text;   // the password when error is NoError
+    QString text;   // the password of a read when error is NoError
     QString reason; // the keyring's words for any other error
 };
 
-KeyringRead readKeyring(const QString &service)
+// Makes the job on the keyring thread with make(), runs it to its end there and gives its answer.
+template <typename Make> KeyringAnswer runJob(Make make)
 {
-    QKeychain::ReadPasswordJob job(service);
-    runJob(job);
-    return {job.error(), job.textData(), job.errorString()};
+    KeyringAnswer answer;
+    QMetaObject::invokeMethod(
+        &keyringThread(),
+        [&] {
+            auto job = make();
+            job->setAutoDelete(false);
+            job->setKey(kKeyringKey);
+            QEventLoop loop;
+            QObject::connect(job.get(), &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+            job->start();
+            loop.exec();
+            answer.error = job->error();
+            answer.reason = job->errorString();
+            if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job.get()))
+                answer.text = read->textData();
+        },
+        Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+KeyringAnswer readKeyring(const QString &service)
+{
+    return runJob([&] { return std::make_unique<QKeychain::ReadPasswordJob>(service); });
 }
 
 // Stores the text; the empty text removes the item. The keyring's reason on failure.
 std::optional<QString> writeKeyring(const QString &service, const QString &text)
 {
     if (text.isEmpty()) {
-        QKeychain::DeletePasswordJob job(service);
-        runJob(job);
-        if (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound)
+        const KeyringAnswer answer =
+            runJob([&] { return std::make_unique<QKeychain::DeletePasswordJob>(service); });
+        if (answer.error == QKeychain::NoError || answer.error == QKeychain::EntryNotFound)
             return std::nullopt;
-        return job.errorString();
+        return answer.reason;
     }
-    QKeychain::WritePasswordJob job(service);
-    job.setTextData(text);
-    runJob(job);
-    if (job.error() == QKeychain::NoError)
+    const KeyringAnswer answer = runJob([&] {
+        auto job = std::make_unique<QKeychain::WritePasswordJob>(service);
+        job->setTextData(text);
+        return job;
+    });
+    if (answer.error == QKeychain::NoError)
         return std::nullopt;
-    return job.errorString();
+    return answer.reason;
 }
 
 void logSessionOnly(const QString &reason)
@@ -85,28 +123,40 @@ void PasswordStore::remember(const QString &text, bool inKeyring)
     mInKeyring = inKeyring && !text.isEmpty();
 }
 
+void PasswordStore::moveOlderPassword()
+{
+    std::lock_guard lock(mMutex);
+    moveOlderPasswordLocked();
+}
+
+void PasswordStore::moveOlderPasswordLocked()
+{
+    if (mOlderMoved)
+        return;
+    mOlderMoved = true;
+    if (!mSettings.contains(OmvoPrefs::kPassword))
+        return;
+    // Until a keyring takes the older password, it stays where it was, so that it is not lost.
+    const QString legacy =
+        OmvoPrefs::zUncompress(mSettings.value(OmvoPrefs::kPassword).toByteArray());
+    if (const auto error = writeKeyring(mService, legacy)) {
+        logSessionOnly(*error);
+        remember(legacy, false);
+        return;
+    }
+    mSettings.remove(OmvoPrefs::kPassword);
+    mSettings.sync();
+    remember(legacy, true);
+}
+
 QString PasswordStore::password()
 {
     std::lock_guard lock(mMutex);
+    moveOlderPasswordLocked();
     if (mLoaded)
         return mText;
 
-    if (mSettings.contains(OmvoPrefs::kPassword)) {
-        // Until a keyring takes the older password, it stays where it was, so that it is not lost.
-        const QString legacy =
-            OmvoPrefs::zUncompress(mSettings.value(OmvoPrefs::kPassword).toByteArray());
-        if (const auto error = writeKeyring(mService, legacy)) {
-            logSessionOnly(*error);
-            remember(legacy, false);
-            return legacy;
-        }
-        mSettings.remove(OmvoPrefs::kPassword);
-        mSettings.sync();
-        remember(legacy, true);
-        return legacy;
-    }
-
-    const KeyringRead stored = readKeyring(mService);
+    const KeyringAnswer stored = readKeyring(mService);
     switch (stored.error) {
     case QKeychain::NoError:
         remember(stored.text, true);
@@ -126,6 +176,7 @@ void PasswordStore::setPassword(const QString &text)
 {
     std::lock_guard lock(mMutex);
     // The user replaced it: an older value in the settings file is stale either way.
+    mOlderMoved = true;
     mSettings.remove(OmvoPrefs::kPassword);
     if (const auto error = writeKeyring(mService, text)) {
         logSessionOnly(*error);
@@ -147,6 +198,7 @@ PasswordStore::State PasswordStore::state()
 void PasswordStore::reload()
 {
     std::lock_guard lock(mMutex);
+    mOlderMoved = false;
     mLoaded = false;
     mInKeyring = false;
     mText.clear();

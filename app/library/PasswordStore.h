@@ -8,8 +8,9 @@
 // The account password. It lives in the desktop's Secret Service keyring (through QtKeychain),
 // never in the settings file; when no keyring can take it, it is kept for the running process
 // only. A password that an older version kept in the settings file moves into the keyring the
-// first time it is read. Keyring calls wait for the keyring's answer and run a local event loop
-// meanwhile.
+// first time it is read. Keyring calls wait for the keyring's answer on a thread of their own,
+// so the caller's thread runs no event loop meanwhile. The password may be read from any thread
+// once moveOlderPassword has run on the settings' thread.
 class PasswordStore
 {
 public:
@@ -25,6 +26,9 @@ public:
     // The application's: the keyring item of the main program, beside OmvoPrefs' settings.
     static PasswordStore &shared();
 
+    // Moves a password that an older version kept in the settings file into the keyring. Runs
+    // by itself at the first read; call it on the settings' thread before reading elsewhere.
+    void moveOlderPassword();
     QString password();
     // Stores the text; the empty text removes the password.
     void setPassword(const QString &text);
@@ -34,10 +38,12 @@ public:
 
 private:
     void remember(const QString &text, bool inKeyring);
+    void moveOlderPasswordLocked();
 
     const QString mService;
     QSettings &mSettings;
     std::mutex mMutex;
+    bool mOlderMoved = false;
     bool mLoaded = false;
     bool mInKeyring = false;
     QString mText;

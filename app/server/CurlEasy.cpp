@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "ProxyKeyring.h"
+#include "WorkCancel.h"
 
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
@@ -35,6 +36,12 @@ QString failureTextForStatus(long status)
     return QStringLiteral("Error: Server request failed.");
 }
 
+// libcurl calls it often while data moves and about once a second while none does.
+int cancelCheck(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return WorkCancel::requested() ? 1 : 0;
+}
+
 } // namespace
 
 void CurlEasy::Cleanup::operator()(CURL *handle) const
@@ -65,7 +72,20 @@ void CurlEasy::setCommonOptions(const QByteArray &url)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &cancelCheck);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     setupProxy(curl, url);
+}
+
+void CurlEasy::setCredentials(const QString &user, const QString &password)
+{
+    if (user.isEmpty())
+        return;
+    CURL *curl = mHandle.get();
+    // Name and password go separately, so that a colon in either cannot shift them.
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.toUtf8().constData());
 }
 
 std::optional<QString> CurlEasy::perform(const char *tag)
@@ -80,6 +100,10 @@ std::optional<QString> CurlEasy::perform(const char *tag)
         Log::error(
             QStringLiteral("%1 Http error: %2 (%3)").arg(QLatin1String(tag)).arg(status).arg(text));
         return text;
+    }
+    if (result == CURLE_ABORTED_BY_CALLBACK) {
+        Log::info(QStringLiteral("%1 transfer cancelled by the user").arg(QLatin1String(tag)));
+        return QLatin1String(kCancelledText);
     }
     const QString text = internalErrorText(result);
     Log::error(QStringLiteral("%1 curl internal error: %2 %3")

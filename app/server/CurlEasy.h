@@ -18,6 +18,7 @@ class CurlEasy
 public:
     static constexpr const char *kUserAgent = "My User Agent v1.0";
     static constexpr const char *kInitFailedText = "Error: HTPP client initialisation failed";
+    static constexpr const char *kCancelledText = "Error: Cancelled by the user.";
 
     // Runs the library's one-time initialisation first when it has not run yet.
     CurlEasy();
@@ -26,8 +27,13 @@ public:
     bool isValid() const { return mHandle != nullptr; }
     CURL *handle() const { return mHandle.get(); }
 
-    // The options every transfer shares; url is sent as it stands.
+    // The options every transfer shares; url is sent as it stands. A Cancel of the work that
+    // runs the transfer (WorkCancel) ends it within moments.
     void setCommonOptions(const QByteArray &url);
+
+    // Sends the account's user name and password in an HTTP Basic Authorization header, never
+    // in the address. Nothing is sent when user is empty.
+    void setCredentials(const QString &user, const QString &password);
 
     // Performs the transfer. Nothing on success; otherwise the failure text, which is also
     // logged under tag ("[HttpClient]" or "[HttpUpload]").

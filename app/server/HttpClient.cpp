@@ -34,6 +34,12 @@ bool allowedInUri(char c)
 
 bool HttpClient::sendGetRequest(const QString &url, QString &response, bool allowEmpty)
 {
+    return sendGetRequest(url, response, allowEmpty, QString(), QString());
+}
+
+bool HttpClient::sendGetRequest(const QString &url, QString &response, bool allowEmpty,
+                                const QString &user, const QString &password)
+{
     response.clear();
     CurlEasy curl;
     if (!curl.isValid()) {
@@ -42,6 +48,7 @@ bool HttpClient::sendGetRequest(const QString &url, QString &response, bool allo
     }
     QByteArray collected;
     curl.setCommonOptions(escapeAddress(url));
+    curl.setCredentials(user, password);
     curl_easy_setopt(curl.handle(), CURLOPT_WRITEFUNCTION, &HttpClient::write_get_cb);
     curl_easy_setopt(curl.handle(), CURLOPT_WRITEDATA, &collected);
     if (const auto failure = curl.perform("[HttpClient]")) {

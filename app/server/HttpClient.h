@@ -19,6 +19,10 @@ public:
     // failure text or the server's error reply in response. An empty reply is a failure unless
     // allowEmpty.
     static bool sendGetRequest(const QString &url, QString &response, bool allowEmpty);
+    // The same, with the account's user name and password in an Authorization header (for the
+    // requests that change an account).
+    static bool sendGetRequest(const QString &url, QString &response, bool allowEmpty,
+                               const QString &user, const QString &password);
 
     // GET of url as it stands, the body written into pathName (created or truncated). True
     // with an empty response; false with a failure text. A failed download may leave the file.

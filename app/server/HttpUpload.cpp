@@ -76,6 +76,12 @@ QString HttpUpload::requestAddress() const
            QLatin1String("&guid=") + guid;
 }
 
+void HttpUpload::setCredentials(const QString &user, const QString &password)
+{
+    mUser = user;
+    mPassword = password;
+}
+
 QString HttpUpload::uploadFileInternal()
 {
     if (!mRealFileName || mRealFileName->isEmpty())
@@ -94,6 +100,7 @@ QString HttpUpload::uploadFileInternal()
     curl_mime_filedata(part, QFile::encodeName(*mRealFileName).constData());
 
     curl.setCommonOptions(address);
+    curl.setCredentials(mUser, mPassword);
     curl_easy_setopt(curl.handle(), CURLOPT_MIMEPOST, form.get());
     curl_easy_setopt(curl.handle(), CURLOPT_WRITEFUNCTION, &HttpUpload::write_cb);
     curl_easy_setopt(curl.handle(), CURLOPT_WRITEDATA, this);

@@ -26,6 +26,9 @@ public:
     // Part mode: path is the part file sent; the file name of initWithURL is then the whole
     // recording's name. The first part is numbered 0; last marks the final part (never the first).
     void setRealFile(const QString &path, const QString &guid, bool last, std::int32_t blockNumber);
+    // The account's user name and password, sent in an Authorization header: a whole upload and
+    // the first part open something in the account, which only its owner may do.
+    void setCredentials(const QString &user, const QString &password);
 
     // Performs the upload: the server's reply (possibly an error reply) or a failure text.
     QString uploadFileInternal();
@@ -47,6 +50,8 @@ private:
     std::int32_t mBlockNumber = -1;
     bool mLast = false;
     std::uint32_t mDuration = 0;
+    QString mUser;
+    QString mPassword;
     // Raw bytes of the reply; decoded once whole, so a character split between two pieces
     // survives.
     QByteArray fResponse;

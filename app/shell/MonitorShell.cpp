@@ -1,50 +1,44 @@
 #include "MonitorShell.h"
 
+#include "KwibbelController.h"
 #include "OmvoAboutController.h"
 #include "OmvoAdvancedController.h"
 #include "OmvoAudioController.h"
 #include "OmvoGeneralController.h"
+#include "OmvoLoginController.h"
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "OmvoTabController.h"
+#include "ProgressWaitPanel.h"
 #include "RecordingDelivery.h"
+#include "RecordingSharing.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
-namespace {
-// A page whose controller is not built yet: its title only.
-QWidget *titledPage(const QString &title)
-{
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    auto *heading = new QLabel(title, page);
-    QFont font = heading->font();
-    font.setBold(true);
-    heading->setFont(font);
-    column->addWidget(heading);
-    column->addStretch();
-    return page;
-}
-} // namespace
+#include <QWidget>
 
 MonitorShell::MonitorShell(Dialogs &dialogs)
 {
     OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
     mDelivery = std::make_unique<RecordingDelivery>(recordings, dialogs);
+    mWaitPanel = std::make_unique<ProgressWaitPanel>();
+    mLoginController = std::make_unique<OmvoLoginController>(dialogs, *mWaitPanel);
+    mSharing =
+        std::make_unique<RecordingSharing>(recordings, *mLoginController, dialogs, *mWaitPanel);
 
     auto *advancedPage = new QWidget;
     mAdvancedController = new OmvoAdvancedController(advancedPage, dialogs);
     auto *recordingsPage = new QWidget;
-    mRecordingsController = new OmvoRecordingsController(recordingsPage, *mDelivery);
+    mRecordingsController = new OmvoRecordingsController(recordingsPage, *mDelivery, *mSharing);
     auto *aboutPage = new QWidget;
     mAboutController = new OmvoAboutController(aboutPage);
     auto *generalPage = new QWidget;
+    auto *kwibbelPage = new QWidget;
+    mKwibbelController = new KwibbelController(kwibbelPage, *mLoginController, dialogs);
+    mKwibbelController->setRecordingsRefresh(
+        [this] { mRecordingsController->updateButtonStatus(); });
 
     mTabController = std::make_unique<OmvoTabController>(
         std::array<QWidget *, OmvoTabController::PageCount>{generalPage, advancedPage,
-                                                            recordingsPage, aboutPage,
-                                                            titledPage(QObject::tr("Kwibbel"))},
+                                                            recordingsPage, aboutPage, kwibbelPage},
         recordings, dialogs);
     mTabController->setProcessMissing([this] { mRecordingsController->processMissing(); });
     buildRecording(generalPage, dialogs);

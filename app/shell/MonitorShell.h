@@ -5,13 +5,17 @@
 class QWidget;
 
 class Dialogs;
+class KwibbelController;
 class OmvoAboutController;
 class OmvoAdvancedController;
 class OmvoAudioController;
 class OmvoGeneralController;
+class OmvoLoginController;
 class OmvoRecordingsController;
 class OmvoTabController;
 class RecordingDelivery;
+class RecordingSharing;
+class WaitPanel;
 
 // The main window's resources: builds every page and controller of the main application once,
 // wires them to each other and shows the tray item. Lives until the event loop ends.
@@ -26,6 +30,9 @@ public:
     OmvoAboutController &aboutController() { return *mAboutController; }
     OmvoRecordingsController &recordingsController() { return *mRecordingsController; }
     RecordingDelivery &delivery() { return *mDelivery; }
+    RecordingSharing &sharing() { return *mSharing; }
+    OmvoLoginController &loginController() { return *mLoginController; }
+    KwibbelController &kwibbelController() { return *mKwibbelController; }
     OmvoAudioController &audioController() { return *mAudioController; }
     OmvoGeneralController &generalController() { return *mGeneralController; }
 
@@ -34,6 +41,10 @@ private:
 
     // Shared by the Recordings page and the take's post-processing.
     std::unique_ptr<RecordingDelivery> mDelivery;
+    // The account and the server operations: the login state outlives the pages.
+    std::unique_ptr<WaitPanel> mWaitPanel;
+    std::unique_ptr<OmvoLoginController> mLoginController;
+    std::unique_ptr<RecordingSharing> mSharing;
     // Take control: the post-processing, which outlives the pages, and the take controller
     // owned by the General page.
     std::unique_ptr<OmvoAudioController> mAudioController;
@@ -43,4 +54,5 @@ private:
     OmvoAdvancedController *mAdvancedController = nullptr;
     OmvoAboutController *mAboutController = nullptr;
     OmvoRecordingsController *mRecordingsController = nullptr;
+    KwibbelController *mKwibbelController = nullptr;
 };

@@ -2,8 +2,10 @@
 
 #include "OmvoButton.h"
 #include "OmvoImages.h"
+#include "OmvoLoginController.h"
 #include "OmvoRecordingsManager.h"
 #include "RecordingDelivery.h"
+#include "RecordingSharing.h"
 #include "RecordingsTableModel.h"
 
 #include <QFileInfo>
@@ -19,8 +21,11 @@ OmvoRecordingsController *sharedController = nullptr;
 
 } // namespace
 
-OmvoRecordingsController::OmvoRecordingsController(QWidget *page, RecordingDelivery &delivery)
-    : OmvoAbstractController(page), mDelivery(delivery), mRecordings(delivery.recordings())
+OmvoRecordingsController::OmvoRecordingsController(QWidget *page, RecordingDelivery &delivery,
+                                                   RecordingSharing &sharing)
+    : OmvoAbstractController(page), mDelivery(delivery), mSharing(sharing),
+      mRecordings(delivery.recordings()),
+      mLoggedIn([&sharing] { return sharing.login().isLoggedIn(); })
 {
     buildPage(page);
     awakeFromNib();
@@ -102,14 +107,17 @@ void OmvoRecordingsController::awakeFromNib()
     for (const auto &[button, image] : disabledImages)
         button->setDisabledImage(QLatin1String(image));
 
-    // The server actions (upload, removal, page, sync) come with the account; until a user is
-    // logged in their buttons stay disabled.
     connect(buttonAttachSelectedFiles, &OmvoButton::clicked, this,
             &OmvoRecordingsController::attachSelectedFiles);
     connect(buttonDeleteSelectedFiles, &OmvoButton::clicked, this,
             &OmvoRecordingsController::deleteSelectedFiles);
     connect(buttonCopyLink, &OmvoButton::clicked, this, &OmvoRecordingsController::copyLink);
     connect(buttonRefresh, &OmvoButton::clicked, this, &OmvoRecordingsController::refreshFiles);
+    connect(buttonUploadSelectedFiles, &OmvoButton::clicked, this,
+            &OmvoRecordingsController::uploadSelectedFiles);
+    connect(buttonDeleteUploadFiles, &OmvoButton::clicked, this,
+            &OmvoRecordingsController::deleteUploadSelectedFiles);
+    connect(buttonEdit, &OmvoButton::clicked, this, &OmvoRecordingsController::editPressed);
     connect(tableRecordedFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &OmvoRecordingsController::updateButtonStatus);
     connect(tableRecordedFiles, &QTableView::doubleClicked, this,
@@ -239,4 +247,67 @@ void OmvoRecordingsController::doDblClick()
     const QList<OmvoRecordingPtr> selected = getSelectedRecordings();
     if (!selected.isEmpty())
         openInQTPlayer(selected.first()->fpath());
+}
+
+void OmvoRecordingsController::saveAndRedisplay()
+{
+    mRecordings.saveToPref();
+    const QList<int> rows = selectedRows();
+    const int before = mModel->rowCount();
+    mModel->reload();
+    // The same rows stay selected while they still show the same recordings.
+    if (mModel->rowCount() == before) {
+        for (int row : rows)
+            tableRecordedFiles->selectionModel()->select(
+                mModel->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    updateButtonStatus();
+}
+
+void OmvoRecordingsController::uploadSelectedFiles()
+{
+    const QList<OmvoRecordingPtr> selected = getSelectedRecordings();
+    if (selected.isEmpty())
+        return;
+    uploadFile(*selected.first(), true);
+    saveAndRedisplay();
+}
+
+void OmvoRecordingsController::deleteUploadSelectedFiles()
+{
+    const QList<OmvoRecordingPtr> selected = getSelectedRecordings();
+    if (selected.isEmpty())
+        return;
+    deleteUploadFile(selected.first());
+    saveAndRedisplay();
+}
+
+void OmvoRecordingsController::editPressed()
+{
+    const QList<OmvoRecordingPtr> selected = getSelectedRecordings();
+    if (selected.isEmpty())
+        return;
+    showBrowser(*selected.first());
+    // The page may have changed the title.
+    saveAndRedisplay();
+}
+
+bool OmvoRecordingsController::uploadFile(OmvoRecording &recording, bool showPreview)
+{
+    return mSharing.uploadFile(recording, showPreview);
+}
+
+bool OmvoRecordingsController::deleteUploadFile(const OmvoRecordingPtr &recording)
+{
+    return mSharing.deleteUploadFile(recording);
+}
+
+bool OmvoRecordingsController::extractRecTitle(OmvoRecording &recording)
+{
+    return mSharing.extractRecTitle(recording);
+}
+
+void OmvoRecordingsController::showBrowser(OmvoRecording &recording)
+{
+    mSharing.showBrowser(recording);
 }

@@ -12,12 +12,14 @@ class OmvoRecordingsManager;
 class QTableView;
 class QWidget;
 class RecordingDelivery;
+class RecordingSharing;
 class RecordingsTableModel;
 
 // The Recordings page: the recordings list in a table and the actions on the selected recordings.
 // The delivery operations themselves (a new take's name and extension, attaching to a new
-// e-mail message, the link, the player, the trash) are RecordingDelivery's; the page's
-// operations of the same names hand over to it.
+// e-mail message, the link, the player, the trash) are RecordingDelivery's, the server ones
+// (upload, removal, title, the recording's page) RecordingSharing's; the page's operations of
+// the same names hand over to them.
 class OmvoRecordingsController : public OmvoAbstractController
 {
     Q_OBJECT
@@ -25,14 +27,14 @@ class OmvoRecordingsController : public OmvoAbstractController
 public:
     // Builds the page's controls into `page`, which owns the controller, and shows the
     // delivery's recordings list.
-    OmvoRecordingsController(QWidget *page, RecordingDelivery &delivery);
+    OmvoRecordingsController(QWidget *page, RecordingDelivery &delivery, RecordingSharing &sharing);
     ~OmvoRecordingsController() override;
 
     // The controller of the page, once the page exists.
     static OmvoRecordingsController *sharedInstance();
 
     // Whether an account is logged in (it has a user id); until one is, the server buttons
-    // stay disabled.
+    // stay disabled. The sharing's login state unless set.
     void setLoggedInQuery(std::function<bool()> loggedIn);
 
     static QString getOutputExtension();
@@ -53,6 +55,14 @@ public:
     void deleteSelectedFiles();
     void copyLink();
     void refreshFiles() { refreshRecordingsList(); }
+    void uploadSelectedFiles();
+    void deleteUploadSelectedFiles();
+    void editPressed();
+    // The server operations on one recording.
+    bool uploadFile(OmvoRecording &recording, bool showPreview);
+    bool deleteUploadFile(const OmvoRecordingPtr &recording);
+    bool extractRecTitle(OmvoRecording &recording);
+    void showBrowser(OmvoRecording &recording);
     void doDblClick();
 
     // Outlets.
@@ -71,9 +81,13 @@ private:
     void buildPage(QWidget *page);
     void awakeFromNib();
     QList<int> selectedRows() const;
+    // Saves the recordings list, shows it again and recomputes the buttons: after every server
+    // operation, whatever its result.
+    void saveAndRedisplay();
 
     RecordingDelivery &mDelivery;
+    RecordingSharing &mSharing;
     OmvoRecordingsManager &mRecordings;
     RecordingsTableModel *mModel = nullptr;
-    std::function<bool()> mLoggedIn = [] { return false; };
+    std::function<bool()> mLoggedIn;
 };

@@ -1,14 +1,17 @@
 #include "Log.h"
 #include "OmvoButton.h"
+#include "OmvoLoginController.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "RecordingDelivery.h"
+#include "RecordingSharing.h"
 #include "RecordingsFolderTest.h"
 #include "RecordingsTableModel.h"
 #include "ScriptedDialogs.h"
 #include "StandIns.h"
 #include "TestEnvironment.h"
+#include "WaitPanel.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -30,7 +33,7 @@ protected:
     {
         storeRecordings(stored);
         mPage = std::make_unique<QWidget>();
-        mController = new OmvoRecordingsController(mPage.get(), mDelivery);
+        mController = new OmvoRecordingsController(mPage.get(), mDelivery, mSharing);
     }
 
     int rowOf(const QString &path) const
@@ -52,6 +55,8 @@ protected:
 
     ScriptedDialogs mDialogs;
     RecordingDelivery mDelivery{recordings(), mDialogs};
+    OmvoLoginController mLogin{mDialogs, WaitPanel::inPlace()};
+    RecordingSharing mSharing{recordings(), mLogin, mDialogs, WaitPanel::inPlace()};
     std::unique_ptr<QWidget> mPage;
     OmvoRecordingsController *mController = nullptr;
 };

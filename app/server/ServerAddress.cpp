@@ -1,0 +1,36 @@
+#include "ServerAddress.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QLatin1String kHttps("https://");
+const QLatin1String kHttp("http://");
+
+} // namespace
+
+QString ServerAddress::make(const QString &host, const QString &path)
+{
+    if (host.startsWith(kHttps, Qt::CaseInsensitive))
+        return kHttps + host.mid(kHttps.size()) + path;
+    if (host.startsWith(kHttp, Qt::CaseInsensitive))
+        return kHttp + host.mid(kHttp.size()) + path;
+    return kHttp + host + path;
+}
+
+bool ServerAddress::isValidHost(const QString &host)
+{
+    // A name of letters, digits, dots, hyphens and underscores, or a bracketed IPv6 address,
+    // and a port of up to five digits.
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(https?://)?([A-Za-z0-9._-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(host).hasMatch();
+}
+
+QString ServerAddress::invalidHostText(const QString &host)
+{
+    return QStringLiteral("Error: \"%1\" is not a server host name (write it as host, "
+                          "host:port or https://host).")
+        .arg(host);
+}

@@ -1,0 +1,184 @@
+#include "OmvoLoginController.h"
+
+#include "Dialogs.h"
+#include "HttpClient.h"
+#include "Log.h"
+#include "OmvoPrefs.h"
+#include "PasswordStore.h"
+#include "ServerAddress.h"
+#include "UserIdCodes.h"
+#include "WaitPanel.h"
+#include "WorkCancel.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+OmvoLoginController *sharedController = nullptr;
+
+QString loginAddress(const OmvoLoginController::Account &account)
+{
+    // Each value is escaped on its own, so that a "&" or "#" in a password stays in it.
+    return ServerAddress::make(
+        account.host,
+        QStringLiteral("/omvomonitorserver/go.aspx?mode=get_user&login=%1"
+                       "&password=%2")
+            .arg(HttpClient::queryValue(account.user), HttpClient::queryValue(account.password)));
+}
+
+} // namespace
+
+OmvoLoginController::OmvoLoginController(Dialogs &dialogs, WaitPanel &waitPanel)
+    : mDialogs(dialogs), mWaitPanel(waitPanel)
+{
+    sharedController = this;
+}
+
+OmvoLoginController::~OmvoLoginController()
+{
+    endBackground();
+    if (sharedController == this)
+        sharedController = nullptr;
+}
+
+OmvoLoginController *OmvoLoginController::sharedInstance()
+{
+    return sharedController;
+}
+
+OmvoLoginController::Account OmvoLoginController::settingsAccount()
+{
+    return {OmvoPrefs::getTextForKey(OmvoPrefs::kServerHostName),
+            OmvoPrefs::getTextForKey(OmvoPrefs::kUserName), PasswordStore::shared().password()};
+}
+
+OmvoLoginController::Reply OmvoLoginController::requestUserId(const Account &account)
+{
+    Reply reply;
+    if (!ServerAddress::isValidHost(account.host)) {
+        reply.text = ServerAddress::invalidHostText(account.host);
+        return reply;
+    }
+    reply.ok = HttpClient::sendGetRequest(loginAddress(account), reply.text, false);
+    reply.cancelled = !reply.ok && WorkCancel::requested();
+    return reply;
+}
+
+void OmvoLoginController::beginAttempt()
+{
+    endBackground();
+    std::lock_guard lock(mMutex);
+    userId.reset();
+}
+
+void OmvoLoginController::apply(const Account &account, const Reply &reply)
+{
+    if (reply.ok) {
+        std::lock_guard lock(mMutex);
+        userId = reply.text;
+        m_server = account.host;
+        m_login = account.user;
+        m_password = account.password;
+        return;
+    }
+    if (!reply.cancelled)
+        Log::info(QStringLiteral("Login to %1 failed: %2").arg(account.host, reply.text));
+}
+
+void OmvoLoginController::loginProcess(bool interactive)
+{
+    beginAttempt();
+    const Account account = settingsAccount();
+    Reply reply;
+    const bool finished = mWaitPanel.run(
+        QCoreApplication::translate("OmvoLoginController", "Logging in to %1…").arg(account.host),
+        [&] { reply = requestUserId(account); });
+    if (!finished)
+        reply.cancelled = true;
+    apply(account, reply);
+    if (!reply.ok && interactive && !reply.cancelled)
+        mDialogs.alert(QCoreApplication::translate("OmvoLoginController", "Error"), reply.text);
+    emit loginFinished();
+}
+
+void OmvoLoginController::loginInBackground()
+{
+    beginAttempt();
+    // The settings are read here; only the keyring and the transfer run on the worker.
+    PasswordStore::shared().moveOlderPassword();
+    Account account{OmvoPrefs::getTextForKey(OmvoPrefs::kServerHostName),
+                    OmvoPrefs::getTextForKey(OmvoPrefs::kUserName), QString()};
+    mBackground = std::make_unique<Attempt>();
+    mBackground->generation = ++mGenerations;
+    mPending = true;
+    Attempt *attempt = mBackground.get();
+    attempt->thread = std::thread([this, attempt, account]() mutable {
+        WorkCancel::Scope scope(attempt->cancel);
+        account.password = PasswordStore::shared().password();
+        Reply reply;
+        if (account.complete())
+            reply = requestUserId(account);
+        if (WorkCancel::requested())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation = attempt->generation, account, reply] {
+                // A later attempt has taken over: this result no longer counts.
+                if (!mBackground || mBackground->generation != generation)
+                    return;
+                endBackground();
+                apply(account, reply);
+                emit loginFinished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void OmvoLoginController::endBackground()
+{
+    if (!mBackground)
+        return;
+    mBackground->cancel = true;
+    mBackground->thread.join();
+    mBackground.reset();
+    mPending = false;
+}
+
+QString OmvoLoginController::profileAddress() const
+{
+    return ServerAddress::make(
+        getServer(),
+        QStringLiteral("/profile.aspx?%1").arg(profileCodes(getUserId().value_or(QString()))));
+}
+
+QString OmvoLoginController::profileCodes(const QString &userId)
+{
+    std::int32_t c1 = 0;
+    std::int32_t c2 = 0;
+    EncodeUserId(userId.toStdString(), c1, c2);
+    return QStringLiteral("c1=%1&c2=%2").arg(c1).arg(c2);
+}
+
+std::optional<QString> OmvoLoginController::getUserId() const
+{
+    std::lock_guard lock(mMutex);
+    return userId;
+}
+
+QString OmvoLoginController::getServer() const
+{
+    std::lock_guard lock(mMutex);
+    return m_server;
+}
+
+QString OmvoLoginController::getLogin() const
+{
+    std::lock_guard lock(mMutex);
+    return m_login;
+}
+
+QString OmvoLoginController::getPassword() const
+{
+    std::lock_guard lock(mMutex);
+    return m_password;
+}

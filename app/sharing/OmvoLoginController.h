@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class Dialogs;
+class WaitPanel;
+
+// The login state of the one account on the sharing server: the user id that the last
+// successful login returned, and the host, user name and password it used. Uploads and the
+// account's pages take the user id and host from here. The state changes on the main thread
+// only; the getters hand out copies that any thread (the record-and-upload worker) may take.
+class OmvoLoginController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Host, user name and password of an account.
+    struct Account
+    {
+        QString host;
+        QString user;
+        QString password;
+        bool complete() const { return !host.isEmpty() && !user.isEmpty() && !password.isEmpty(); }
+    };
+    // What a login request gave: the user id, or the failure text.
+    struct Reply
+    {
+        bool ok = false;
+        QString text;
+        bool cancelled = false;
+    };
+
+    OmvoLoginController(Dialogs &dialogs, WaitPanel &waitPanel);
+    ~OmvoLoginController() override;
+
+    static OmvoLoginController *sharedInstance();
+
+    // The account as the settings hold it: "Server host name", "User name" and the password of
+    // the keyring. Main thread (the settings).
+    static Account settingsAccount();
+    // The "get_user" request for account, on the calling thread; changes no state.
+    static Reply requestUserId(const Account &account);
+
+    // Logs in with the settings now: the transfer runs behind the wait panel, and an
+    // interactive failure (not a cancel) is shown as an "Error" alert. From the start of the
+    // call the application is logged out until the login succeeds.
+    void loginProcess(bool interactive);
+    // The login without a window in front (start-up): logged out at once, the transfer on a
+    // worker thread, its result applied on the main thread, then loginFinished. Nothing is
+    // shown on failure. A later login supersedes it.
+    void loginInBackground();
+    // Whether a background login is still running.
+    bool isLoginPending() const { return mPending; }
+
+    // The profile page of the account of the last successful login.
+    QString profileAddress() const;
+    // "c1=<c1>&c2=<c2>": the profile codes that stand for userId in the account's addresses.
+    static QString profileCodes(const QString &userId);
+
+    std::optional<QString> getUserId() const;
+    bool isLoggedIn() const { return getUserId().has_value(); }
+    QString getServer() const;
+    QString getLogin() const;
+    QString getPassword() const;
+
+signals:
+    // A login attempt has ended, successful or not.
+    void loginFinished();
+
+private:
+    struct Attempt
+    {
+        std::atomic<bool> cancel{false};
+        std::uint64_t generation = 0;
+        std::thread thread;
+    };
+
+    void beginAttempt();
+    void apply(const Account &account, const Reply &reply);
+    void endBackground();
+
+    Dialogs &mDialogs;
+    WaitPanel &mWaitPanel;
+    mutable std::mutex mMutex;
+    std::optional<QString> userId;
+    QString m_server;
+    QString m_login;
+    QString m_password;
+    std::unique_ptr<Attempt> mBackground;
+    std::uint64_t mGenerations = 0;
+    bool mPending = false;
+};

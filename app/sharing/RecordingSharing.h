@@ -1,0 +1,59 @@
+#pragma once
+
+#include "OmvoRecording.h"
+
+#include <QString>
+
+#include <functional>
+
+class Dialogs;
+class OmvoLoginController;
+class OmvoRecordingsManager;
+class WaitPanel;
+
+// A recording of the recordings list and its copy on the sharing server: the upload that stores
+// the server's link with the recording, the removal of the server copy, the title, and the
+// recording's page on the account. Every request about an uploaded recording goes to the host
+// stored with it. The transfers run behind the wait panel; the alerts and the changes to the
+// recordings happen on the main thread. Saving the list is left to the caller.
+class RecordingSharing
+{
+public:
+    // Shows the page at address with link beside it; true when it closed without a page
+    // failing to load. The web preview window.
+    using Preview = std::function<bool(const QString &link, const QString &address)>;
+
+    RecordingSharing(OmvoRecordingsManager &recordings, OmvoLoginController &login,
+                     Dialogs &dialogs, WaitPanel &waitPanel);
+
+    void setPreview(Preview preview) { mPreview = std::move(preview); }
+    OmvoLoginController &login() const { return mLogin; }
+
+    // Uploads the recording's file under the current login and stores host, user id and link
+    // (clearing the title); with showPreview and "Do preview" on, shows its page. False, with
+    // the "Upload Error" alert (none when cancelled), when it failed.
+    bool uploadFile(OmvoRecording &recording, bool showPreview);
+    // Removes the server copy, then clears the link of a recording with a local file or drops
+    // one without from the list. False, with the "Delete Upload Error" alert (none when
+    // cancelled), when the server still has it.
+    bool deleteUploadFile(const OmvoRecordingPtr &recording);
+    // Asks the server for the title and stores it (possibly empty). Nothing is shown on failure.
+    bool extractRecTitle(OmvoRecording &recording);
+    // The recording's page on the account in the preview; afterwards the title is refreshed,
+    // unless a page failed to load.
+    void showBrowser(OmvoRecording &recording);
+
+    // The account's page of the recording: host, user id and link stored with it. Empty when
+    // the link names no record.
+    static QString recordingPageAddress(const OmvoRecording &recording);
+
+private:
+    // The request address of the record the link names, or nothing when it names none.
+    static std::optional<QString> recordAddress(const OmvoRecording &recording, const char *mode);
+
+    OmvoRecordingsManager &mRecordings;
+    OmvoLoginController &mLogin;
+    Dialogs &mDialogs;
+    WaitPanel &mWaitPanel;
+    Preview mPreview;
+};

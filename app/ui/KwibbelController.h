@@ -1,0 +1,71 @@
+#pragma once
+
+#include "OmvoAbstractController.h"
+
+#include <functional>
+
+class Dialogs;
+class OmvoButton;
+class OmvoLoginController;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+// The server page: the account's user name, password (kept in the keyring), server host and
+// link prefix, the two delivery check boxes, Login and Profile. Every change is stored at
+// once; the Login button is enabled while the fields differ from the last successful login.
+class KwibbelController : public OmvoAbstractController
+{
+    Q_OBJECT
+
+public:
+    // Builds the page's controls into `page`, which owns the controller, and starts the login
+    // without a window when the settings hold an account.
+    KwibbelController(QWidget *page, OmvoLoginController &login, Dialogs &dialogs);
+
+    // Run after every change of the login state: the Recordings page refreshes its buttons.
+    void setRecordingsRefresh(std::function<void()> refresh)
+    {
+        mRefreshRecordings = std::move(refresh);
+    }
+
+    // Actions. Without interactive (the start-up) nothing is shown and the login runs off the
+    // main thread.
+    void loginPressed(bool interactive);
+    void profilePressed();
+    void loginChanged();
+    void passwordChanged();
+    void serverChanged();
+    void linkPrefixChanged();
+    void newLineChanged();
+    void previewChanged();
+
+    void loginParamsChanged(bool enableLogin);
+    void updateButtonStatus();
+    void revertLoginParamChanges();
+    QWidget *getWindow() const;
+
+    // Outlets.
+    OmvoButton *buttonLogin = nullptr;
+    OmvoButton *buttonProfile = nullptr;
+    QLineEdit *loginField = nullptr;
+    QLineEdit *passwordField = nullptr;
+    QComboBox *serverComboBox = nullptr;
+    QLineEdit *linkPrefixField = nullptr;
+    QCheckBox *insertNewLine = nullptr;
+    QCheckBox *previewCheckBox = nullptr;
+
+private:
+    void buildPage(QWidget *page);
+    void awakeFromNib();
+    void fillServerComboBox();
+    void fillPasswordField();
+    void loginEnded();
+
+    OmvoLoginController &loginController;
+    Dialogs &mDialogs;
+    std::function<void()> mRefreshRecordings = [] {};
+    // The attempt running now was started by the Login button: a failure puts the fields back.
+    bool mRevertOnFailure = false;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "WaitPanel.h"
+
+// The wait panel of the programs with windows: an application-modal progress dialog with a
+// Cancel button, raised in front, that stays until the work has ended. The wait is a modal
+// moment, so device events wait for its end.
+class ProgressWaitPanel : public WaitPanel
+{
+public:
+    bool run(const QString &text, const std::function<void()> &work) override;
+};
