@@ -4,6 +4,9 @@
 #include "Variant.h"
 
 #include <QProcess>
+#include <QTimer>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,24 @@ TEST_F(PasswordKeyringTest, OlderCompressedPasswordMovesIntoTheKeyringOnce)
 
     store().reload();
     EXPECT_EQ(store().password(), QStringLiteral("old one"));
+}
+
+// The caller waits for the keyring without an event loop of its own: a timer that is due
+// meanwhile does not run in the middle of the call, and any thread may read the password.
+TEST_F(PasswordKeyringTest, KeyringCallsRunNothingOfTheCallersInBetween)
+{
+    bool timerRan = false;
+    QTimer::singleShot(0, [&timerRan] { timerRan = true; });
+    store().setPassword(QStringLiteral("pw"));
+    store().reload();
+    EXPECT_EQ(store().password(), QStringLiteral("pw"));
+    EXPECT_FALSE(timerRan);
+
+    store().reload();
+    QString fromWorker;
+    std::thread worker([&fromWorker] { fromWorker = store().password(); });
+    worker.join();
+    EXPECT_EQ(fromWorker, QStringLiteral("pw"));
 }
 
 TEST_F(PasswordKeyringTest, NoPasswordAnywhereIsNotSet)
