@@ -7,6 +7,7 @@
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "OmvoTabController.h"
+#include "OmvoWebUpdateController.h"
 #include "RecordingDelivery.h"
 
 #include <QLabel>
@@ -49,6 +50,9 @@ MonitorShell::MonitorShell(Dialogs &dialogs)
     mTabController->setProcessMissing([this] { mRecordingsController->processMissing(); });
     buildRecording(generalPage, dialogs);
     mTabController->awakeFromNib();
+    mUpdateController =
+        std::make_unique<OmvoWebUpdateController>(OmvoWebUpdateController::Source::ofThisBuild());
+    mUpdateController->awakeFromNib();
 }
 
 MonitorShell::~MonitorShell() = default;

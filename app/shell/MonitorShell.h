@@ -11,6 +11,7 @@ class OmvoAudioController;
 class OmvoGeneralController;
 class OmvoRecordingsController;
 class OmvoTabController;
+class OmvoWebUpdateController;
 class RecordingDelivery;
 
 // The main window's resources: builds every page and controller of the main application once,
@@ -43,4 +44,5 @@ private:
     OmvoAdvancedController *mAdvancedController = nullptr;
     OmvoAboutController *mAboutController = nullptr;
     OmvoRecordingsController *mRecordingsController = nullptr;
+    std::unique_ptr<OmvoWebUpdateController> mUpdateController;
 };
