@@ -14,6 +14,7 @@ int recordCommand(const QStringList &args);
 int watchCommand(const QStringList &args);
 int prefsCommand(const QStringList &args);
 int recordingsCommand(const QStringList &args);
+int updateCheckCommand(const QStringList &args);
 
 std::span<const CliCommand> cliCommands()
 {
@@ -40,6 +41,11 @@ std::span<const CliCommand> cliCommands()
          "send a request or download a file as the application does (through the desktop's "
          "proxy) and print the reply or the failure",
          httpCommand},
+        {"update-check", "[--from ADDRESS] [--own-version VERSION]",
+         "read the update file (from the build's update host, or ADDRESS) and print \"newer "
+         "VERSION ADDRESS\" or \"up to date\"; the daily check of the application is not "
+         "touched",
+         updateCheckCommand},
         {"watch", "[--catalogue FILE]",
          "print the device notifications (added, removed, pressed, released) until interrupted",
          watchCommand},
