@@ -285,6 +285,7 @@ TEST_F(UpdateControllerTest, WithoutAnUpdateHostNothingIsChecked)
         {}, QLatin1String(Variant::kUpdateSignature), QStringLiteral("1.0")});
     EXPECT_FALSE(check(*update));
     EXPECT_TRUE(mServer.seen().empty());
+    EXPECT_THAT(log(), Contains("OmvoWebUpdateController awaked from NIB"));
     EXPECT_THAT(log(), Contains(HasSubstr("no update check")));
 }
 
