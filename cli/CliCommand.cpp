@@ -19,6 +19,7 @@ int profileCommand(const QStringList &args);
 int uploadCommand(const QStringList &args);
 int unuploadCommand(const QStringList &args);
 int titleCommand(const QStringList &args);
+int updateCheckCommand(const QStringList &args);
 
 std::span<const CliCommand> cliCommands()
 {
@@ -57,6 +58,11 @@ std::span<const CliCommand> cliCommands()
         {"title", "FILE", "fetch the title of an uploaded recording, store and print it",
          titleCommand},
         {"profile", "", "print the address of the account's profile page", profileCommand},
+        {"update-check", "[--from ADDRESS] [--own-version VERSION]",
+         "read the update file (from the build's update host, or ADDRESS) and print \"newer "
+         "VERSION ADDRESS\" or \"up to date\"; the daily check of the application is not "
+         "touched",
+         updateCheckCommand},
         {"watch", "[--catalogue FILE]",
          "print the device notifications (added, removed, pressed, released) until interrupted",
          watchCommand},

@@ -5,6 +5,14 @@
 # headers (omvo_hidutils_headers), and each program links the two targets of its variant with
 # omvo_variant_program().
 
+# The host the main application asks for the update file ("/drivers/osu.ini") once a day:
+# "name" or "name:port" for http, or an address beginning with "https://". Empty: no check.
+set(OMVO_UPDATE_HOST "" CACHE STRING "Host that serves the update file /drivers/osu.ini")
+if(NOT OMVO_UPDATE_HOST MATCHES "^((https?://)?[A-Za-z0-9.-]+(:[0-9]+)?)?$")
+    message(FATAL_ERROR "OMVO_UPDATE_HOST (${OMVO_UPDATE_HOST}) must be a host name, "
+        "\"name:port\", or begin with http:// or https://")
+endif()
+
 # The constants' declarations, for any code that reads them.
 add_library(omvo_variant_header INTERFACE)
 target_include_directories(omvo_variant_header INTERFACE ${CMAKE_SOURCE_DIR}/platform)

@@ -14,6 +14,8 @@ extern const char kWizardName[];
 extern const char kWizardDeviceName[];
 extern const char kCliName[];
 extern const char kVersion[];
+// Where the update file is looked for (the build's OMVO_UPDATE_HOST); empty: no update check.
+extern const char kUpdateHost[];
 // Whether the wizard's input page has the sensitivity slider.
 extern const bool kWizardSensitivity;
 } // namespace Variant

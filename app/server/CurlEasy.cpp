@@ -90,7 +90,11 @@ void CurlEasy::setCredentials(const QString &user, const QString &password)
 
 std::optional<QString> CurlEasy::perform(const char *tag)
 {
-    const CURLcode result = curl_easy_perform(mHandle.get());
+    return failureOf(curl_easy_perform(mHandle.get()), tag);
+}
+
+std::optional<QString> CurlEasy::failureOf(int result, const char *tag)
+{
     if (result == CURLE_OK)
         return std::nullopt;
     if (result == CURLE_HTTP_RETURNED_ERROR) {

@@ -38,6 +38,9 @@ public:
     // Performs the transfer. Nothing on success; otherwise the failure text, which is also
     // logged under tag ("[HttpClient]" or "[HttpUpload]").
     std::optional<QString> perform(const char *tag);
+    // What perform() makes of libcurl's result code, for a caller that performs the transfer
+    // itself to tell its own early end apart from a failure.
+    std::optional<QString> failureOf(int result, const char *tag);
 
     // "Error: Internal error (...)." with libcurl's own text for code.
     static QString internalErrorText(int code);

@@ -9,6 +9,7 @@
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "OmvoTabController.h"
+#include "OmvoWebUpdateController.h"
 #include "ProgressWaitPanel.h"
 #include "RecordingDelivery.h"
 #include "RecordingSharing.h"
@@ -43,6 +44,9 @@ MonitorShell::MonitorShell(Dialogs &dialogs)
     mTabController->setProcessMissing([this] { mRecordingsController->processMissing(); });
     buildRecording(generalPage, dialogs);
     mTabController->awakeFromNib();
+    mUpdateController =
+        std::make_unique<OmvoWebUpdateController>(OmvoWebUpdateController::Source::ofThisBuild());
+    mUpdateController->awakeFromNib();
 }
 
 MonitorShell::~MonitorShell() = default;

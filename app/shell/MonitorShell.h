@@ -13,6 +13,7 @@ class OmvoGeneralController;
 class OmvoLoginController;
 class OmvoRecordingsController;
 class OmvoTabController;
+class OmvoWebUpdateController;
 class RecordingDelivery;
 class RecordingSharing;
 class WaitPanel;
@@ -55,4 +56,5 @@ private:
     OmvoAboutController *mAboutController = nullptr;
     OmvoRecordingsController *mRecordingsController = nullptr;
     KwibbelController *mKwibbelController = nullptr;
+    std::unique_ptr<OmvoWebUpdateController> mUpdateController;
 };

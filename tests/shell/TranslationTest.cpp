@@ -51,13 +51,14 @@ protected:
     }
 
     // A text that shows without the mark, unless it is data rather than words: numbers,
-    // paths, addresses, the program's name.
+    // paths, addresses, host names, the program's name.
     void check(const QString &where, const QString &text)
     {
         static const QRegularExpression words(QStringLiteral("[A-Za-z]{2,}"));
         const QString plain = QTextDocumentFragment::fromHtml(text).toPlainText().trimmed();
         if (plain.isEmpty() || plain.startsWith(QString::fromUtf8(OMVO_TRANSLATION_MARK)) ||
             !plain.contains(words) || plain.startsWith(QStringLiteral("http")) ||
+            (plain.contains(QLatin1Char('.')) && !plain.contains(QLatin1Char(' '))) ||
             plain.startsWith(QLatin1Char('/')) || plain.startsWith(QLatin1Char('~')) ||
             plain == QLatin1String(Variant::kMonitorName))
             return;
