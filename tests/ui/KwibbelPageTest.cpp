@@ -1,0 +1,354 @@
+// The server page and the Recordings page's server buttons, offscreen, against kwibbel-server
+// and the project's test server on loopback, with the password in a private keyring.
+#include "KwibbelController.h"
+#include "KwibbelServerProcess.h"
+#include "OmvoButton.h"
+#include "OmvoLoginController.h"
+#include "OmvoPrefs.h"
+#include "OmvoRecordingsController.h"
+#include "PasswordStore.h"
+#include "ProgressWaitPanel.h"
+#include "RecordingDelivery.h"
+#include "RecordingSharing.h"
+#include "RecordingsFolderTest.h"
+#include "ScriptedDialogs.h"
+#include "StandIns.h"
+#include "TestHttpServer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+const std::string kEndpoint = "/omvomonitorserver/go.aspx";
+
+class KwibbelPageTest : public RecordingsFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordingsFolderTest::SetUp();
+        PasswordStore::shared().setPassword(QString());
+        mUserId = mKwibbel.addUser(QStringLiteral("alice"), QStringLiteral("pw1"));
+        mKwibbel.start();
+    }
+
+    static void storeAccount(const QString &host, const QString &user, const QString &password)
+    {
+        OmvoPrefs::setString(host, OmvoPrefs::kServerHostName);
+        OmvoPrefs::setString(user, OmvoPrefs::kUserName);
+        PasswordStore::shared().setPassword(password);
+    }
+
+    // The server page as the program builds it, with its silent login.
+    void openPage()
+    {
+        mPage = std::make_unique<QWidget>();
+        mController = new KwibbelController(mPage.get(), mLogin, mDialogs);
+        mController->setRecordingsRefresh([this] { ++mRefreshes; });
+        QCoreApplication::processEvents(); // the password field is filled from the event loop
+    }
+
+    void waitForLogin()
+    {
+        QSignalSpy finished(&mLogin, &OmvoLoginController::loginFinished);
+        if (mLogin.isLoginPending()) {
+            ASSERT_TRUE(finished.wait(20000));
+        }
+    }
+
+    // Types into a text field and leaves it, as the user does.
+    static void type(QLineEdit *field, const QString &text)
+    {
+        field->setText(text);
+        emit field->editingFinished();
+    }
+
+    void typeAccount(const QString &host, const QString &user, const QString &password)
+    {
+        mController->serverComboBox->setEditText(host);
+        emit mController->serverComboBox->lineEdit()->editingFinished();
+        type(mController->loginField, user);
+        type(mController->passwordField, password);
+    }
+
+    QList<ScriptedDialogs::Call> alerts() const { return mDialogs.calls; }
+
+    KwibbelServerProcess mKwibbel;
+    QString mUserId;
+    ScriptedDialogs mDialogs;
+    ProgressWaitPanel mWaitPanel;
+    OmvoLoginController mLogin{mDialogs, mWaitPanel};
+    std::unique_ptr<QWidget> mPage;
+    KwibbelController *mController = nullptr;
+    int mRefreshes = 0;
+};
+
+TEST_F(KwibbelPageTest, FreshSettingsSendNothingAndOnlyLoginIsEnabled)
+{
+    TestHttpServer server;
+    server.start();
+    OmvoPrefs::setString(server.host(), OmvoPrefs::kServerHostName);
+    openPage();
+
+    EXPECT_FALSE(mLogin.isLoginPending());
+    EXPECT_TRUE(server.seen().empty());
+    EXPECT_TRUE(mController->buttonLogin->isEnabled());
+    EXPECT_FALSE(mController->buttonProfile->isEnabled());
+    // The list offers the sharing service's own host.
+    ASSERT_EQ(mController->serverComboBox->count(), 1);
+    EXPECT_EQ(mController->serverComboBox->itemText(0), QStringLiteral("www.kwibbel.com"));
+    EXPECT_EQ(mController->serverComboBox->currentText(), server.host());
+}
+
+TEST_F(KwibbelPageTest, StoredAccountLogsInSilentlyAtStart)
+{
+    storeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+    openPage();
+    EXPECT_FALSE(mLogin.isLoggedIn()) << "logged out until the reply is applied";
+    waitForLogin();
+
+    EXPECT_EQ(mLogin.getUserId(), mUserId);
+    EXPECT_FALSE(mController->buttonLogin->isEnabled());
+    EXPECT_TRUE(mController->buttonProfile->isEnabled());
+    EXPECT_EQ(mController->passwordField->text(), QStringLiteral("pw1"));
+    EXPECT_GE(mRefreshes, 1) << "the Recordings page hears of the login";
+    EXPECT_TRUE(alerts().isEmpty());
+}
+
+TEST_F(KwibbelPageTest, SilentLoginThatFailsShowsNothingAndKeepsTheFields)
+{
+    storeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("wrong"));
+    openPage();
+    waitForLogin();
+    EXPECT_FALSE(mLogin.isLoggedIn());
+    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_TRUE(mController->buttonLogin->isEnabled());
+    EXPECT_EQ(mController->loginField->text(), QStringLiteral("alice"));
+}
+
+struct FailedLoginCase
+{
+    const char *name;
+    bool loggedInBefore;
+};
+
+class FailedLogin : public KwibbelPageTest, public testing::WithParamInterface<FailedLoginCase>
+{
+};
+
+// A failed Login puts the fields and settings back to the last successful login (empty before
+// any) and logs out.
+TEST_P(FailedLogin, PutsTheAccountBackToTheLastSuccess)
+{
+    openPage();
+    const bool before = GetParam().loggedInBefore;
+    if (before) {
+        typeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+        mController->buttonLogin->click();
+        ASSERT_TRUE(mLogin.isLoggedIn());
+        EXPECT_FALSE(mController->buttonLogin->isEnabled());
+    }
+    typeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("wrong"));
+    EXPECT_TRUE(mController->buttonLogin->isEnabled()) << "a change enables Login";
+    EXPECT_EQ(mLogin.isLoggedIn(), before) << "a change alone logs nobody out";
+
+    mController->buttonLogin->click();
+
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(alerts()[0].message, QStringLiteral("Error: Wrong user name or password."));
+    EXPECT_FALSE(mLogin.isLoggedIn());
+    const QString host = before ? mKwibbel.host() : QString();
+    const QString user = before ? QStringLiteral("alice") : QString();
+    const QString password = before ? QStringLiteral("pw1") : QString();
+    EXPECT_EQ(OmvoPrefs::getTextForKey(OmvoPrefs::kServerHostName), host);
+    EXPECT_EQ(OmvoPrefs::getTextForKey(OmvoPrefs::kUserName), user);
+    PasswordStore::shared().reload();
+    EXPECT_EQ(PasswordStore::shared().password(), password);
+    EXPECT_EQ(mController->serverComboBox->currentText(), host);
+    EXPECT_EQ(mController->loginField->text(), user);
+    EXPECT_EQ(mController->passwordField->text(), password);
+    EXPECT_TRUE(mController->buttonLogin->isEnabled());
+    EXPECT_FALSE(mController->buttonProfile->isEnabled());
+    OmvoPrefs::prefs().sync();
+    EXPECT_FALSE(OmvoPrefs::prefs().contains(OmvoPrefs::kPassword)) << "never the settings file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, FailedLogin,
+                         testing::Values(FailedLoginCase{"before_any_success", false},
+                                         FailedLoginCase{"after_a_success", true}),
+                         [](const testing::TestParamInfo<FailedLoginCase> &instance) {
+                             return instance.param.name;
+                         });
+
+TEST_F(KwibbelPageTest, EmptyFieldsAlertAndSendNothing)
+{
+    TestHttpServer server;
+    server.start();
+    openPage();
+    typeAccount(server.host(), QStringLiteral("alice"), QString());
+    mController->buttonLogin->click();
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0].message, QStringLiteral("Some of the required fields are empty."));
+    EXPECT_TRUE(server.seen().empty());
+    EXPECT_EQ(OmvoPrefs::getTextForKey(OmvoPrefs::kUserName), QStringLiteral("alice"));
+}
+
+TEST_F(KwibbelPageTest, OtherFieldsAreStoredAtOnceWithoutTouchingTheLogin)
+{
+    storeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+    openPage();
+    waitForLogin();
+    ASSERT_FALSE(mController->buttonLogin->isEnabled());
+
+    type(mController->linkPrefixField, QStringLiteral("Hear this: "));
+    mController->insertNewLine->click();
+    mController->previewCheckBox->click();
+
+    EXPECT_EQ(OmvoPrefs::getTextForKey(OmvoPrefs::kLinkPreference), QStringLiteral("Hear this: "));
+    EXPECT_EQ(OmvoPrefs::getIntForKey(OmvoPrefs::kInsertNewLine), 0);
+    EXPECT_EQ(OmvoPrefs::getIntForKey(OmvoPrefs::kDoPreview), 0);
+    EXPECT_FALSE(mController->buttonLogin->isEnabled());
+    EXPECT_TRUE(mLogin.isLoggedIn());
+}
+
+TEST_F(KwibbelPageTest, ProfileOpensTheAccountPageInTheBrowserOrSaysWhyNot)
+{
+    storeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+    openPage();
+    waitForLogin();
+    {
+        StandIns standIns;
+        standIns.install(QStringLiteral("xdg-open"));
+        mController->buttonProfile->click();
+        EXPECT_EQ(
+            standIns.arguments(QStringLiteral("xdg-open")),
+            QStringList{QStringLiteral("http://%1/profile.aspx?%2")
+                            .arg(mKwibbel.host(), OmvoLoginController::profileCodes(mUserId))});
+        EXPECT_TRUE(alerts().isEmpty());
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(TestEnvironment::makeFolder(QStringLiteral("empty"))));
+    mController->buttonProfile->click();
+    qputenv("PATH", path);
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0].message,
+              QStringLiteral("Cannot launch the default Internet browser to view the profile."));
+}
+
+// Presses Cancel on the wait panel once the server holds the request.
+void cancelWhenSeen(TestHttpServer &server)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, &server] {
+        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!dialog || server.seen().empty())
+            return;
+        EXPECT_TRUE(dialog->isModal());
+        dialog->findChild<QPushButton *>()->click();
+        poll->deleteLater();
+    });
+    poll->start(20);
+}
+
+TEST_F(KwibbelPageTest, CancelOfAStalledLoginEndsItWithoutAlert)
+{
+    TestHttpServer server;
+    server.server().Get(kEndpoint, [&server](const httplib::Request &, httplib::Response &) {
+        while (!server.stopping())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    server.start();
+    openPage();
+    typeAccount(server.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+    cancelWhenSeen(server);
+
+    mController->buttonLogin->click();
+
+    EXPECT_FALSE(mLogin.isLoggedIn());
+    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_EQ(OmvoPrefs::getTextForKey(OmvoPrefs::kUserName), QString()) << "a failed login";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The Recordings page's server buttons with the real login state.
+class RecordingsServerTest : public KwibbelPageTest
+{
+protected:
+    void openRecordings()
+    {
+        mRecordingsPage = std::make_unique<QWidget>();
+        mRecordingsController =
+            new OmvoRecordingsController(mRecordingsPage.get(), mDelivery, mSharing);
+        mController->setRecordingsRefresh([this] { mRecordingsController->updateButtonStatus(); });
+    }
+    void selectRow(int row) const { mRecordingsController->tableRecordedFiles->selectRow(row); }
+
+    RecordingDelivery mDelivery{recordings(), mDialogs};
+    RecordingSharing mSharing{recordings(), mLogin, mDialogs, mWaitPanel};
+    std::unique_ptr<QWidget> mRecordingsPage;
+    OmvoRecordingsController *mRecordingsController = nullptr;
+};
+
+TEST_F(RecordingsServerTest, UploadEditAndRemovalFromTheButtons)
+{
+    file(QStringLiteral("vm1.mp3"));
+    openPage();
+    openRecordings();
+    selectRow(0);
+    EXPECT_FALSE(mRecordingsController->buttonUploadSelectedFiles->isEnabled()) << "logged out";
+
+    typeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+    mController->buttonLogin->click();
+    ASSERT_TRUE(mRecordingsController->buttonUploadSelectedFiles->isEnabled())
+        << "the login refreshes the Recordings page";
+
+    QStringList previews;
+    mSharing.setPreview([&previews](const QString &link, const QString &) {
+        previews << link;
+        return true;
+    });
+    mRecordingsController->buttonUploadSelectedFiles->click();
+    ASSERT_TRUE(alerts().isEmpty()) << alerts()[0].message.toStdString();
+    const OmvoRecordingPtr rec = recordings().recordingAtIndex(0);
+    ASSERT_TRUE(rec->flink());
+    EXPECT_EQ(previews, QStringList{*rec->flink()}) << "\"Do preview\" is on";
+    EXPECT_EQ(rec->ftitle(), QString()) << "the title follows a preview that loaded";
+    EXPECT_TRUE(OmvoPrefs::getArrayForKey(OmvoPrefs::kListOfRecordings)
+                    ->join(QString())
+                    .contains(*rec->flink()))
+        << "saved";
+    EXPECT_FALSE(mRecordingsController->buttonUploadSelectedFiles->isEnabled());
+    EXPECT_TRUE(mRecordingsController->buttonDeleteUploadFiles->isEnabled());
+    EXPECT_TRUE(mRecordingsController->buttonEdit->isEnabled());
+
+    mRecordingsController->buttonEdit->click();
+    EXPECT_EQ(previews.size(), 2);
+
+    mRecordingsController->buttonDeleteUploadFiles->click();
+    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_FALSE(recordings().recordingAtIndex(0)->flink());
+    EXPECT_TRUE(mRecordingsController->buttonUploadSelectedFiles->isEnabled());
+
+    // A failed login logs out, and the page hears of it.
+    typeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("wrong"));
+    mController->buttonLogin->click();
+    EXPECT_FALSE(mRecordingsController->buttonUploadSelectedFiles->isEnabled());
+    EXPECT_FALSE(mRecordingsController->buttonSync->isEnabled());
+}
+
+} // namespace
