@@ -7,6 +7,7 @@
 #include "UserIdCodes.h"
 
 #include <httplib.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <cctype>
@@ -74,6 +75,38 @@ std::string cookieValue(const httplib::Request &request, const std::string &name
         start = end + 1;
     }
     return {};
+}
+
+struct Credentials
+{
+    std::string name;
+    std::string password;
+};
+
+// The user name and password of an "Authorization: Basic" header.
+std::optional<Credentials> basicCredentials(const std::string &header)
+{
+    constexpr std::string_view scheme = "basic ";
+    if (header.size() <= scheme.size() ||
+        !std::equal(scheme.begin(), scheme.end(), header.begin(), [](char a, char b) {
+            return a == std::tolower(static_cast<unsigned char>(b));
+        }))
+        return std::nullopt;
+    const auto start = header.find_first_not_of(' ', scheme.size());
+    if (start == std::string::npos)
+        return std::nullopt;
+    const std::string encoded = header.substr(start);
+    std::string decoded(encoded.size(), '\0');
+    std::size_t length = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char *>(decoded.data()), decoded.size(),
+                          encoded.c_str(), encoded.size(), nullptr, &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0)
+        return std::nullopt;
+    decoded.resize(length);
+    const auto colon = decoded.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    return Credentials{decoded.substr(0, colon), decoded.substr(colon + 1)};
 }
 
 std::string profileAddress(std::int32_t userId)
@@ -275,10 +308,13 @@ std::string KwibbelServer::endpointGet(const httplib::Request &request)
     const auto recording = recordingOf(request, "recid", "reccode");
     if (!recording)
         return "Error: Recording not found.";
-    if (mode == "del_rec")
+    if (mode == "del_rec") {
+        if (auto refusal = ownerRefusal(request, recording->userId, kOtherRecording))
+            return *refusal;
         return mStore.removeRecording(recording->id, recording->code)
                    ? "OK"
                    : "Error: Recording not found.";
+    }
     if (mode == "gettitle_rec")
         return recording->title;
     return "http://" + hostOf(request) + KwibbelPages::audioAddress(*recording);
@@ -363,12 +399,28 @@ KwibbelServer::Login KwibbelServer::logIn(const httplib::Request &request, const
     return {userId, {}};
 }
 
+std::optional<std::string> KwibbelServer::ownerRefusal(const httplib::Request &request,
+                                                       std::int32_t owner, const char *otherAccount)
+{
+    const auto credentials = basicCredentials(request.get_header_value("Authorization"));
+    if (!credentials)
+        return kNoCredentials;
+    const Login login = logIn(request, credentials->name, credentials->password);
+    if (!login.userId)
+        return "Error: " + login.failure;
+    if (*login.userId != owner)
+        return otherAccount;
+    return std::nullopt;
+}
+
 std::string KwibbelServer::upload(const httplib::Request &request, const fs::path &file)
 {
     const auto userId = parseNumber<std::int32_t>(request.get_param_value("userid"));
     const auto duration = parseNumber<std::uint32_t>(request.get_param_value("duration"));
     if (!userId || !mStore.userExists(*userId))
         return "Error: Unknown user.";
+    if (auto refusal = ownerRefusal(request, *userId, kOtherUser))
+        return *refusal;
     if (!duration)
         return "Error: Bad duration.";
     return link(request, mStore.addRecording(*userId, *duration, file));
@@ -386,8 +438,11 @@ std::string KwibbelServer::uploadPart(const httplib::Request &request, const fs:
     part.num = *num;
     if (part.num == 0) {
         part.userId = parseNumber<std::int32_t>(request.get_param_value("UserID"));
-        if (!part.userId)
+        if (!part.userId || !mStore.userExists(*part.userId))
             return "Error: Unknown user.";
+        // The later parts belong to the take that this part opens, known by its guid.
+        if (auto refusal = ownerRefusal(request, *part.userId, kOtherUser))
+            return *refusal;
     }
     part.last = request.get_param_value("status") == "last";
     if (part.last) {
