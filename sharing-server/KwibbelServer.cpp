@@ -115,6 +115,15 @@ std::string profileAddress(std::int32_t userId)
     return "/profile.aspx?c1=" + std::to_string(codes.c1) + "&c2=" + std::to_string(codes.c2);
 }
 
+// The account's page opened on one recording, as the application's preview window asks for it.
+std::string ownersRecordingAddress(const KwibbelRecording &recording)
+{
+    const auto codes = UserIdCodes::encode(recording.userId);
+    return "/profile.aspx?i=1&mode=re&id=" + std::to_string(recording.id) +
+           "&code=" + std::to_string(recording.code) + "&c1=" + std::to_string(codes.c1) +
+           "&c2=" + std::to_string(codes.c2);
+}
+
 void sendText(httplib::Response &response, const std::string &text)
 {
     response.set_content(text, "text/plain; charset=utf-8");
@@ -471,7 +480,7 @@ void KwibbelServer::recordingPage(const httplib::Request &request, httplib::Resp
 void KwibbelServer::profilePage(const httplib::Request &request, httplib::Response &response)
 {
     if (request.get_param_value("i") == "1" && request.get_param_value("mode") == "re") {
-        recordingPage(request, response);
+        ownersRecordingPage(request, response);
         return;
     }
     const auto c1 = parseNumber<std::int32_t>(request.get_param_value("c1"));
@@ -487,13 +496,31 @@ void KwibbelServer::profilePage(const httplib::Request &request, httplib::Respon
                                              mStore.recordingsOf(session->userId), session->csrf));
 }
 
+void KwibbelServer::ownersRecordingPage(const httplib::Request &request,
+                                        httplib::Response &response)
+{
+    // Like the account's page, the session decides whether the title can be changed here.
+    const auto recording = recordingOf(request, "id", "code");
+    if (!recording) {
+        response.status = 404;
+        sendText(response, "Error: Recording not found.");
+        return;
+    }
+    const auto session = sessionOf(request);
+    const bool owner = session && session->userId == recording->userId;
+    sendPage(response, KwibbelPages::ownersRecording(*recording, owner ? session->csrf : ""));
+}
+
 void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Response &response)
 {
     const Login login =
         logIn(request, request.get_param_value("name"), request.get_param_value("password"));
+    // The login form of a recording's page names it, to lead back there.
+    const auto recording = recordingOf(request, "id", "code");
     if (!login.userId) {
         response.status = login.refused ? 429 : 403;
-        sendPage(response, KwibbelPages::login(login.failure));
+        sendPage(response, recording ? KwibbelPages::ownersRecording(*recording, "", login.failure)
+                                     : KwibbelPages::login(login.failure));
         return;
     }
     const std::int32_t userId = *login.userId;
@@ -504,8 +531,11 @@ void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Respo
     }
     response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token +
                                           "; Path=/; HttpOnly; SameSite=Strict");
-    // Only to the account's own page, never to an address taken from the form.
-    response.set_redirect(profileAddress(userId), 303);
+    // Only to the account's own pages, never to an address taken from the form.
+    response.set_redirect(recording && recording->userId == userId
+                              ? ownersRecordingAddress(*recording)
+                              : profileAddress(userId),
+                          303);
 }
 
 void KwibbelServer::titleChanged(const httplib::Request &request, httplib::Response &response)
@@ -522,7 +552,10 @@ void KwibbelServer::titleChanged(const httplib::Request &request, httplib::Respo
         sendText(response, "Error: Recording not found.");
         return;
     }
-    response.set_redirect(profileAddress(session->userId), 303);
+    // Back to the page the form was on: the recording's when the form named its code.
+    const auto recording = recordingOf(request, "id", "code");
+    response.set_redirect(
+        recording ? ownersRecordingAddress(*recording) : profileAddress(session->userId), 303);
 }
 
 void KwibbelServer::audioFile(const httplib::Request &request, httplib::Response &response)

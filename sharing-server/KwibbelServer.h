@@ -83,6 +83,7 @@ private:
     std::string uploadPart(const httplib::Request &request, const std::filesystem::path &file);
     void recordingPage(const httplib::Request &request, httplib::Response &response);
     void profilePage(const httplib::Request &request, httplib::Response &response);
+    void ownersRecordingPage(const httplib::Request &request, httplib::Response &response);
     void loginPressed(const httplib::Request &request, httplib::Response &response);
     void titleChanged(const httplib::Request &request, httplib::Response &response);
     void audioFile(const httplib::Request &request, httplib::Response &response);

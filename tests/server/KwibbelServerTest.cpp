@@ -957,6 +957,75 @@ TEST_F(KwibbelServerTest, AccountPagesNeedALoginNotJustTheCodes)
                 HasSubstr("&lt;b&gt;Hi&lt;/b&gt; &amp; bye"));
 }
 
+TEST_F(KwibbelServerTest, TheRecordingPageInThePreviewLetsItsOwnerEditTheTitle)
+{
+    mServer.addUser("bob", "bobs password");
+    mServer.start();
+    const QString link = uploadWhole("alice's bytes", mUserId);
+    const QString record = recordQuery(link);
+    const std::string id = record.section('=', 1, 1).section('&', 0, 0).toStdString();
+    const std::string code = record.section('=', 2).toStdString();
+    const auto codes = UserIdCodes::encode(mUserId.toInt());
+    // The address the application's preview window opens for the recording.
+    const std::string preview = "/profile.aspx?i=1&mode=re&id=" + id + "&code=" + code +
+                                "&c1=" + std::to_string(codes.c1) +
+                                "&c2=" + std::to_string(codes.c2);
+    const auto sessionOf = [](const httplib::Result &reply) {
+        const std::string cookie = reply->get_header_value("Set-Cookie");
+        return httplib::Headers{{"Cookie", cookie.substr(0, cookie.find(';'))}};
+    };
+    const auto csrfOf = [](const std::string &page) {
+        return QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""))
+            .match(QString::fromStdString(page))
+            .captured(1)
+            .toStdString();
+    };
+    httplib::Client browser("127.0.0.1", mServer.port());
+    const auto login = [&](const std::string &name, const std::string &password) {
+        return browser.Post(
+            "/login.aspx",
+            httplib::Params{{"name", name}, {"password", password}, {"id", id}, {"code", code}});
+    };
+
+    // Not logged in: the player and a login form that names the recording.
+    auto page = browser.Get(preview.c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_THAT(page->body, HasSubstr("<audio"));
+    EXPECT_THAT(page->body, HasSubstr("name=\"password\""));
+    EXPECT_THAT(page->body, HasSubstr("name=\"code\" value=\"" + code + "\""));
+    EXPECT_THAT(page->body, Not(HasSubstr("/title.aspx")));
+
+    const auto wrong = login("alice", "wrong");
+    EXPECT_EQ(wrong->status, 403);
+    EXPECT_THAT(wrong->body, HasSubstr("Wrong user name or password."));
+    EXPECT_THAT(wrong->body, HasSubstr("<audio"));
+
+    // Another account is led to its own page, and cannot change the title here.
+    const auto bobLogin = login("bob", "bobs password");
+    ASSERT_EQ(bobLogin->status, 303);
+    EXPECT_THAT(bobLogin->get_header_value("Location"), Not(HasSubstr("mode=re")));
+    EXPECT_THAT(browser.Get(preview.c_str(), sessionOf(bobLogin))->body,
+                Not(HasSubstr("/title.aspx")));
+
+    // The owner comes back to this page, now with the title editor.
+    const auto aliceLogin = login("alice", kPassword);
+    ASSERT_EQ(aliceLogin->status, 303);
+    EXPECT_EQ(aliceLogin->get_header_value("Location"), preview);
+    const httplib::Headers alice = sessionOf(aliceLogin);
+    page = browser.Get(preview.c_str(), alice);
+    const std::string csrf = csrfOf(page->body);
+    ASSERT_FALSE(csrf.empty());
+
+    const auto changed = browser.Post(
+        "/title.aspx", alice,
+        httplib::Params{{"id", id}, {"code", code}, {"csrf", csrf}, {"title", "New <title>"}});
+    EXPECT_EQ(changed->status, 303);
+    EXPECT_EQ(changed->get_header_value("Location"), preview);
+    EXPECT_EQ(get("?mode=gettitle_rec&" + record, true), QStringLiteral("New <title>"));
+    EXPECT_THAT(browser.Get(preview.c_str(), alice)->body, HasSubstr("New &lt;title&gt;"));
+}
+
 TEST_F(KwibbelServerTest, UpdateFileComesFromTheDataFolder)
 {
     mServer.start();

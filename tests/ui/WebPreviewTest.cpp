@@ -202,35 +202,48 @@ protected:
     WatchingDialogs mDialogs;
     TestHttpServer mTestServer;
     QString mUnreachableImage = QStringLiteral("http://127.0.0.1:%1/missing.png").arg(closedPort());
+    // kwibbel-server with Alice's account and a recording of hers (a short MP3): its link, and
+    // the page of the account opened on it, as the application's preview window asks for it.
+    void startKwibbel()
+    {
+        const QString userId = mKwibbel.addUser(QStringLiteral("alice"), QStringLiteral("secret"));
+        mKwibbel.start();
+        httplib::Client client("127.0.0.1", mKwibbel.port());
+        client.set_basic_auth("alice", "secret");
+        const QByteArray mp3 =
+            TestEnvironment::readFile(QStringLiteral(OMVO_TEST_SOURCE_DIR "/fixtures/short.mp3"));
+        ASSERT_FALSE(mp3.isEmpty());
+        const auto upload = client.Post(
+            ("/omvomonitorserver/go.aspx?mode=upl_rec&duration=1&userid=" + userId.toStdString())
+                .c_str(),
+            httplib::MultipartFormDataItems{
+                {"sendfile", mp3.toStdString(), "a.mp3", "application/octet-stream"}});
+        ASSERT_TRUE(upload);
+        ASSERT_THAT(upload->body, HasSubstr("id="));
+        mLink = QString::fromStdString(upload->body);
+        const auto codes = UserIdCodes::encode(userId.toInt());
+        mPreviewPage = mKwibbel.url(QStringLiteral("/profile.aspx?i=1&mode=re&%1&c1=%2&c2=%3")
+                                        .arg(mLink.mid(mLink.indexOf(QLatin1String("id="))))
+                                        .arg(codes.c1)
+                                        .arg(codes.c2));
+    }
+
+    // Runs a script on the page.
+    void run(const QString &script) { mController->webView->page()->runJavaScript(script); }
+
     std::unique_ptr<OmvoWebController> mController;
     QList<bool> mLoads;
     std::function<void(bool)> mOnLoad;
+    KwibbelServerProcess mKwibbel;
+    QString mLink;
+    QString mPreviewPage;
 };
 
 TEST_F(WebPreviewTest, APageThatLoadsWholeAnswersTrueWhenClosed)
 {
-    KwibbelServerProcess kwibbel;
-    const QString userId = kwibbel.addUser(QStringLiteral("alice"), QStringLiteral("secret"));
-    kwibbel.start();
-    httplib::Client client("127.0.0.1", kwibbel.port());
-    client.set_basic_auth("alice", "secret");
-    const QByteArray mp3 =
-        TestEnvironment::readFile(QStringLiteral(OMVO_TEST_SOURCE_DIR "/fixtures/short.mp3"));
-    ASSERT_FALSE(mp3.isEmpty());
-    const auto upload = client.Post(
-        ("/omvomonitorserver/go.aspx?mode=upl_rec&duration=1&userid=" + userId.toStdString())
-            .c_str(),
-        httplib::MultipartFormDataItems{
-            {"sendfile", mp3.toStdString(), "a.mp3", "application/octet-stream"}});
-    ASSERT_TRUE(upload);
-    const QString link = QString::fromStdString(upload->body);
-    ASSERT_THAT(upload->body, HasSubstr("id="));
-    const auto codes = UserIdCodes::encode(userId.toInt());
-    const QString recordingPage =
-        kwibbel.url(QStringLiteral("/profile.aspx?i=1&mode=re&%1&c1=%2&c2=%3")
-                        .arg(link.mid(link.indexOf(QLatin1String("id="))))
-                        .arg(codes.c1)
-                        .arg(codes.c2));
+    ASSERT_NO_FATAL_FAILURE(startKwibbel());
+    const QString recordingPage = mPreviewPage;
+    const QString link = mLink;
 
     const struct
     {
@@ -265,6 +278,35 @@ TEST_F(WebPreviewTest, APageThatLoadsWholeAnswersTrueWhenClosed)
         EXPECT_FALSE(ModalMoment::active());
         EXPECT_TRUE(mDialogs.seen.isEmpty()) << mDialogs.seen.value(0).message.toStdString();
     }
+}
+
+TEST_F(WebPreviewTest, TheOwnerLogsInAndChangesTheTitleInTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(startKwibbel());
+    mController->setShownLink(mLink);
+    // The recording's page asks for a login, which leads back to it with the title editor.
+    whenLoaded([this](bool) {
+        whenLoaded([this](bool) {
+            whenLoaded([this](bool) { pressClose(); });
+            ASSERT_TRUE(pageEventually(QStringLiteral("!!document.querySelector('[name=csrf]')")));
+            run(QStringLiteral("document.querySelector('[name=title]').value = 'A new title';"
+                               "document.querySelector('form').submit();"));
+        });
+        run(QStringLiteral("document.querySelector('[name=name]').value = 'alice';"
+                           "document.querySelector('[name=password]').value = 'secret';"
+                           "document.querySelector('form').submit();"));
+    });
+    EXPECT_TRUE(load(mPreviewPage));
+    EXPECT_TRUE(mDialogs.seen.isEmpty()) << mDialogs.seen.value(0).message.toStdString();
+
+    httplib::Client client("127.0.0.1", mKwibbel.port());
+    const QString record = mLink.mid(mLink.indexOf(QLatin1String("id=")))
+                               .replace(QLatin1String("id="), QLatin1String("recid="))
+                               .replace(QLatin1String("&code="), QLatin1String("&reccode="));
+    const auto title = client.Get(
+        ("/omvomonitorserver/go.aspx?mode=gettitle_rec&" + record.toStdString()).c_str());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->body, "A new title");
 }
 
 TEST_F(WebPreviewTest, EachFailedResourceGivesOneAlertAboveTheWindowAndFalse)
