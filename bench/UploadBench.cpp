@@ -84,7 +84,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "kwibbel-server does not start: no user id\n");
         return 1;
     }
-    const QString endpoint = server.endpoint();
+    // The server takes uploads only with the account's user name and password; libcurl sends
+    // those of the address's user part as an HTTP Basic Authorization header, ours and curl's.
+    const QString endpoint = QStringLiteral("http://bench:bench%20password@") + server.host() +
+                             QStringLiteral("/omvomonitorserver/go.aspx");
 
     // Part uploads of one take.
     const QString part = TestEnvironment::root() + QStringLiteral("/part.mp3");

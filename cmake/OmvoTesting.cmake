@@ -7,6 +7,7 @@
 # the test needs; the test then runs under
 # tests/support/with-services, which starts them privately and stops them by process id:
 #   keyring   a session bus with gnome-keyring-daemon unlocked
+#   xvfb      a private X server with a tray host (GUI tests then run on it, not offscreen)
 # Tests without services are registered case by case with gtest_discover_tests.
 # GUI tests get a widgets application and run offscreen.
 set(OMVO_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
@@ -48,7 +49,12 @@ function(omvo_add_test name)
 
     set(environment ${T_ENVIRONMENT})
     if(T_GUI)
-        list(APPEND environment QT_QPA_PLATFORM=offscreen)
+        # Under the private X server the windows are real X windows; elsewhere offscreen.
+        if("xvfb" IN_LIST T_SERVICES)
+            list(APPEND environment QT_QPA_PLATFORM=xcb)
+        else()
+            list(APPEND environment QT_QPA_PLATFORM=offscreen)
+        endif()
     endif()
 
     # Every test has a limit that CTest enforces: a whole program with its services 300 s, one
@@ -69,7 +75,12 @@ function(omvo_add_test name)
         endforeach()
         add_test(NAME ${VARIANT_PREFIX}.${name}
             COMMAND ${OMVO_TEST_SUPPORT_DIR}/with-services ${flags} -- $<TARGET_FILE:${target}>)
-        set_tests_properties(${VARIANT_PREFIX}.${name} PROPERTIES ${properties})
+        # The environment as one value: it may hold several variables.
+        set_tests_properties(${VARIANT_PREFIX}.${name} PROPERTIES TIMEOUT 300)
+        if(environment)
+            set_tests_properties(${VARIANT_PREFIX}.${name} PROPERTIES
+                ENVIRONMENT "${environment}")
+        endif()
     else()
         gtest_discover_tests(${target}
             TEST_PREFIX ${VARIANT_PREFIX}.

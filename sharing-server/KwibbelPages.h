@@ -13,8 +13,14 @@ std::string escape(const std::string &text);
 // Where the recording's bytes are, as a path on this server (not escaped).
 std::string audioAddress(const KwibbelRecording &recording);
 
-// One recording with its player and title.
+// One recording with its player and title: the public page of its link.
 std::string recording(const KwibbelRecording &recording);
+
+// The account's page opened on one recording (the application's preview window shows it): the
+// player and, for its owner logged in with the session of csrfToken, the title editor; without
+// a token a login form (with why the last login failed if it did) that leads back here.
+std::string ownersRecording(const KwibbelRecording &recording, const std::string &csrfToken,
+                            const std::string &failure = {});
 
 // The login form that guards the account pages, with why the last login failed if it did; a
 // good login leads to the account's page.

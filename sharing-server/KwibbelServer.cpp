@@ -7,6 +7,7 @@
 #include "UserIdCodes.h"
 
 #include <httplib.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <cctype>
@@ -76,10 +77,51 @@ std::string cookieValue(const httplib::Request &request, const std::string &name
     return {};
 }
 
+struct Credentials
+{
+    std::string name;
+    std::string password;
+};
+
+// The user name and password of an "Authorization: Basic" header.
+std::optional<Credentials> basicCredentials(const std::string &header)
+{
+    constexpr std::string_view scheme = "basic ";
+    if (header.size() <= scheme.size() ||
+        !std::equal(scheme.begin(), scheme.end(), header.begin(), [](char a, char b) {
+            return a == std::tolower(static_cast<unsigned char>(b));
+        }))
+        return std::nullopt;
+    const auto start = header.find_first_not_of(' ', scheme.size());
+    if (start == std::string::npos)
+        return std::nullopt;
+    const std::string encoded = header.substr(start);
+    std::string decoded(encoded.size(), '\0');
+    std::size_t length = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char *>(decoded.data()), decoded.size(),
+                          encoded.c_str(), encoded.size(), nullptr, &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0)
+        return std::nullopt;
+    decoded.resize(length);
+    const auto colon = decoded.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    return Credentials{decoded.substr(0, colon), decoded.substr(colon + 1)};
+}
+
 std::string profileAddress(std::int32_t userId)
 {
     const auto codes = UserIdCodes::encode(userId);
     return "/profile.aspx?c1=" + std::to_string(codes.c1) + "&c2=" + std::to_string(codes.c2);
+}
+
+// The account's page opened on one recording, as the application's preview window asks for it.
+std::string ownersRecordingAddress(const KwibbelRecording &recording)
+{
+    const auto codes = UserIdCodes::encode(recording.userId);
+    return "/profile.aspx?i=1&mode=re&id=" + std::to_string(recording.id) +
+           "&code=" + std::to_string(recording.code) + "&c1=" + std::to_string(codes.c1) +
+           "&c2=" + std::to_string(codes.c2);
 }
 
 void sendText(httplib::Response &response, const std::string &text)
@@ -275,10 +317,13 @@ std::string KwibbelServer::endpointGet(const httplib::Request &request)
     const auto recording = recordingOf(request, "recid", "reccode");
     if (!recording)
         return "Error: Recording not found.";
-    if (mode == "del_rec")
+    if (mode == "del_rec") {
+        if (auto refusal = ownerRefusal(request, recording->userId, kOtherRecording))
+            return *refusal;
         return mStore.removeRecording(recording->id, recording->code)
                    ? "OK"
                    : "Error: Recording not found.";
+    }
     if (mode == "gettitle_rec")
         return recording->title;
     return "http://" + hostOf(request) + KwibbelPages::audioAddress(*recording);
@@ -363,12 +408,28 @@ KwibbelServer::Login KwibbelServer::logIn(const httplib::Request &request, const
     return {userId, {}};
 }
 
+std::optional<std::string> KwibbelServer::ownerRefusal(const httplib::Request &request,
+                                                       std::int32_t owner, const char *otherAccount)
+{
+    const auto credentials = basicCredentials(request.get_header_value("Authorization"));
+    if (!credentials)
+        return kNoCredentials;
+    const Login login = logIn(request, credentials->name, credentials->password);
+    if (!login.userId)
+        return "Error: " + login.failure;
+    if (*login.userId != owner)
+        return otherAccount;
+    return std::nullopt;
+}
+
 std::string KwibbelServer::upload(const httplib::Request &request, const fs::path &file)
 {
     const auto userId = parseNumber<std::int32_t>(request.get_param_value("userid"));
     const auto duration = parseNumber<std::uint32_t>(request.get_param_value("duration"));
     if (!userId || !mStore.userExists(*userId))
         return "Error: Unknown user.";
+    if (auto refusal = ownerRefusal(request, *userId, kOtherUser))
+        return *refusal;
     if (!duration)
         return "Error: Bad duration.";
     return link(request, mStore.addRecording(*userId, *duration, file));
@@ -386,8 +447,11 @@ std::string KwibbelServer::uploadPart(const httplib::Request &request, const fs:
     part.num = *num;
     if (part.num == 0) {
         part.userId = parseNumber<std::int32_t>(request.get_param_value("UserID"));
-        if (!part.userId)
+        if (!part.userId || !mStore.userExists(*part.userId))
             return "Error: Unknown user.";
+        // The later parts belong to the take that this part opens, known by its guid.
+        if (auto refusal = ownerRefusal(request, *part.userId, kOtherUser))
+            return *refusal;
     }
     part.last = request.get_param_value("status") == "last";
     if (part.last) {
@@ -416,7 +480,7 @@ void KwibbelServer::recordingPage(const httplib::Request &request, httplib::Resp
 void KwibbelServer::profilePage(const httplib::Request &request, httplib::Response &response)
 {
     if (request.get_param_value("i") == "1" && request.get_param_value("mode") == "re") {
-        recordingPage(request, response);
+        ownersRecordingPage(request, response);
         return;
     }
     const auto c1 = parseNumber<std::int32_t>(request.get_param_value("c1"));
@@ -432,13 +496,31 @@ void KwibbelServer::profilePage(const httplib::Request &request, httplib::Respon
                                              mStore.recordingsOf(session->userId), session->csrf));
 }
 
+void KwibbelServer::ownersRecordingPage(const httplib::Request &request,
+                                        httplib::Response &response)
+{
+    // Like the account's page, the session decides whether the title can be changed here.
+    const auto recording = recordingOf(request, "id", "code");
+    if (!recording) {
+        response.status = 404;
+        sendText(response, "Error: Recording not found.");
+        return;
+    }
+    const auto session = sessionOf(request);
+    const bool owner = session && session->userId == recording->userId;
+    sendPage(response, KwibbelPages::ownersRecording(*recording, owner ? session->csrf : ""));
+}
+
 void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Response &response)
 {
     const Login login =
         logIn(request, request.get_param_value("name"), request.get_param_value("password"));
+    // The login form of a recording's page names it, to lead back there.
+    const auto recording = recordingOf(request, "id", "code");
     if (!login.userId) {
         response.status = login.refused ? 429 : 403;
-        sendPage(response, KwibbelPages::login(login.failure));
+        sendPage(response, recording ? KwibbelPages::ownersRecording(*recording, "", login.failure)
+                                     : KwibbelPages::login(login.failure));
         return;
     }
     const std::int32_t userId = *login.userId;
@@ -449,8 +531,11 @@ void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Respo
     }
     response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token +
                                           "; Path=/; HttpOnly; SameSite=Strict");
-    // Only to the account's own page, never to an address taken from the form.
-    response.set_redirect(profileAddress(userId), 303);
+    // Only to the account's own pages, never to an address taken from the form.
+    response.set_redirect(recording && recording->userId == userId
+                              ? ownersRecordingAddress(*recording)
+                              : profileAddress(userId),
+                          303);
 }
 
 void KwibbelServer::titleChanged(const httplib::Request &request, httplib::Response &response)
@@ -467,7 +552,10 @@ void KwibbelServer::titleChanged(const httplib::Request &request, httplib::Respo
         sendText(response, "Error: Recording not found.");
         return;
     }
-    response.set_redirect(profileAddress(session->userId), 303);
+    // Back to the page the form was on: the recording's when the form named its code.
+    const auto recording = recordingOf(request, "id", "code");
+    response.set_redirect(
+        recording ? ownersRecordingAddress(*recording) : profileAddress(session->userId), 303);
 }
 
 void KwibbelServer::audioFile(const httplib::Request &request, httplib::Response &response)

@@ -27,6 +27,15 @@ class ContentReader;
 class KwibbelServer
 {
 public:
+    // The answers to a change of an account's recordings ("upl_rec", the first part of
+    // "upl_rec_part", "del_rec") without the owner's user name and password in an
+    // "Authorization: Basic" header; a wrong password is answered as a wrong login.
+    static constexpr const char *kNoCredentials =
+        "Error: The account's user name and password are needed for this.";
+    static constexpr const char *kOtherUser = "Error: The user id is not that of this account.";
+    static constexpr const char *kOtherRecording =
+        "Error: The recording belongs to another account.";
+
     struct Config
     {
         std::string listenHost = "127.0.0.1";
@@ -74,6 +83,7 @@ private:
     std::string uploadPart(const httplib::Request &request, const std::filesystem::path &file);
     void recordingPage(const httplib::Request &request, httplib::Response &response);
     void profilePage(const httplib::Request &request, httplib::Response &response);
+    void ownersRecordingPage(const httplib::Request &request, httplib::Response &response);
     void loginPressed(const httplib::Request &request, httplib::Response &response);
     void titleChanged(const httplib::Request &request, httplib::Response &response);
     void audioFile(const httplib::Request &request, httplib::Response &response);
@@ -92,6 +102,10 @@ private:
     };
     Login logIn(const httplib::Request &request, const std::string &name,
                 const std::string &password);
+    // Nothing when the request carries the user name and password of the account owner, else
+    // the error text to answer (otherAccount when they are another account's).
+    std::optional<std::string> ownerRefusal(const httplib::Request &request, std::int32_t owner,
+                                            const char *otherAccount);
     void removeExpired(std::stop_token stop);
 
     KwibbelStore &mStore;

@@ -27,7 +27,10 @@ CREATE TABLE IF NOT EXISTS recordings (
     duration INTEGER NOT NULL, title TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS takes (
     guid TEXT PRIMARY KEY, user_id INTEGER NOT NULL, next_num INTEGER NOT NULL,
-    bytes INTEGER NOT NULL, updated INTEGER NOT NULL DEFAULT 0);
+    bytes INTEGER NOT NULL, updated INTEGER NOT NULL DEFAULT 0,
+    recording_id INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS take_parts (
+    guid TEXT NOT NULL, num INTEGER NOT NULL, digest TEXT NOT NULL, PRIMARY KEY (guid, num));
 )";
 
 // Milliseconds since 1970: when a take last had a part, kept across restarts.
@@ -68,6 +71,24 @@ std::string hashPassword(const std::string &password)
     return hash;
 }
 
+// A hash of the file's bytes, to know a part sent again from one with other bytes.
+std::string fileDigest(const fs::path &path)
+{
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+    std::ifstream in(path, std::ios::binary);
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(buffer),
+                                  std::size_t(in.gcount()));
+    if (in.bad())
+        throw std::runtime_error("cannot read " + path.string());
+    unsigned char digest[crypto_generichash_BYTES];
+    crypto_generichash_final(&state, digest, sizeof digest);
+    char hex[2 * crypto_generichash_BYTES + 1];
+    return sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+}
+
 void appendFile(const fs::path &from, const fs::path &to)
 {
     // Streaming an empty file would count as a failed write.
@@ -103,6 +124,12 @@ KwibbelStore::KwibbelStore(const fs::path &dataDir, Limits limits)
             .run();
         SqliteStatement(mDb, "UPDATE takes SET updated = ?").bind(1, wallClockNow()).run();
     }
+    // A store from before a take was kept after its last part.
+    if (!SqliteStatement(mDb,
+                         "SELECT 1 FROM pragma_table_info('takes') WHERE name = 'recording_id'")
+             .step())
+        SqliteStatement(mDb, "ALTER TABLE takes ADD COLUMN recording_id INTEGER NOT NULL DEFAULT 0")
+            .run();
 }
 
 KwibbelStore::~KwibbelStore()
@@ -261,24 +288,28 @@ std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::pat
                                                  std::optional<KwibbelRecording> &finished)
 {
     const auto size = std::uint64_t(fs::file_size(file));
+    const std::string digest = fileDigest(file);
     const std::int64_t now = wallClockNow();
     std::lock_guard lock(mMutex);
-    SqliteStatement take(mDb, "SELECT user_id, next_num, bytes, updated FROM takes WHERE guid = ?");
+    SqliteStatement take(mDb, "SELECT user_id, next_num, bytes, updated, recording_id FROM takes "
+                              "WHERE guid = ?");
     bool known = take.bind(1, part.guid).step();
     if (known && take.integer(3) < now - mLimits.takeExpiry.count()) {
         dropTake(part.guid);
         known = false;
     }
+    if (known && part.num < take.integer(1))
+        return repeatedPart(part, digest, std::int32_t(take.integer(0)), take.integer(1),
+                            take.integer(4), finished);
     std::int32_t userId = 0;
     std::uint64_t bytes = 0;
     if (part.num == 0) {
-        if (known)
-            return "Error: This upload has started already.";
         if (!part.userId || !userKnown(*part.userId))
             return "Error: Unknown user.";
         userId = *part.userId;
     } else {
-        if (!known)
+        // A take that has had its last part is over.
+        if (!known || take.integer(4) != 0)
             return "Error: Unknown upload.";
         if (take.integer(1) != part.num)
             return "Error: Part out of order.";
@@ -294,20 +325,51 @@ std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::pat
         fs::rename(file, takePath(part.guid));
     else
         appendFile(file, takePath(part.guid));
+    SqliteStatement(mDb, "INSERT INTO take_parts (guid, num, digest) VALUES (?, ?, ?)")
+        .bind(1, part.guid)
+        .bind(2, part.num)
+        .bind(3, digest)
+        .run();
 
+    // A take stays known after its last part until it expires, so that its last part can be
+    // answered again.
+    std::int64_t recordingId = 0;
     if (part.last) {
-        SqliteStatement(mDb, "DELETE FROM takes WHERE guid = ?").bind(1, part.guid).run();
         finished = insertRecording(userId, part.duration, takePath(part.guid));
-        return std::nullopt;
+        recordingId = finished->id;
     }
-    SqliteStatement(mDb, "INSERT OR REPLACE INTO takes (guid, user_id, next_num, bytes, updated) "
-                         "VALUES (?, ?, ?, ?, ?)")
+    SqliteStatement(mDb, "INSERT OR REPLACE INTO takes "
+                         "(guid, user_id, next_num, bytes, updated, recording_id) "
+                         "VALUES (?, ?, ?, ?, ?, ?)")
         .bind(1, part.guid)
         .bind(2, userId)
         .bind(3, part.num + 1)
         .bind(4, std::int64_t(bytes + size))
         .bind(5, now)
+        .bind(6, recordingId)
         .run();
+    return std::nullopt;
+}
+
+std::optional<std::string> KwibbelStore::repeatedPart(const Part &part, const std::string &digest,
+                                                      std::int32_t userId, std::int64_t nextNum,
+                                                      std::int64_t recordingId,
+                                                      std::optional<KwibbelRecording> &finished)
+{
+    SqliteStatement sent(mDb, "SELECT digest FROM take_parts WHERE guid = ? AND num = ?");
+    if (!sent.bind(1, part.guid).bind(2, part.num).step())
+        return "Error: Part out of order.";
+    if (sent.text(0) != digest)
+        return "Error: Part " + std::to_string(part.num) + " has come already with other content.";
+    if (part.num == 0 && part.userId != userId)
+        return "Error: This upload has started already.";
+    // The last part is answered with the recording's link, the others as the first time.
+    if (recordingId != 0 && part.num == nextNum - 1) {
+        SqliteStatement row(mDb, (std::string(kSelectRecordings) + "WHERE id = ?").c_str());
+        if (!row.bind(1, recordingId).step())
+            return "Error: Recording not found.";
+        finished = recordingFrom(row);
+    }
     return std::nullopt;
 }
 
@@ -327,6 +389,7 @@ int KwibbelStore::removeAbandonedTakes()
 void KwibbelStore::dropTake(const std::string &guid)
 {
     SqliteStatement(mDb, "DELETE FROM takes WHERE guid = ?").bind(1, guid).run();
+    SqliteStatement(mDb, "DELETE FROM take_parts WHERE guid = ?").bind(1, guid).run();
     std::error_code ignored;
     fs::remove(takePath(guid), ignored);
 }

@@ -69,10 +69,12 @@ public:
         std::uint32_t duration = 0;
     };
     // Appends one part of a take. An error text, or nothing; after the last part the new
-    // recording is in finished.
+    // recording is in finished. A part that comes again with the same bytes (its answer was
+    // lost) is answered as the first time and not added; with other bytes it is an error.
     std::optional<std::string> addPart(const Part &part, const std::filesystem::path &file,
                                        std::optional<KwibbelRecording> &finished);
-    // Removes the abandoned takes with their parts; how many there were.
+    // Removes the abandoned takes with their parts, and the finished takes kept for a repeated
+    // last part; how many there were.
     int removeAbandonedTakes();
 
 private:
@@ -80,6 +82,10 @@ private:
     bool userKnown(std::int32_t userId);
     KwibbelRecording insertRecording(std::int32_t userId, std::uint32_t duration,
                                      const std::filesystem::path &file);
+    std::optional<std::string> repeatedPart(const Part &part, const std::string &digest,
+                                            std::int32_t userId, std::int64_t nextNum,
+                                            std::int64_t recordingId,
+                                            std::optional<KwibbelRecording> &finished);
     std::filesystem::path takePath(const std::string &guid) const;
     void dropTake(const std::string &guid);
 

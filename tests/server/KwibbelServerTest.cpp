@@ -1,7 +1,8 @@
 // kwibbel-server tested through the application's own client: login, whole uploads, takes in
-// parts, titles, downloads, removal, the account pages and the server's defences.
+// parts, titles, downloads, removal, the account pages and the server's defences. Uploads go
+// through cpp-httplib's client, which sends the owner's user name and password as the
+// application does (HTTP Basic).
 #include "HttpClient.h"
-#include "HttpUpload.h"
 #include "KwibbelServerProcess.h"
 #include "ProgramRun.h"
 #include "QStringPrinter.h"
@@ -89,11 +90,28 @@ QByteArray requestHead(const QByteArray &method, const QByteArray &target,
            headers + "\r\n";
 }
 
+// An account of the test's server.
+struct Account
+{
+    std::string name;
+    std::string password;
+    QString userId;
+};
+
+QByteArray authorization(const std::string &name, const std::string &password)
+{
+    const auto header = httplib::make_basic_authentication_header(name, password);
+    return QByteArray::fromStdString(header.first + ": " + header.second + "\r\n");
+}
+
+constexpr const char *kPassword = "p&ss=w+rd #%20";
+
+// An upload's head with the credentials of the test's first account, "alice".
 QByteArray uploadHead(const QByteArray &target, const QByteArray &headers)
 {
     return requestHead("POST", target,
                        "Content-Type: multipart/form-data; boundary=" + QByteArray(kBoundary) +
-                           "\r\n" + headers);
+                           "\r\n" + authorization("alice", kPassword) + headers);
 }
 
 QByteArray lengthHeader(const QByteArray &body)
@@ -120,7 +138,11 @@ QByteArray compressed(const QByteArray &data, bool gzip)
 class KwibbelServerTest : public testing::Test
 {
 protected:
-    void SetUp() override { mUserId = mServer.addUser("alice", kPassword); }
+    void SetUp() override
+    {
+        mUserId = mServer.addUser("alice", kPassword);
+        mAlice = {"alice", kPassword, mUserId};
+    }
 
     QString get(const QString &query, bool allowEmpty, bool *ok = nullptr)
     {
@@ -132,23 +154,59 @@ protected:
         return response;
     }
 
-    QString uploadWhole(const QByteArray &bytes, const QString &userId)
+    // A multipart POST of bytes as "sendfile" to the endpoint with query, with the account's
+    // credentials when there is one: the reply's body, or the failure.
+    QString postFile(const std::string &query, const QByteArray &bytes, const Account *account)
     {
-        const QString path =
-            TestEnvironment::writeFile(TestEnvironment::root() + "/whole.mp3", bytes);
-        HttpUpload upload;
-        upload.initWithURL(mServer.endpoint(), userId, path, 12);
-        return upload.uploadFileInternal();
+        httplib::Client client("127.0.0.1", mServer.port());
+        client.set_read_timeout(30);
+        if (account)
+            client.set_basic_auth(account->name.c_str(), account->password.c_str());
+        const httplib::MultipartFormDataItems items = {
+            {"sendfile", bytes.toStdString(), "take.mp3", "application/octet-stream"}};
+        const auto result = client.Post(("/omvomonitorserver/go.aspx" + query).c_str(), items);
+        if (!result)
+            return QStringLiteral("no answer: ") +
+                   QString::fromStdString(to_string(result.error()));
+        return QString::fromStdString(result->body);
     }
 
-    QString uploadPart(const QString &guid, int num, bool last, const QByteArray &bytes)
+    QString uploadWhole(const QByteArray &bytes, const QString &userId)
     {
-        const QString path = TestEnvironment::writeFile(
-            TestEnvironment::root() + QStringLiteral("/take.part%1.mp3").arg(num), bytes);
-        HttpUpload upload;
-        upload.initWithURL(mServer.endpoint(), mUserId, "take.mp3", 30);
-        upload.setRealFile(path, guid, last, num);
-        return upload.uploadFileInternal();
+        return uploadWhole(bytes, userId, &mAlice);
+    }
+    QString uploadWhole(const QByteArray &bytes, const QString &userId, const Account *account)
+    {
+        return postFile("?mode=upl_rec&userid=" + userId.toStdString() + "&duration=12", bytes,
+                        account);
+    }
+
+    // One part of a take with the queries the application sends: the first one names the user
+    // and carries the account's credentials.
+    QString uploadPart(const QString &guid, int num, bool last, const QByteArray &bytes,
+                       const Account *account = nullptr)
+    {
+        if (!account)
+            account = &mAlice;
+        std::string query = "?mode=upl_rec_part";
+        if (num == 0)
+            query += "&UserID=" + account->userId.toStdString();
+        query += "&filename=take.mp3&num=" + std::to_string(num);
+        if (last)
+            query += "&status=last&duration=30";
+        query += "&guid=" + guid.toStdString();
+        return postFile(query, bytes, num == 0 ? account : nullptr);
+    }
+
+    // "del_rec" for the recording of record ("recid=..&reccode=.."), with the owner's
+    // credentials: the reply.
+    QString removeRecording(const QString &record)
+    {
+        httplib::Client client("127.0.0.1", mServer.port());
+        client.set_basic_auth(mAlice.name.c_str(), mAlice.password.c_str());
+        const auto result =
+            client.Get(("/omvomonitorserver/go.aspx?mode=del_rec&" + record.toStdString()).c_str());
+        return result ? QString::fromStdString(result->body) : QStringLiteral("no answer");
     }
 
     // "recid=..&reccode=.." for a recording link, read by the client's own parser.
@@ -229,9 +287,9 @@ protected:
                "&guid=" + guid;
     }
 
-    static constexpr const char *kPassword = "p&ss=w+rd #%20";
     KwibbelServerProcess mServer;
     QString mUserId;
+    Account mAlice;
 };
 
 TEST_F(KwibbelServerTest, LoginAnswersTheUserIdOrAnError)
@@ -360,8 +418,7 @@ TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)
         page, false));
     EXPECT_THAT(page.toStdString(), HasSubstr("<audio"));
 
-    get("?mode=del_rec&" + record, false, &ok);
-    EXPECT_TRUE(ok);
+    EXPECT_EQ(removeRecording(record), QStringLiteral("OK"));
     EXPECT_EQ(get("?mode=gettitle_rec&" + record, true, &ok),
               QStringLiteral("Error: Recording not found."));
     EXPECT_FALSE(ok);
@@ -389,7 +446,7 @@ TEST_F(KwibbelServerTest, ATakeInPartsBecomesOneRecording)
     EXPECT_THAT(uploadPart(guid, 0, false, parts[0]).toStdString(), Not(StartsWith("Error")));
     // Out of order, replayed, unknown or malformed: refused, and the take goes on.
     EXPECT_EQ(uploadPart(guid, 2, true, parts[2]), QStringLiteral("Error: Part out of order."));
-    EXPECT_THAT(uploadPart(guid, 0, false, parts[0]).toStdString(), StartsWith("Error"));
+    EXPECT_THAT(uploadPart(guid, 0, false, parts[1]).toStdString(), StartsWith("Error"));
     EXPECT_EQ(uploadPart(QUuid::createUuid().toString(QUuid::WithoutBraces), 1, false, parts[1]),
               QStringLiteral("Error: Unknown upload."));
     EXPECT_EQ(uploadPart("../../etc/passwd", 1, false, parts[1]),
@@ -409,6 +466,153 @@ TEST_F(KwibbelServerTest, ATakeInPartsBecomesOneRecording)
     EXPECT_EQ(TestEnvironment::readFile(target), parts[0] + parts[1] + parts[2]);
     EXPECT_EQ(uploadPart(guid, 4, true, parts[2]), QStringLiteral("Error: Unknown upload."))
         << "the take is over";
+}
+
+// The server's answers to a change without the owner's credentials.
+constexpr const char *kNoCredentials =
+    "Error: The account's user name and password are needed for this.";
+constexpr const char *kOtherUser = "Error: The user id is not that of this account.";
+
+TEST_F(KwibbelServerTest, ChangesToAnAccountNeedItsOwnersLogin)
+{
+    mServer.addUser("bob", "bobs password");
+    mServer.start();
+    const QString link = uploadWhole("alice's recording", mUserId);
+    ASSERT_THAT(link.toStdString(), HasSubstr("/rec.aspx?id="));
+    const QByteArray record = recordQuery(link).toLatin1();
+    const QByteArray file = multipart("audio bytes");
+    const QByteArray guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
+    const struct
+    {
+        const char *name;
+        QByteArray request; // the head without its credentials
+        QByteArray body;
+        const char *otherAccount;
+        const char *success;
+    } requests[] = {
+        {"whole upload",
+         "POST /omvomonitorserver/go.aspx?mode=upl_rec&userid=" + mUserId.toLatin1() +
+             "&duration=3",
+         file, kOtherUser, "/rec.aspx?id="},
+        {"first part",
+         "POST /omvomonitorserver/go.aspx?mode=upl_rec_part&UserID=" + mUserId.toLatin1() +
+             "&filename=a.mp3&num=0&guid=" + guid,
+         file, kOtherUser, "OK"},
+        {"removal", "GET /omvomonitorserver/go.aspx?mode=del_rec&" + record, "",
+         "Error: The recording belongs to another account.", "OK"},
+    };
+    enum Answer
+    {
+        Refused,
+        OtherAccount,
+        Success
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray header;
+        Answer answer;
+        std::string reply = {};
+    } logins[] = {
+        {"none", "", Refused, kNoCredentials},
+        {"not basic", "Authorization: Bearer YWxpY2U6eA==\r\n", Refused, kNoCredentials},
+        {"not base64", "Authorization: Basic !!!\r\n", Refused, kNoCredentials},
+        {"no colon", "Authorization: Basic YWxpY2U=\r\n", Refused, kNoCredentials},
+        {"wrong password", authorization("alice", "wrong"), Refused,
+         "Error: Wrong user name or password."},
+        {"another account", authorization("bob", "bobs password"), OtherAccount},
+        {"the owner", authorization("alice", kPassword), Success},
+    };
+    // Each request from an address of its own: its one wrong password does not slow the next.
+    int from = 2;
+    for (const auto &request : requests) {
+        const std::string address = "127.0.0." + std::to_string(from++);
+        for (const auto &login : logins) {
+            SCOPED_TRACE(std::string(request.name) + ", credentials: " + login.name);
+            const QByteArray head =
+                request.request + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                login.header +
+                (request.body.isEmpty()
+                     ? QByteArray()
+                     : "Content-Type: multipart/form-data; boundary=" + QByteArray(kBoundary) +
+                           "\r\n" + lengthHeader(request.body)) +
+                "\r\n";
+            const RawReply reply = rawRequest(head + request.body, address.c_str());
+            EXPECT_EQ(reply.status, 200);
+            if (login.answer == Refused)
+                EXPECT_EQ(reply.body, login.reply);
+            else if (login.answer == OtherAccount)
+                EXPECT_EQ(reply.body, request.otherAccount);
+            else
+                EXPECT_THAT(reply.body, HasSubstr(request.success));
+        }
+    }
+    // Only the owner's requests changed anything: one more recording, one take begun, and
+    // Alice's first recording gone.
+    EXPECT_EQ(audioFiles().size(), 1);
+    EXPECT_EQ(QDir(mServer.dataDir() + "/parts").entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(get("?mode=gettitle_rec&" + record, true),
+              QStringLiteral("Error: Recording not found."));
+    // The later parts belong to the take that the first one opened, without credentials.
+    EXPECT_THAT(uploadPart(guid, 1, true, "the end").toStdString(), HasSubstr("/rec.aspx?id="));
+}
+
+TEST_F(KwibbelServerTest, APartSentAgainIsAnsweredAsTheFirstTime)
+{
+    const Account bob{"bob", "bobs password", mServer.addUser("bob", "bobs password")};
+    mServer.start();
+    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QByteArray parts[] = {randomBytes(3000), randomBytes(2000), randomBytes(1000)};
+    const QString link = QStringLiteral("the link");
+    const struct
+    {
+        const char *name;
+        int num;
+        bool last;
+        QByteArray bytes;
+        QString reply; // "the link": the take's recording link, the same each time
+        const Account *account = nullptr;
+    } steps[] = {
+        {"first part", 0, false, parts[0], "OK"},
+        {"first part again", 0, false, parts[0], "OK"},
+        {"first part again, by another account", 0, false, parts[0],
+         "Error: This upload has started already.", &bob},
+        {"first part with other bytes", 0, false, parts[1],
+         "Error: Part 0 has come already with other content."},
+        {"second part", 1, false, parts[1], "OK"},
+        {"second part again", 1, false, parts[1], "OK"},
+        {"first part once more", 0, false, parts[0], "OK"},
+        {"second part with other bytes", 1, false, parts[2],
+         "Error: Part 1 has come already with other content."},
+        {"last part", 2, true, parts[2], link},
+        {"last part again", 2, true, parts[2], link},
+        {"last part with other bytes", 2, true, parts[0],
+         "Error: Part 2 has come already with other content."},
+        {"a part after the last", 3, true, parts[2], "Error: Unknown upload."},
+    };
+    QString firstLink;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        const QString reply = uploadPart(guid, step.num, step.last, step.bytes, step.account);
+        if (step.reply != link) {
+            EXPECT_EQ(reply, step.reply);
+            continue;
+        }
+        ASSERT_THAT(reply.toStdString(), HasSubstr("/rec.aspx?id="));
+        if (firstLink.isEmpty())
+            firstLink = reply;
+        EXPECT_EQ(reply, firstLink);
+    }
+
+    // One recording, each part once.
+    EXPECT_EQ(audioFiles().size(), 1);
+    QString address;
+    ASSERT_TRUE(HttpClient::sendGetRequest(
+        mServer.endpoint() + "?mode=getpath_rec&" + recordQuery(firstLink), address, false));
+    const QString target = TestEnvironment::root() + "/again.mp3";
+    QString response;
+    ASSERT_TRUE(HttpClient::downloadFile(address, response, target));
+    EXPECT_EQ(TestEnvironment::readFile(target), parts[0] + parts[1] + parts[2]);
 }
 
 TEST_F(KwibbelServerTest, SizeAndPartLimits)
@@ -669,6 +873,7 @@ TEST_F(KwibbelServerTest, FileNamesFromRequestsNeverBecomePaths)
 {
     mServer.start();
     httplib::Client client("127.0.0.1", mServer.port());
+    client.set_basic_auth("alice", kPassword);
     const httplib::MultipartFormDataItems items = {
         {"sendfile", "audio bytes", "../../escaped.mp3", "application/octet-stream"}};
     const auto result =
@@ -750,6 +955,75 @@ TEST_F(KwibbelServerTest, AccountPagesNeedALoginNotJustTheCodes)
     EXPECT_EQ(title, QStringLiteral("<b>Hi</b> & bye"));
     EXPECT_THAT(browser.Get(profile.c_str(), aliceCookie)->body,
                 HasSubstr("&lt;b&gt;Hi&lt;/b&gt; &amp; bye"));
+}
+
+TEST_F(KwibbelServerTest, TheRecordingPageInThePreviewLetsItsOwnerEditTheTitle)
+{
+    mServer.addUser("bob", "bobs password");
+    mServer.start();
+    const QString link = uploadWhole("alice's bytes", mUserId);
+    const QString record = recordQuery(link);
+    const std::string id = record.section('=', 1, 1).section('&', 0, 0).toStdString();
+    const std::string code = record.section('=', 2).toStdString();
+    const auto codes = UserIdCodes::encode(mUserId.toInt());
+    // The address the application's preview window opens for the recording.
+    const std::string preview = "/profile.aspx?i=1&mode=re&id=" + id + "&code=" + code +
+                                "&c1=" + std::to_string(codes.c1) +
+                                "&c2=" + std::to_string(codes.c2);
+    const auto sessionOf = [](const httplib::Result &reply) {
+        const std::string cookie = reply->get_header_value("Set-Cookie");
+        return httplib::Headers{{"Cookie", cookie.substr(0, cookie.find(';'))}};
+    };
+    const auto csrfOf = [](const std::string &page) {
+        return QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""))
+            .match(QString::fromStdString(page))
+            .captured(1)
+            .toStdString();
+    };
+    httplib::Client browser("127.0.0.1", mServer.port());
+    const auto login = [&](const std::string &name, const std::string &password) {
+        return browser.Post(
+            "/login.aspx",
+            httplib::Params{{"name", name}, {"password", password}, {"id", id}, {"code", code}});
+    };
+
+    // Not logged in: the player and a login form that names the recording.
+    auto page = browser.Get(preview.c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_THAT(page->body, HasSubstr("<audio"));
+    EXPECT_THAT(page->body, HasSubstr("name=\"password\""));
+    EXPECT_THAT(page->body, HasSubstr("name=\"code\" value=\"" + code + "\""));
+    EXPECT_THAT(page->body, Not(HasSubstr("/title.aspx")));
+
+    const auto wrong = login("alice", "wrong");
+    EXPECT_EQ(wrong->status, 403);
+    EXPECT_THAT(wrong->body, HasSubstr("Wrong user name or password."));
+    EXPECT_THAT(wrong->body, HasSubstr("<audio"));
+
+    // Another account is led to its own page, and cannot change the title here.
+    const auto bobLogin = login("bob", "bobs password");
+    ASSERT_EQ(bobLogin->status, 303);
+    EXPECT_THAT(bobLogin->get_header_value("Location"), Not(HasSubstr("mode=re")));
+    EXPECT_THAT(browser.Get(preview.c_str(), sessionOf(bobLogin))->body,
+                Not(HasSubstr("/title.aspx")));
+
+    // The owner comes back to this page, now with the title editor.
+    const auto aliceLogin = login("alice", kPassword);
+    ASSERT_EQ(aliceLogin->status, 303);
+    EXPECT_EQ(aliceLogin->get_header_value("Location"), preview);
+    const httplib::Headers alice = sessionOf(aliceLogin);
+    page = browser.Get(preview.c_str(), alice);
+    const std::string csrf = csrfOf(page->body);
+    ASSERT_FALSE(csrf.empty());
+
+    const auto changed = browser.Post(
+        "/title.aspx", alice,
+        httplib::Params{{"id", id}, {"code", code}, {"csrf", csrf}, {"title", "New <title>"}});
+    EXPECT_EQ(changed->status, 303);
+    EXPECT_EQ(changed->get_header_value("Location"), preview);
+    EXPECT_EQ(get("?mode=gettitle_rec&" + record, true), QStringLiteral("New <title>"));
+    EXPECT_THAT(browser.Get(preview.c_str(), alice)->body, HasSubstr("New &lt;title&gt;"));
 }
 
 TEST_F(KwibbelServerTest, UpdateFileComesFromTheDataFolder)
