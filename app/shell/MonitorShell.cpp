@@ -9,6 +9,7 @@
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "OmvoTabController.h"
+#include "OmvoWebController.h"
 #include "OmvoWebUpdateController.h"
 #include "ProgressWaitPanel.h"
 #include "RecordingDelivery.h"
@@ -24,6 +25,13 @@ MonitorShell::MonitorShell(Dialogs &dialogs)
     mLoginController = std::make_unique<OmvoLoginController>(dialogs, *mWaitPanel);
     mSharing =
         std::make_unique<RecordingSharing>(recordings, *mLoginController, dialogs, *mWaitPanel);
+    // The web engine starts with the first preview, not with the program.
+    mSharing->setPreview([this, &dialogs](const QString &link, const QString &address) {
+        if (!mWebController)
+            mWebController = std::make_unique<OmvoWebController>(dialogs);
+        mWebController->setShownLink(link);
+        return mWebController->loadURL(address);
+    });
 
     auto *advancedPage = new QWidget;
     mAdvancedController = new OmvoAdvancedController(advancedPage, dialogs);

@@ -13,6 +13,7 @@ class OmvoGeneralController;
 class OmvoLoginController;
 class OmvoRecordingsController;
 class OmvoTabController;
+class OmvoWebController;
 class OmvoWebUpdateController;
 class RecordingDelivery;
 class RecordingSharing;
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<WaitPanel> mWaitPanel;
     std::unique_ptr<OmvoLoginController> mLoginController;
     std::unique_ptr<RecordingSharing> mSharing;
+    std::unique_ptr<OmvoWebController> mWebController;
     // Take control: the post-processing, which outlives the pages, and the take controller
     // owned by the General page.
     std::unique_ptr<OmvoAudioController> mAudioController;

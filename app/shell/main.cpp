@@ -13,6 +13,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The web preview's engine shares its drawing contexts; it must be said before the
+    // application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     app.setApplicationName(QLatin1String(Variant::kMonitorName));
     app.setApplicationVersion(QLatin1String(Variant::kVersion));
