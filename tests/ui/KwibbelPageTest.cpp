@@ -2,6 +2,7 @@
 // and the project's test server on loopback, with the password in a private keyring.
 #include "KwibbelController.h"
 #include "KwibbelServerProcess.h"
+#include "ModalMoment.h"
 #include "OmvoButton.h"
 #include "OmvoLoginController.h"
 #include "OmvoPrefs.h"
@@ -259,6 +260,7 @@ void cancelWhenSeen(TestHttpServer &server)
         if (!dialog || server.seen().empty())
             return;
         EXPECT_TRUE(dialog->isModal());
+        EXPECT_TRUE(ModalMoment::active()) << "device events wait meanwhile";
         dialog->findChild<QPushButton *>()->click();
         poll->deleteLater();
     });
