@@ -5,7 +5,8 @@ namespace {
 class InPlaceWaitPanel : public WaitPanel
 {
 public:
-    bool run(const QString &, const std::function<void()> &work) override
+    using WaitPanel::run;
+    bool run(const QString &, const std::function<void()> &work, std::chrono::milliseconds) override
     {
         work();
         return true;

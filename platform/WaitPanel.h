@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 // How the main thread waits for a blocking operation (a login, an upload, a removal): the work
@@ -15,7 +16,13 @@ public:
     virtual ~WaitPanel() = default;
 
     // Runs work to its end. False when the user cancelled it (the work has ended even then).
-    virtual bool run(const QString &text, const std::function<void()> &work) = 0;
+    // The panel shows after showAfter: a short wait shows nothing, but takes no input either.
+    virtual bool run(const QString &text, const std::function<void()> &work,
+                     std::chrono::milliseconds showAfter) = 0;
+    bool run(const QString &text, const std::function<void()> &work)
+    {
+        return run(text, work, std::chrono::milliseconds(0));
+    }
 
     // Runs the work on the calling thread, without a window and without a cancel.
     static WaitPanel &inPlace();

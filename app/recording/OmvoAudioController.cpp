@@ -5,16 +5,21 @@
 #include "DesktopServices.h"
 #include "Dialogs.h"
 #include "Encoders.h"
+#include "HttpClient.h"
 #include "LiveMp3Encoder.h"
 #include "Log.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsManager.h"
 #include "QuitWatch.h"
+#include "RecordingDelivery.h"
 #include "RecordingNames.h"
+#include "WaitPanel.h"
+#include "WorkCancel.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QScopeGuard>
 
 #include <memory>
@@ -53,7 +58,11 @@ OmvoAudioController::OmvoAudioController(Neighbours neighbours, Dialogs &dialogs
 {
 }
 
-OmvoAudioController::~OmvoAudioController() = default;
+OmvoAudioController::~OmvoAudioController()
+{
+    // The worker's last news goes to mContext, which must outlive it.
+    mUploadWorker.reset();
+}
 
 QString OmvoAudioController::temporaryPath()
 {
@@ -61,10 +70,20 @@ QString OmvoAudioController::temporaryPath()
     return QStringLiteral("%1/%2").arg(folder, QStringLiteral("_temporary.aiff"));
 }
 
-void OmvoAudioController::emulatePressCmdV()
+bool OmvoAudioController::emulatePressCmdV()
 {
     // Where no key can be sent the link stays on the clipboard; the reason is logged.
-    DesktopServices::sendPaste();
+    return DesktopServices::sendPaste();
+}
+
+QString OmvoAudioController::pasteYourselfText()
+{
+    return QCoreApplication::translate("OmvoAudioController", "Link copied: paste it with Ctrl+V");
+}
+
+std::optional<RecAndUploadWorker::Account> OmvoAudioController::uploadAccount() const
+{
+    return mNeighbours.uploadAccount ? mNeighbours.uploadAccount() : std::nullopt;
 }
 
 bool OmvoAudioController::isDefaultInputOmvo()
@@ -89,14 +108,35 @@ int OmvoAudioController::startRecording(int mode)
         mNeighbours.recordingStopped();
         return err;
     }
-    // An MP3 take is encoded while it is captured. A record-and-upload take is left to its own
-    // worker, which is not part of this controller yet: until then such a take is captured like
-    // any other and delivered by postprocessRecAndUpload.
+    // An MP3 take is encoded while it is captured; a record-and-upload take by its worker,
+    // which also sends it.
     if (mode != kModeUpload) {
         if (const auto quality = builtInMp3Quality())
             mLiveEncoder = std::make_unique<LiveMp3Encoder>(tempPath, *quality);
+    } else {
+        startUploadWorker();
     }
     return 0;
+}
+
+void OmvoAudioController::startUploadWorker()
+{
+    mUploadAccount = uploadAccount().value_or(RecAndUploadWorker::Account{});
+    mUploadResult.reset();
+    // The name is chosen here, where the recordings list lives, before the worker runs.
+    const QString totalPath =
+        mNeighbours.createOutputPath(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat));
+    RecAndUploadWorker::Callbacks callbacks;
+    callbacks.uploadFailed = [this](const QString &) {
+        QMetaObject::invokeMethod(
+            &mContext, [this] { mEmulateStopPressed(); }, Qt::QueuedConnection);
+    };
+    callbacks.completed = [this](const RecAndUploadWorker::Result &result) {
+        QMetaObject::invokeMethod(
+            &mContext, [this, result] { listenPartialUploadResult(result); }, Qt::QueuedConnection);
+    };
+    mUploadWorker = std::make_unique<RecAndUploadWorker>(temporaryPath(), totalPath, mUploadAccount,
+                                                         std::move(callbacks));
 }
 
 void OmvoAudioController::stopRecording(int mode)
@@ -229,11 +269,69 @@ bool OmvoAudioController::confirmReplace(const QString &path)
 
 int OmvoAudioController::postprocessRecAndUpload(const QString &)
 {
-    stopUploadThread(1);
-    return 0;
+    stopUploadThread(RecAndUploadWorker::Finish);
+    // The capture file stays when the take could not be made into its MP3 file.
+    return mUploadResult && mUploadResult->fileName ? 0 : 1;
 }
 
-void OmvoAudioController::stopUploadThread(int)
+void OmvoAudioController::stopUploadThread(int condition)
 {
-    // No record-and-upload worker exists yet, so there is never one to finish or abort.
+    if (!mUploadWorker)
+        return;
+    RecAndUploadWorker &worker = *mUploadWorker;
+    worker.request(static_cast<RecAndUploadWorker::Request>(condition));
+    // Sending the last part can take a moment: after half a second the user sees it and may
+    // keep the take on this computer instead.
+    const auto wait = [&worker] { worker.waitForEnd(&WorkCancel::requested); };
+    if (condition == RecAndUploadWorker::Finish && mNeighbours.waitPanel)
+        mNeighbours.waitPanel->run(
+            QCoreApplication::translate("OmvoAudioController", "Sending the recording"), wait,
+            std::chrono::milliseconds(500));
+    else
+        wait();
+    mUploadResult = worker.result();
+    mUploadWorker.reset();
+}
+
+void OmvoAudioController::listenPartialUploadResult(const RecAndUploadWorker::Result &result)
+{
+    const bool failed = result.message && HttpClient::isErrorReply(*result.message);
+    if (failed) {
+        // The alert title is the same in every language; the text is the server's or ours.
+        mDialogs.alert(QStringLiteral("Upload Error"), *result.message);
+    }
+    if (!result.fileName)
+        return;
+    std::shared_ptr<OmvoRecording> recording;
+    if (result.message && !failed && !result.exitWithError && !result.keptLocally) {
+        recording = std::make_shared<OmvoRecording>(*result.fileName, mUploadAccount.host,
+                                                    mUploadAccount.userId, *result.message);
+        deliverLink(*recording);
+    } else {
+        // Kept on this computer without a link: the Recordings page can upload it later.
+        recording = std::make_shared<OmvoRecording>(*result.fileName);
+    }
+    OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
+    recordings.addRecording(recording);
+    recordings.saveToPref();
+    mNeighbours.refreshRecordingsList();
+}
+
+void OmvoAudioController::deliverLink(OmvoRecording &recording)
+{
+    if (OmvoPrefs::getIntForKey(OmvoPrefs::kDoPreview) != 0 && mNeighbours.showBrowser) {
+        mNeighbours.showBrowser(recording);
+        return;
+    }
+    RecordingDelivery::copyLinkToPasteboard(recording);
+    // With this application in front the link is only copied.
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        return;
+    if (!emulatePressCmdV()) {
+        if (mNeighbours.notifyUser)
+            mNeighbours.notifyUser(pasteYourselfText());
+        return;
+    }
+    if (OmvoPrefs::getIntForKey(OmvoPrefs::kInsertNewLine) != 0)
+        DesktopServices::sendReturn();
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "OmvoRecording.h"
+#include "RecAndUploadWorker.h"
+
+#include <QObject>
 #include <QString>
 
 #include <chrono>
@@ -9,6 +13,7 @@
 
 class Dialogs;
 class LiveMp3Encoder;
+class WaitPanel;
 
 // Carries a take from the start of its capture to its delivery: the temporary capture file in
 // the recordings folder, the minimum-time rule, the post-processing of the button's mode
@@ -35,6 +40,13 @@ public:
         std::function<QString(int format)> createOutputPath;
         std::function<void()> refreshRecordingsList;
         std::function<int(const QString &path)> attachFile;
+        // Record and upload: the account of the login (none while logged out), the recording's
+        // page in the preview window, a tray message, and where the stop waits for the last
+        // part (in place when none).
+        std::function<std::optional<RecAndUploadWorker::Account>()> uploadAccount;
+        std::function<void(OmvoRecording &recording)> showBrowser;
+        std::function<void(const QString &message)> notifyUser;
+        WaitPanel *waitPanel = nullptr;
     };
 
     // The time a take's length is measured with; the steady clock unless a test sets its own.
@@ -44,6 +56,13 @@ public:
     ~OmvoAudioController();
 
     void setClock(Clock clock) { mClock = std::move(clock); }
+    // The take controller's stop, run when the upload of a record-and-upload take cannot go on.
+    void setEmulateStopPressed(std::function<void()> stop)
+    {
+        mEmulateStopPressed = std::move(stop);
+    }
+    // The account a record-and-upload take would go to; none while logged out.
+    std::optional<RecAndUploadWorker::Account> uploadAccount() const;
 
     // 0 when capture started, else the capture's error code (the Advanced page is unlocked).
     int startRecording(int mode);
@@ -55,11 +74,17 @@ public:
     int postprocessRecAndAttach(const QString &tempPath);
     int postprocessRecAndSave(const QString &tempPath);
     int postprocessRecAndUpload(const QString &tempPath);
+    // The end of a record-and-upload take, on the main thread: the "Upload Error" alert, or the
+    // link delivered; the take's MP3 file enters the recordings list either way.
+    void listenPartialUploadResult(const RecAndUploadWorker::Result &result);
     // Encodes into fullPath by "AudioEncoding" and enters the recording into the recordings list.
     int postprocessEncode(const QString &tempPath, const QString &fullPath);
 
-    // Ctrl+V to the application in front, where the desktop allows synthetic keys.
-    static void emulatePressCmdV();
+    // Ctrl+V to the application in front, where the desktop allows synthetic keys. False when
+    // no key can be sent there.
+    static bool emulatePressCmdV();
+    // The tray message of a link that could not be pasted.
+    static QString pasteYourselfText();
     static bool isDefaultInputOmvo();
     static double getPremultiply();
 
@@ -71,6 +96,7 @@ private:
     // Ends the upload worker of a record-and-upload take: 1 finish, 2 abort. Returns at once
     // when no worker runs.
     void stopUploadThread(int condition);
+    void startUploadWorker();
     // The encoder of "AudioEncoding", or the take's MP3 encoded while it was captured.
     int encodeTake(const QString &tempPath, const QString &fullPath);
 
@@ -80,4 +106,12 @@ private:
     std::optional<std::chrono::steady_clock::time_point> recordingStartedAt;
     // Encodes an MP3 take while it is captured, so the stop has little left to do.
     std::unique_ptr<LiveMp3Encoder> mLiveEncoder;
+    // The record-and-upload take's worker and the account it sends to.
+    std::unique_ptr<RecAndUploadWorker> mUploadWorker;
+    std::optional<RecAndUploadWorker::Result> mUploadResult;
+    RecAndUploadWorker::Account mUploadAccount;
+    std::function<void()> mEmulateStopPressed = [] {};
+    // Receives the worker's news on the main thread; gone with the controller.
+    QObject mContext;
+    void deliverLink(OmvoRecording &recording);
 };

@@ -31,6 +31,13 @@ TakeControl::TakeControl(OmvoAudioController &audioController, Dialogs &dialogs,
     mA.clickMode = (OmvoPrefs::getIntForKey(clickModeKey(Side::A)) & 0xff) != 0;
     mB.clickMode = (OmvoPrefs::getIntForKey(clickModeKey(Side::B)) & 0xff) != 0;
     observeDevice();
+    // A record-and-upload take whose upload cannot go on is stopped as the user would.
+    mAudioController.setEmulateStopPressed([this] { emulateStopPressed(); });
+}
+
+TakeControl::~TakeControl()
+{
+    mAudioController.setEmulateStopPressed([] {});
 }
 
 void TakeControl::observeDevice()
@@ -195,9 +202,10 @@ bool TakeControl::canRecAndUploadMode()
     if (!AudioEncoding::current().allowsRecAndUpload())
         message =
             tr("Rec and upload function is available for the normal quality Mp3 recordings only.");
-    else
-        // No account can be logged in yet, so there is never a user id.
+    else if (!mAudioController.uploadAccount())
         message = tr("You are not logged in to the upload server.");
+    else
+        return true;
     showError(message);
     return false;
 }

@@ -33,6 +33,7 @@ public:
 
     // Loads the press styles from the settings and starts observing the device notifications.
     TakeControl(OmvoAudioController &audioController, Dialogs &dialogs, QObject *parent = nullptr);
+    ~TakeControl() override;
 
     State state() const { return mState; }
 

@@ -15,6 +15,9 @@
 #include "RecordingDelivery.h"
 #include "RecordingSharing.h"
 
+#include "Variant.h"
+
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 MonitorShell::MonitorShell(Dialogs &dialogs)
@@ -69,6 +72,20 @@ void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
     };
     neighbours.refreshRecordingsList = [this] { mRecordingsController->refreshRecordingsList(); };
     neighbours.attachFile = &RecordingDelivery::attachFile;
+    neighbours.uploadAccount = [this]() -> std::optional<RecAndUploadWorker::Account> {
+        const std::optional<QString> userId = mLoginController->getUserId();
+        if (!userId)
+            return std::nullopt;
+        return RecAndUploadWorker::Account{mLoginController->getServer(), *userId,
+                                           mLoginController->getLogin(),
+                                           mLoginController->getPassword()};
+    };
+    neighbours.showBrowser = [this](OmvoRecording &recording) { mSharing->showBrowser(recording); };
+    neighbours.notifyUser = [this](const QString &message) {
+        if (QSystemTrayIcon *tray = mTabController->statusItem())
+            tray->showMessage(QString::fromLatin1(Variant::kMonitorName), message);
+    };
+    neighbours.waitPanel = mWaitPanel.get();
     mAudioController = std::make_unique<OmvoAudioController>(std::move(neighbours), dialogs);
     mGeneralController =
         new OmvoGeneralController(generalPage, *mAudioController, *mTabController, dialogs,

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -53,23 +54,33 @@ private:
 
 } // namespace
 
-bool ProgressWaitPanel::run(const QString &text, const std::function<void()> &work)
+bool ProgressWaitPanel::run(const QString &text, const std::function<void()> &work,
+                            std::chrono::milliseconds showAfter)
 {
     ModalMoment moment;
     std::atomic<bool> cancel{false};
     WaitDialog dialog(text, cancel);
     QEventLoop loop;
+    std::atomic<bool> done{false};
     std::thread worker([&] {
         {
             WorkCancel::Scope scope(cancel);
             work();
         }
+        done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
-    loop.exec();
+    if (showAfter.count() > 0) {
+        // Until the dialog shows, the windows take no input.
+        QTimer::singleShot(showAfter, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!done) {
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+        loop.exec();
+    }
     worker.join();
     return !cancel.load();
 }

@@ -8,5 +8,7 @@
 class ProgressWaitPanel : public WaitPanel
 {
 public:
-    bool run(const QString &text, const std::function<void()> &work) override;
+    using WaitPanel::run;
+    bool run(const QString &text, const std::function<void()> &work,
+             std::chrono::milliseconds showAfter) override;
 };

@@ -206,7 +206,8 @@ class CancellingPanel : public WaitPanel
 {
 public:
     explicit CancellingPanel(TestHttpServer &server) : mServer(server) {}
-    bool run(const QString &, const std::function<void()> &work) override
+    using WaitPanel::run;
+    bool run(const QString &, const std::function<void()> &work, std::chrono::milliseconds) override
     {
         std::atomic<bool> cancel{false};
         std::thread worker([&] {

@@ -1,0 +1,450 @@
+#include "RecAndUploadWorker.h"
+
+#include "AiffCaptureFile.h"
+#include "HttpClient.h"
+#include "HttpUpload.h"
+#include "LameEncoder.h"
+#include "Log.h"
+#include "Mp3Info.h"
+#include "RateConverter.h"
+#include "ServerAddress.h"
+#include "StdioFile.h"
+#include "WorkCancel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPoll = 100ms;
+constexpr uint32_t kDecimatedRate = 44100;
+std::atomic<int> retryFirstMs{500};
+std::atomic<int> retryAttempts{3};
+
+// A failure of the connection, worth another try; a text of the server or an HTTP status is final.
+bool isNetworkFailure(const QString &reply)
+{
+    return reply.startsWith(QLatin1String("Error: Internal error ("));
+}
+
+class Fd
+{
+public:
+    explicit Fd(const QString &path) : mFd(::open(QFile::encodeName(path).constData(), O_RDONLY)) {}
+    ~Fd()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return mFd; }
+
+private:
+    int mFd;
+};
+
+// The samples that arrived in the capture file since offset, and the capture's rate. False
+// when the file cannot be read.
+bool readArrived(const QString &path, int64_t &offset, std::vector<int16_t> &samples,
+                 uint32_t &rate)
+{
+    samples.clear();
+    const Fd capture(path);
+    if (capture.get() < 0)
+        return false;
+    const std::optional<AiffCaptureFile::Header> header =
+        AiffCaptureFile::readHeader(capture.get());
+    struct stat info
+    {
+    };
+    if (!header || fstat(capture.get(), &info) != 0)
+        return false;
+    rate = header->rate;
+    // Whole samples only: an odd last byte is read again in the next pass.
+    const int64_t size = (static_cast<int64_t>(info.st_size) - offset) & ~int64_t(1);
+    if (size <= 0)
+        return true;
+    std::vector<unsigned char> raw(static_cast<size_t>(size));
+    for (int64_t done = 0; done < size;) {
+        const ssize_t got =
+            pread(capture.get(), raw.data() + done, static_cast<size_t>(size - done),
+                  static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    // The capture file holds big-endian samples, whatever the machine's order.
+    samples.resize(raw.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(raw[2 * i] << 8 | raw[2 * i + 1]);
+    offset += size;
+    return true;
+}
+
+// The take's one encoder: 16-bit samples at the capture's rate in, MP3 at 11025 Hz out, appended
+// to the take's MP3 file and handed back for the part.
+class TakeEncoder
+{
+public:
+    explicit TakeEncoder(const QString &totalPath)
+        : mTotal(std::fopen(QFile::encodeName(totalPath).constData(), "wb+"))
+    {
+    }
+
+    std::optional<QString> failure() const
+    {
+        if (mLame.status() != 0)
+            return QStringLiteral("Error: Mp3 encoding failed (%1)").arg(mLame.status());
+        if (!mTotal)
+            return QStringLiteral("Error: Mp3 encoding failed (%1)").arg(-81);
+        return std::nullopt;
+    }
+
+    bool encode(const std::vector<int16_t> &samples, uint32_t rate, QByteArray &out)
+    {
+        if (samples.empty())
+            return true;
+        if (rate == kDecimatedRate) {
+            // Samples beyond the last whole group of four wait for the next pass.
+            mCarry.insert(mCarry.end(), samples.begin(), samples.end());
+            const size_t used = mCarry.size() / 4 * 4;
+            mReduced.resize(used / 4);
+            RecAndUploadWorker::simpleSampleRateConvert(mCarry.data(), used, mReduced.data());
+            mCarry.erase(mCarry.begin(), mCarry.begin() + static_cast<std::ptrdiff_t>(used));
+        } else {
+            QString error;
+            if (!mConverter)
+                mConverter = RateConverter::create(rate, mLame.inputRate(), &error);
+            mFloat.resize(samples.size());
+            for (size_t i = 0; i < samples.size(); ++i)
+                mFloat[i] = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
+            if (!mConverter || !mConverter->convert(mFloat.data(), mFloat.size(), mReduced, &error))
+                return fail(error);
+        }
+        return feed(out);
+    }
+
+    // The converter's and the encoder's remainder, then the stream tag into the take's file,
+    // which is closed.
+    bool finish(QByteArray &out)
+    {
+        QString error;
+        if (mConverter && !mConverter->finish(mReduced, &error))
+            return fail(error);
+        if (!feed(out))
+            return false;
+        const int bytes = mLame.flush();
+        if (bytes < 0 || !append(mLame.bytes(), bytes, out))
+            return fail(QStringLiteral("lame_encode_flush: %1").arg(bytes));
+        std::fflush(mTotal.get());
+        mLame.writeTag(mTotal.get());
+        return std::fclose(mTotal.release()) == 0;
+    }
+
+    const QString &error() const { return mError; }
+
+private:
+    // Encodes mReduced in pieces that fit the encoder's output buffer.
+    bool feed(QByteArray &out)
+    {
+        for (size_t done = 0; done < mReduced.size();) {
+            const int frames = static_cast<int>(
+                std::min<size_t>(mReduced.size() - done, LameEncoder::kBlockFrames));
+            const int bytes = mLame.encode(mReduced.data() + done, frames);
+            if (bytes < 0 || !append(mLame.bytes(), bytes, out))
+                return fail(QStringLiteral("lame_encode_buffer: %1").arg(bytes));
+            done += static_cast<size_t>(frames);
+        }
+        mReduced.clear();
+        return true;
+    }
+
+    bool append(const unsigned char *bytes, int size, QByteArray &out)
+    {
+        out.append(reinterpret_cast<const char *>(bytes), size);
+        return size == 0 ||
+               std::fwrite(bytes, 1, static_cast<size_t>(size), mTotal.get()) == size_t(size);
+    }
+
+    bool fail(const QString &why)
+    {
+        mError = why;
+        return false;
+    }
+
+    LameEncoder mLame{LameEncoder::Quality::Normal};
+    StdioFile mTotal;
+    std::unique_ptr<RateConverter> mConverter;
+    std::vector<int16_t> mCarry;
+    std::vector<int16_t> mReduced;
+    std::vector<float> mFloat;
+    QString mError;
+};
+
+} // namespace
+
+RecAndUploadWorker::RecAndUploadWorker(QString capturePath, QString totalPath, Account account,
+                                       Callbacks callbacks)
+    : mCapturePath(std::move(capturePath)), mTotalPath(std::move(totalPath)),
+      mAccount(std::move(account)), mCallbacks(std::move(callbacks))
+{
+    mThread = std::thread(&RecAndUploadWorker::run, this);
+}
+
+RecAndUploadWorker::~RecAndUploadWorker()
+{
+    request(Abort);
+    mThread.join();
+}
+
+void RecAndUploadWorker::request(Request request)
+{
+    {
+        std::lock_guard lock(mMutex);
+        // An abort overrides a finish; nothing overrides an abort.
+        if (request > mRequest)
+            mRequest = request;
+    }
+    mChanged.notify_all();
+}
+
+RecAndUploadWorker::Request RecAndUploadWorker::currentRequest() const
+{
+    std::lock_guard lock(mMutex);
+    return mRequest;
+}
+
+void RecAndUploadWorker::waitForEnd(const std::function<bool()> &cancelled)
+{
+    std::unique_lock lock(mMutex);
+    while (!mEnded) {
+        mChanged.wait_for(lock, 50ms);
+        if (cancelled && !mKeepLocally && cancelled()) {
+            lock.unlock();
+            keepLocally();
+            lock.lock();
+        }
+    }
+}
+
+bool RecAndUploadWorker::hasEnded() const
+{
+    std::lock_guard lock(mMutex);
+    return mEnded;
+}
+
+RecAndUploadWorker::Result RecAndUploadWorker::result() const
+{
+    std::lock_guard lock(mMutex);
+    return mResult;
+}
+
+void RecAndUploadWorker::keepLocally()
+{
+    mKeepLocally = true;
+    mChanged.notify_all();
+}
+
+void RecAndUploadWorker::pause(std::chrono::milliseconds time)
+{
+    std::unique_lock lock(mMutex);
+    mChanged.wait_for(lock, time, [this] { return mRequest != Running || mKeepLocally; });
+}
+
+void RecAndUploadWorker::simpleSampleRateConvert(const int16_t *in, std::size_t count, int16_t *out)
+{
+    for (std::size_t i = 0; i < count / 4; ++i) {
+        const int32_t sum = int32_t(in[4 * i]) + in[4 * i + 1] + in[4 * i + 2] + in[4 * i + 3];
+        out[i] = static_cast<int16_t>(sum / 4);
+    }
+}
+
+void RecAndUploadWorker::setRetryPauses(std::chrono::milliseconds first, int attempts)
+{
+    retryFirstMs = static_cast<int>(first.count());
+    retryAttempts = attempts;
+}
+
+// One take's passes, on the worker's thread.
+class RecAndUploadWorker::Pass
+{
+public:
+    explicit Pass(RecAndUploadWorker &worker)
+        : w(worker), mEncoder(worker.mTotalPath),
+          mBasePath(QFileInfo(worker.mTotalPath).path() + QLatin1Char('/') +
+                    QFileInfo(worker.mTotalPath).completeBaseName()),
+          mGuid(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+          mUrl(ServerAddress::make(worker.mAccount.host,
+                                   QStringLiteral("/omvomonitorserver/go.aspx")))
+    {
+    }
+
+    Result run()
+    {
+        mResult.fileName = w.mTotalPath;
+        if (const auto failure = mEncoder.failure())
+            return failWithoutFile(*failure);
+        int64_t offset = AiffCaptureFile::kDataOffset;
+        std::vector<int16_t> samples;
+        uint32_t rate = 0;
+        for (;;) {
+            const Request request = w.currentRequest();
+            if (request == Abort) {
+                QFile::remove(w.mTotalPath);
+                return {};
+            }
+            const bool isLast = request == Finish;
+            if (!readArrived(w.mCapturePath, offset, samples, rate))
+                return captureUnreadable(isLast);
+            if (samples.empty() && !isLast) {
+                w.pause(kPoll);
+                continue;
+            }
+            QByteArray bytes;
+            if (!mEncoder.encode(samples, rate, bytes) || (isLast && !mEncoder.finish(bytes)))
+                return failWithoutFile(
+                    QStringLiteral("Error: Mp3 encoding failed (%1)").arg(mEncoder.error()));
+            if (mUploading)
+                send(bytes, isLast);
+            ++mBlock;
+            if (isLast)
+                return mResult;
+            w.pause(kPoll);
+        }
+    }
+
+private:
+    void send(const QByteArray &bytes, bool isLast)
+    {
+        const bool whole = isLast && mBlock == 0;
+        const QString partPath = mBasePath + QStringLiteral("_%1.mp3").arg(mBlock);
+        QString reply;
+        if (!whole && !writePart(partPath, bytes)) {
+            reply = QStringLiteral("Error: The part file %1 cannot be written.").arg(partPath);
+        } else {
+            const uint32_t duration =
+                isLast ? GetMp3FileDuration(QFile::encodeName(w.mTotalPath).constData()) : 0;
+            reply = sendWithRetries(whole ? w.mTotalPath : partPath, whole, isLast, duration);
+        }
+        QFile::remove(partPath);
+        if (!HttpClient::isErrorReply(reply)) {
+            if (isLast)
+                mResult.message = reply;
+            return;
+        }
+        // The take goes on into its file; only the sending ends.
+        mUploading = false;
+        if (w.mKeepLocally) {
+            mResult.keptLocally = true;
+            return;
+        }
+        Log::warning(QStringLiteral("[RecAndUpload] part %1 of %2 failed: %3")
+                         .arg(mBlock)
+                         .arg(w.mTotalPath, reply));
+        mResult.message = reply;
+        if (!isLast) {
+            mResult.exitWithError = true;
+            if (w.mCallbacks.uploadFailed)
+                w.mCallbacks.uploadFailed(reply);
+        }
+    }
+
+    static bool writePart(const QString &path, const QByteArray &bytes)
+    {
+        QFile part(path);
+        return part.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               part.write(bytes) == bytes.size();
+    }
+
+    QString sendWithRetries(const QString &file, bool whole, bool isLast, uint32_t duration)
+    {
+        auto pauseTime = std::chrono::milliseconds(retryFirstMs.load());
+        for (int attempt = 0;; ++attempt) {
+            HttpUpload upload;
+            if (whole) {
+                upload.initWithURL(mUrl, w.mAccount.userId, file, duration);
+            } else {
+                upload.initWithURL(mUrl, w.mAccount.userId, QFileInfo(w.mTotalPath).fileName(),
+                                   duration);
+                upload.setRealFile(file, mGuid, isLast, mBlock);
+            }
+            // The first part opens the take in the account: the owner's act.
+            if (mBlock == 0)
+                upload.setCredentials(w.mAccount.user, w.mAccount.password);
+            const QString reply = upload.uploadFileInternal();
+            if (!isNetworkFailure(reply) || attempt >= retryAttempts.load() || w.mKeepLocally ||
+                w.currentRequest() == Abort)
+                return reply;
+            Log::info(QStringLiteral("[RecAndUpload] part %1 failed (%2); trying again")
+                          .arg(mBlock)
+                          .arg(reply));
+            std::this_thread::sleep_for(pauseTime);
+            pauseTime *= 2;
+        }
+    }
+
+    Result captureUnreadable(bool isLast)
+    {
+        const QString text =
+            QStringLiteral("Error: The capture file %1 cannot be read.").arg(w.mCapturePath);
+        if (!isLast && w.mCallbacks.uploadFailed)
+            w.mCallbacks.uploadFailed(text);
+        // What was encoded is completed; a take with nothing in it is not kept.
+        QByteArray rest;
+        if (mBlock == 0 || !mEncoder.finish(rest)) {
+            QFile::remove(w.mTotalPath);
+            mResult.fileName.reset();
+        }
+        mResult.message = text;
+        mResult.exitWithError = true;
+        return mResult;
+    }
+
+    Result failWithoutFile(const QString &text)
+    {
+        if (w.mCallbacks.uploadFailed)
+            w.mCallbacks.uploadFailed(text);
+        mResult.message = text;
+        mResult.exitWithError = true;
+        // The file is not complete: it stays for the user, but is not listed as a recording.
+        mResult.fileName.reset();
+        return mResult;
+    }
+
+    RecAndUploadWorker &w;
+    TakeEncoder mEncoder;
+    const QString mBasePath;
+    const QString mGuid;
+    const QString mUrl;
+    Result mResult;
+    int mBlock = 0;
+    bool mUploading = true;
+};
+
+void RecAndUploadWorker::run()
+{
+    // Keeping the take locally ends a transfer under way at once.
+    WorkCancel::Scope scope(mKeepLocally);
+    const Result result = Pass(*this).run();
+    {
+        std::lock_guard lock(mMutex);
+        mResult = result;
+        mEnded = true;
+    }
+    mChanged.notify_all();
+    if (mCallbacks.completed)
+        mCallbacks.completed(result);
+}
