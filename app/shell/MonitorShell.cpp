@@ -1,6 +1,7 @@
 #include "MonitorShell.h"
 
 #include "KwibbelController.h"
+#include "Log.h"
 #include "OmvoAboutController.h"
 #include "OmvoAdvancedController.h"
 #include "OmvoAudioController.h"
@@ -82,6 +83,7 @@ void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
     };
     neighbours.showBrowser = [this](OmvoRecording &recording) { mSharing->showBrowser(recording); };
     neighbours.notifyUser = [this](const QString &message) {
+        Log::info(message);
         if (QSystemTrayIcon *tray = mTabController->statusItem())
             tray->showMessage(QString::fromLatin1(Variant::kMonitorName), message);
     };

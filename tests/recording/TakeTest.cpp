@@ -5,6 +5,7 @@
 // machine alone, case by case, are in TakeControlTest, without widgets.
 #include "AudioTestFiles.h"
 #include "DeviceTestbed.h"
+#include "KwibbelServerProcess.h"
 #include "Log.h"
 #include "MonitorShell.h"
 #include "OmvoAdvancedController.h"
@@ -12,13 +13,16 @@
 #include "OmvoGeneralController.h"
 #include "OmvoHIDUtils.h"
 #include "OmvoImageView.h"
+#include "OmvoLoginController.h"
 #include "OmvoNotification.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecButton.h"
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "OmvoTabController.h"
+#include "PasswordStore.h"
 #include "PulseTestInput.h"
+#include "RecordingDelivery.h"
 #include "RecordingsTableModel.h"
 #include "ScriptedDialogs.h"
 #include "StandIns.h"
@@ -28,6 +32,7 @@
 #include "WidgetDialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -274,6 +279,45 @@ INSTANTIATE_TEST_SUITE_P(Encodings, DeviceTakeTest,
 using TakeTest = TakeFixture;
 
 // Click style: the press does nothing, the first release starts and the second stops.
+// Record and upload: the take goes to kwibbel-server while it is captured; moments after the
+// release the link is on the clipboard and the recording is listed with it.
+TEST_F(TakeTest, recordAndUploadDeliversTheLinkAndListsTheTake)
+{
+    KwibbelServerProcess kwibbel;
+    const QString userId = kwibbel.addUser(QStringLiteral("alice"), QStringLiteral("pw1"));
+    kwibbel.start();
+    OmvoPrefs::setString(kwibbel.host(), OmvoPrefs::kServerHostName);
+    OmvoPrefs::setString(QStringLiteral("alice"), OmvoPrefs::kUserName);
+    PasswordStore::shared().setPassword(QStringLiteral("pw1"));
+    OmvoPrefs::setInt(OmvoAudioController::kModeUpload, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
+    OmvoPrefs::setInt(0, OmvoPrefs::kDoPreview);
+    build();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->loginController().isLoggedIn(); }, 20000));
+    plugAndStart();
+
+    key(kKeyA, 1);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    speak(2);
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listedPaths().isEmpty(); }, 5000));
+
+    EXPECT_THAT(alerts(), IsEmpty());
+    const OmvoRecordingPtr rec = recordings().recordingAtIndex(0);
+    ASSERT_TRUE(rec->flink());
+    EXPECT_THAT(rec->flink()->toStdString(),
+                testing::StartsWith("http://" + kwibbel.host().toStdString() + "/rec.aspx?id="));
+    EXPECT_EQ(rec->furl(), kwibbel.host());
+    EXPECT_EQ(rec->fUID(), userId);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), RecordingDelivery::linkText(*rec));
+    // With this application in front (as offscreen windows always are) the link is only copied.
+    EXPECT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    EXPECT_THAT(logged.filter(OmvoAudioController::pasteYourselfText()), IsEmpty());
+    EXPECT_THAT(recordingsInFolder(), ElementsAre(QFileInfo(rec->fpath()).fileName()));
+    EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+}
+
 TEST_F(TakeTest, clickStyleDeviceButtonTogglesOnRelease)
 {
     OmvoPrefs::setInt(0, OmvoPrefs::kButtonBMode);
