@@ -1,13 +1,23 @@
+#include "AudioCapture.h"
 #include "CliCommand.h"
 #include "ConsoleDialogs.h"
+#include "OmvoAudioController.h"
+#include "OmvoHIDUtils.h"
 #include "OmvoLoginController.h"
 #include "OmvoPrefs.h"
+#include "HttpClient.h"
 #include "OmvoRecordingsManager.h"
+#include "RecordingDelivery.h"
 #include "RecordingSharing.h"
 #include "WaitPanel.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
 
 #include <optional>
 
@@ -37,6 +47,7 @@ public:
     }
 
     OmvoLoginController &account() { return mLogin; }
+    Dialogs &dialogs() { return mDialogs; }
     RecordingSharing &sharing() { return mSharing; }
     const QString &lastMessage() const { return mDialogs.lastMessage(); }
 
@@ -147,5 +158,76 @@ int titleCommand(const QStringList &args)
         return Cli::fail(QStringLiteral("the server did not give the title of %1").arg(args[0]));
     OmvoRecordingsManager::sharedInstance().saveToPref();
     Cli::print(rec->ftitle().value_or(QString()));
+    return 0;
+}
+
+namespace {
+
+// Captures for `seconds`, or until the sending has failed.
+void captureFor(double seconds, const std::atomic<bool> &failed)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < qint64(seconds * 1000) && !failed)
+        QThread::msleep(20);
+}
+
+} // namespace
+
+int recordUploadCommand(const QStringList &args)
+{
+    bool ok = false;
+    const double seconds =
+        args.size() == 2 && args.at(0) == QLatin1String("--seconds") ? args.at(1).toDouble(&ok) : 0;
+    if (!ok || seconds <= 0)
+        return usage("record-upload --seconds N");
+    Session session;
+    if (const auto failure = session.login())
+        return Cli::fail(*failure);
+    const OmvoLoginController &login = session.account();
+    const RecAndUploadWorker::Account account{login.getServer(), *login.getUserId(),
+                                              login.getLogin(), login.getPassword()};
+
+    OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
+    recordings.refresh();
+    const RecordingDelivery delivery(recordings, session.dialogs());
+    const QString totalPath =
+        delivery.createOutputPath(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat));
+    const QString capturePath = OmvoAudioController::temporaryPath();
+    OmvoHIDUtils::loadCatalogue();
+    const double gain = getPremultiply();
+    OmvoHIDUtils::discardCatalogue();
+    if (const int code = start_recording(QFile::encodeName(capturePath).constData(), gain))
+        return Cli::fail(QStringLiteral("cannot record from the default input (status %1)").arg(code));
+
+    std::atomic<bool> failed{false};
+    RecAndUploadWorker::Callbacks callbacks;
+    callbacks.uploadFailed = [&failed](const QString &) { failed = true; };
+    RecAndUploadWorker worker(capturePath, totalPath, account, std::move(callbacks));
+    captureFor(seconds, failed);
+    stop_recording();
+    QElapsedTimer afterStop;
+    afterStop.start();
+    worker.request(RecAndUploadWorker::Finish);
+    worker.waitForEnd();
+    const qint64 linkAfterStop = afterStop.elapsed();
+
+    const RecAndUploadWorker::Result result = worker.result();
+    const bool linked = result.fileName && result.message && !result.exitWithError &&
+                        !HttpClient::isErrorReply(*result.message);
+    if (result.fileName) {
+        QFile::remove(capturePath);
+        recordings.addRecording(linked ? std::make_shared<OmvoRecording>(
+                                             *result.fileName, account.host, account.userId,
+                                             *result.message)
+                                       : std::make_shared<OmvoRecording>(*result.fileName));
+        recordings.saveToPref();
+    }
+    if (!linked)
+        return Cli::fail(QStringLiteral("the upload failed (%1); the take is kept as %2")
+                             .arg(result.message.value_or(QString()),
+                                  result.fileName.value_or(capturePath)));
+    Cli::print(*result.message);
+    Cli::print(QStringLiteral("link after stop: %1 ms").arg(linkAfterStop));
     return 0;
 }

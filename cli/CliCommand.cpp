@@ -19,6 +19,7 @@ int profileCommand(const QStringList &args);
 int uploadCommand(const QStringList &args);
 int unuploadCommand(const QStringList &args);
 int titleCommand(const QStringList &args);
+int recordUploadCommand(const QStringList &args);
 int updateCheckCommand(const QStringList &args);
 
 std::span<const CliCommand> cliCommands()
@@ -58,6 +59,11 @@ std::span<const CliCommand> cliCommands()
         {"title", "FILE", "fetch the title of an uploaded recording, store and print it",
          titleCommand},
         {"profile", "", "print the address of the account's profile page", profileCommand},
+        {"record-upload", "--seconds N",
+         "record N seconds from the default input and send them to the server while they are "
+         "recorded, as the Record and upload mode does; print the link and the time from the "
+         "stop to the link",
+         recordUploadCommand},
         {"update-check", "[--from ADDRESS] [--own-version VERSION]",
          "read the update file (from the build's update host, or ADDRESS) and print \"newer "
          "VERSION ADDRESS\" or \"up to date\"; the daily check of the application is not "
