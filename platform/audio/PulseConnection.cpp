@@ -104,6 +104,12 @@ bool PulseConnection::await(pa_operation *operation)
     return done;
 }
 
+bool PulseConnection::ready() const
+{
+    Lock lock(*this);
+    return pa_context_get_state(mContext) == PA_CONTEXT_READY;
+}
+
 AudioError PulseConnection::error(const QString &step) const
 {
     const int code = mContext ? pa_context_errno(mContext) : PA_ERR_UNKNOWN;

@@ -46,6 +46,8 @@ public:
     bool await(pa_operation *operation);
     // Wakes await(); for callbacks.
     void signal() { pa_threaded_mainloop_signal(mLoop, 0); }
+    // Whether the context is still connected to the server.
+    bool ready() const;
     // The context's last error, with the step that failed.
     AudioError error(const QString &step) const;
 
