@@ -26,7 +26,7 @@ WizardWindow::WizardWindow(const Services &services)
     auto *outputPage = new QWidget(mTabView);
     mVolumeController = new WzVolumeController(outputPage, services.soundServer, services.dialogs,
                                                services.alertSound, services.openSoundSettings);
-    mSoundTest = new QCheckBox(tr("I heard the test sound"), outputPage);
+    mSoundTest = new QCheckBox(tr("&I heard the test sound"), outputPage);
     auto *outputColumn = static_cast<QVBoxLayout *>(outputPage->layout());
     outputColumn->addWidget(mSoundTest);
     outputColumn->addStretch();
@@ -43,6 +43,8 @@ WizardWindow::WizardWindow(const Services &services)
     mBack = new QPushButton(tr("<Back"), this);
     mNext = new QPushButton(this);
     mNext->setDefault(true);
+    mCancel->setAutoDefault(false);
+    mBack->setAutoDefault(false);
     mLevelController = new WzLevelController(inputPage, this, mNext, services.soundServer,
                                              services.dialogs, services.hasVolumeControl);
 
@@ -93,9 +95,20 @@ QWidget *WizardWindow::firstPage()
     return page;
 }
 
-// Closing the window is leaving the wizard before its end, as Cancel is.
+// Escape is Cancel.
+void WizardWindow::reject()
+{
+    mTabController->cancel();
+}
+
+// The user closing the window is leaving the wizard before its end, as Cancel is. The program's
+// own quit (after Finish, Cancel or a termination signal) closes it too, without asking.
 void WizardWindow::closeEvent(QCloseEvent *event)
 {
-    event->ignore();
-    mTabController->cancel();
+    if (event->spontaneous()) {
+        event->ignore();
+        mTabController->cancel();
+        return;
+    }
+    event->accept();
 }

@@ -3,7 +3,7 @@
 #include "WzLevelController.h"
 #include "WzVolumeController.h"
 
-#include <QWidget>
+#include <QDialog>
 
 #include <functional>
 
@@ -17,8 +17,9 @@ class WzButtonsController;
 class WzTabController;
 
 // The wizard's one window: its four pages and the row of Cancel, Back and Next, with the
-// controllers of the flow and of the three tests.
-class WizardWindow : public QWidget
+// controllers of the flow and of the three tests. Return presses Next; Escape and closing the
+// window are Cancel.
+class WizardWindow : public QDialog
 {
     Q_OBJECT
 
@@ -49,6 +50,8 @@ public:
     QPushButton *buttonBack() const { return mBack; }
     QPushButton *buttonNext() const { return mNext; }
     QPushButton *buttonCancel() const { return mCancel; }
+
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

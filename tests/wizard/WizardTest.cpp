@@ -238,6 +238,14 @@ TEST_F(WizardTest, CancelWarnsOnAnyPageThenEnds)
         EXPECT_EQ(dialogs.calls.at(0).buttons, QStringList{QStringLiteral("OK")});
     }
     EXPECT_EQ(terminated, 2);
+
+    // Escape is Cancel; the program's own closing of the window (when it quits) asks nothing.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(dialogs.calls.size(), 2);
+    EXPECT_EQ(terminated, 3);
+    window->close();
+    EXPECT_EQ(dialogs.calls.size(), 2);
+    EXPECT_EQ(terminated, 3);
 }
 
 TEST_F(WizardTest, WithoutTheProductEachTestSaysSoAndBackAndNextRetries)
