@@ -269,8 +269,13 @@ AudioError AudioSystem::setListener(Listener listener)
     pa_context *context = mConnection->context();
     if (!mListener) {
         pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        mConnection->setOnLost({});
         return {};
     }
+    mConnection->setOnLost([this] {
+        for (AudioSide side : {AudioSide::Input, AudioSide::Output})
+            mListener(Change::ServerLost, side);
+    });
     pa_context_set_subscribe_callback(
         context,
         [](pa_context *, pa_subscription_event_type_t type, uint32_t, void *data) {

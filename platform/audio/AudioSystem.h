@@ -38,11 +38,13 @@ public:
     enum class Change
     {
         DefaultDevice,
-        Device
+        Device,
+        ServerLost
     };
     // Called on the connection's thread, never blocking: the default device of a side changed,
-    // or a device of a side changed (volume, mute, format), came or went. One listener; empty
-    // to remove it, after which it is not called again.
+    // or a device of a side changed (volume, mute, format), came or went, or the server went
+    // away (reported for both sides). One listener; empty to remove it, after which it is not
+    // called again.
     using Listener = std::function<void(Change change, AudioSide side)>;
     AudioError setListener(Listener listener);
 

@@ -34,7 +34,13 @@ std::unique_ptr<PulseConnection> PulseConnection::open(AudioError *error,
     }
     pa_context_set_state_callback(
         connection->mContext,
-        [](pa_context *, void *self) { static_cast<PulseConnection *>(self)->signal(); },
+        [](pa_context *context, void *data) {
+            auto *self = static_cast<PulseConnection *>(data);
+            self->signal();
+            const pa_context_state_t state = pa_context_get_state(context);
+            if ((state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) && self->mOnLost)
+                self->mOnLost();
+        },
         connection.get());
 
     Lock lock(*connection);
