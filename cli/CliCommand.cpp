@@ -10,6 +10,7 @@ int nameCommand(const QStringList &args);
 int devicesCommand(const QStringList &args);
 int durationCommand(const QStringList &args);
 int encodeCommand(const QStringList &args);
+int levelCommand(const QStringList &args);
 int recordCommand(const QStringList &args);
 int watchCommand(const QStringList &args);
 int prefsCommand(const QStringList &args);
@@ -36,6 +37,10 @@ std::span<const CliCommand> cliCommands()
          "list the audio devices: side, default mark, rate, whether the catalogue knows them; "
          "then the input devices: node, name, ids, whether the catalogue takes them",
          devicesCommand},
+        {"level", "[--seconds N] [--default]",
+         "print the level (0 to 1) of each buffer of the product's input, or of the default "
+         "input, as the setup wizard's meter shows it, then the maximum (5 seconds unless N)",
+         levelCommand},
         {"record", "--seconds N OUT.aiff",
          "capture N seconds from the default input with the catalogue's gain for it",
          recordCommand},

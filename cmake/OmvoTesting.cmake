@@ -75,11 +75,10 @@ function(omvo_add_test name)
         endforeach()
         add_test(NAME ${VARIANT_PREFIX}.${name}
             COMMAND ${OMVO_TEST_SUPPORT_DIR}/with-services ${flags} -- $<TARGET_FILE:${target}>)
-        # The environment as one value: it may hold several variables.
+        # One property at a time: a list of several variables must stay one value.
         set_tests_properties(${VARIANT_PREFIX}.${name} PROPERTIES TIMEOUT 300)
         if(environment)
-            set_tests_properties(${VARIANT_PREFIX}.${name} PROPERTIES
-                ENVIRONMENT "${environment}")
+            set_tests_properties(${VARIANT_PREFIX}.${name} PROPERTIES ENVIRONMENT "${environment}")
         endif()
     else()
         gtest_discover_tests(${target}

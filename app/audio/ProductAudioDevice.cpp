@@ -1,5 +1,6 @@
 #include "ProductAudioDevice.h"
 
+#include "Log.h"
 #include "OmvoHIDUtils.h"
 
 namespace ProductAudioDevice {
@@ -14,6 +15,29 @@ QString catalogueName(const AudioDevice &device)
         }
     }
     return device.name;
+}
+
+int32_t findOmvoDevice(AudioSystem &system, AudioSide side, Match *match, AudioError *error)
+{
+    const std::vector<AudioDevice> devices = system.devices(side, error);
+    if (!error->ok()) {
+        Log::error(QStringLiteral("Could not get the device list: %1").arg(error->text));
+        return error->code;
+    }
+    for (const AudioDevice &device : devices) {
+        const QString name = catalogueName(device);
+        const bool known = OmvoHIDUtils::isOmvoDeviceByName(name);
+        Log::info(
+            QStringLiteral("findOmvoDevice - discovered device \"%1\" ID %2, is Omvo device %3")
+                .arg(name)
+                .arg(device.index)
+                .arg(known ? 1 : 0));
+        if (!known || !device.hasStream || !device.canBeDefault)
+            continue;
+        *match = {device, name, OmvoHIDUtils::getPremultiply(name)};
+        return 0;
+    }
+    return -1;
 }
 
 } // namespace ProductAudioDevice

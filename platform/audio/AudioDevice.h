@@ -26,4 +26,10 @@ struct AudioDevice
     bool hasStream = false;    // it carries audio on this side
     bool canBeDefault = false; // monitors of outputs are listed but are no microphones
     bool isDefault = false;
+    bool muted = false;
+    // The server stopped using the device: suspended by a user or by the server, or the device
+    // could not be opened because another program holds it.
+    bool suspended = false;
+    // Its active port reports nothing plugged in (a jack without a plug).
+    bool unplugged = false;
 };

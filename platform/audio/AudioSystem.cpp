@@ -33,6 +33,8 @@ template <typename Info> AudioDevice deviceFrom(const Info *info)
     device.channels = info->sample_spec.channels;
     device.hasStream = info->sample_spec.channels > 0;
     device.canBeDefault = device.hasStream;
+    device.muted = info->mute != 0;
+    device.unplugged = info->active_port && info->active_port->available == PA_PORT_AVAILABLE_NO;
     return device;
 }
 
@@ -40,6 +42,14 @@ AudioDevice deviceFrom(const pa_source_info *info)
 {
     AudioDevice device = deviceFrom<pa_source_info>(info);
     device.canBeDefault = device.hasStream && info->monitor_of_sink == PA_INVALID_INDEX;
+    device.suspended = info->state == PA_SOURCE_SUSPENDED;
+    return device;
+}
+
+AudioDevice deviceFrom(const pa_sink_info *info)
+{
+    AudioDevice device = deviceFrom<pa_sink_info>(info);
+    device.suspended = info->state == PA_SINK_SUSPENDED;
     return device;
 }
 
@@ -232,6 +242,26 @@ AudioError AudioSystem::setVolume(AudioSide side, const QByteArray &id, int chan
     return {};
 }
 
+AudioError AudioSystem::setMute(AudioSide side, const QByteArray &id, bool mute)
+{
+    SuccessResult result{mConnection.get()};
+    constexpr auto done = &SuccessResult::done;
+    PulseConnection::Lock lock(*mConnection);
+    pa_context *context = mConnection->context();
+    const bool finished = mConnection->await(
+        side == AudioSide::Input
+            ? pa_context_set_source_mute_by_name(context, id.constData(), mute, done, &result)
+            : pa_context_set_sink_mute_by_name(context, id.constData(), mute, done, &result));
+    if (!finished || !result.success)
+        return mConnection->error(QStringLiteral("setting the mute switch"));
+    return {};
+}
+
+bool AudioSystem::connected() const
+{
+    return mConnection->ready();
+}
+
 AudioError AudioSystem::setListener(Listener listener)
 {
     PulseConnection::Lock lock(*mConnection);
@@ -239,16 +269,19 @@ AudioError AudioSystem::setListener(Listener listener)
     pa_context *context = mConnection->context();
     if (!mListener) {
         pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        mConnection->setOnLost({});
         return {};
     }
+    mConnection->setOnLost([this] {
+        for (AudioSide side : {AudioSide::Input, AudioSide::Output})
+            mListener(Change::ServerLost, side);
+    });
     pa_context_set_subscribe_callback(
         context,
         [](pa_context *, pa_subscription_event_type_t type, uint32_t, void *data) {
             auto *self = static_cast<AudioSystem *>(data);
-            if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE &&
-                (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER) {
-                return;
-            }
+            // A device that goes away is a change of its side too: a listener that follows
+            // one device learns that it is gone.
             switch (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) {
             case PA_SUBSCRIPTION_EVENT_SOURCE:
                 self->mListener(Change::Device, AudioSide::Input);

@@ -29,14 +29,22 @@ public:
     std::optional<float> volume(AudioSide side, const QByteArray &id, int channel,
                                 AudioError *error);
     AudioError setVolume(AudioSide side, const QByteArray &id, int channel, float scalar);
+    AudioError setMute(AudioSide side, const QByteArray &id, bool mute);
+
+    // False once the server went away (it stopped or restarted): every call then fails, and
+    // only a new connection reaches the server again.
+    bool connected() const;
 
     enum class Change
     {
         DefaultDevice,
-        Device
+        Device,
+        ServerLost
     };
     // Called on the connection's thread, never blocking: the default device of a side changed,
-    // or a device of a side changed (volume, mute, format). One listener; empty to remove it.
+    // or a device of a side changed (volume, mute, format), came or went, or the server went
+    // away (reported for both sides). One listener; empty to remove it, after which it is not
+    // called again.
     using Listener = std::function<void(Change change, AudioSide side)>;
     AudioError setListener(Listener listener);
 

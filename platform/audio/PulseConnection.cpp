@@ -34,7 +34,13 @@ std::unique_ptr<PulseConnection> PulseConnection::open(AudioError *error,
     }
     pa_context_set_state_callback(
         connection->mContext,
-        [](pa_context *, void *self) { static_cast<PulseConnection *>(self)->signal(); },
+        [](pa_context *context, void *data) {
+            auto *self = static_cast<PulseConnection *>(data);
+            self->signal();
+            const pa_context_state_t state = pa_context_get_state(context);
+            if ((state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) && self->mOnLost)
+                self->mOnLost();
+        },
         connection.get());
 
     Lock lock(*connection);
@@ -102,6 +108,12 @@ bool PulseConnection::await(pa_operation *operation)
     const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_unref(operation);
     return done;
+}
+
+bool PulseConnection::ready() const
+{
+    Lock lock(*this);
+    return pa_context_get_state(mContext) == PA_CONTEXT_READY;
 }
 
 AudioError PulseConnection::error(const QString &step) const

@@ -7,6 +7,7 @@
 #include <pulse/thread-mainloop.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // A connection to the PulseAudio server (or PipeWire's pulse server) with its threaded main
@@ -46,6 +47,11 @@ public:
     bool await(pa_operation *operation);
     // Wakes await(); for callbacks.
     void signal() { pa_threaded_mainloop_signal(mLoop, 0); }
+    // Whether the context is still connected to the server.
+    bool ready() const;
+    // Called on the loop's thread, with the loop locked, when the connection to the server is
+    // lost (the server stopped or restarted); empty for none. Set with the loop locked.
+    void setOnLost(std::function<void()> onLost) { mOnLost = std::move(onLost); }
     // The context's last error, with the step that failed.
     AudioError error(const QString &step) const;
 
@@ -54,4 +60,5 @@ private:
 
     pa_threaded_mainloop *mLoop = nullptr;
     pa_context *mContext = nullptr;
+    std::function<void()> mOnLost;
 };

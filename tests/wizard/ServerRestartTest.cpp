@@ -1,0 +1,115 @@
+// The wizard while its sound server stops and starts again: each page says so, and a test that
+// starts anew reaches the server that came back. Nothing hangs or crashes meanwhile.
+#include "AlertSound.h"
+#include "OmvoHIDUtils.h"
+#include "PrivateSoundServer.h"
+#include "ScriptedDialogs.h"
+#include "SoundDevices.h"
+#include "SoundServer.h"
+#include "TestEnvironment.h"
+#include "Variant.h"
+#include "WizardWindow.h"
+#include "WzTabController.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include <memory>
+
+using testing::HasSubstr;
+
+namespace {
+
+constexpr SoundDevices::Ids kIds{0x0d8c, 0x000c};
+
+class ServerRestartTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pulse.start());
+        const QString catalogue =
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array><dict>"
+                "<key>name</key><string>%1</string><key>vendorID</key><integer>3468</integer>"
+                "<key>productID</key><integer>12</integer></dict></array></plist>")
+                .arg(QLatin1String(Variant::kDeviceLabel));
+        ASSERT_TRUE(OmvoHIDUtils::loadCatalogueFrom(TestEnvironment::writeFile(
+            TestEnvironment::root() + QStringLiteral("/Devices.plist"), catalogue.toUtf8())));
+        addProduct();
+        window = std::make_unique<WizardWindow>(
+            WizardWindow::Services{dialogs, server, sound, {}, {}, [] {}});
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        devices.reset();
+        OmvoHIDUtils::discardCatalogue();
+    }
+    void addProduct()
+    {
+        devices.reset();
+        devices = std::make_unique<SoundDevices>();
+        devices->addSink("product_out", QStringLiteral("USB Audio Device"), kIds);
+        devices->addSource("product_in", QStringLiteral("USB Audio Device"), kIds);
+    }
+    void goTo(int page)
+    {
+        while (window->tabView()->currentIndex() < page)
+            window->tabController().next();
+        while (window->tabView()->currentIndex() > page)
+            window->tabController().back();
+    }
+
+    PrivateSoundServer pulse;
+    std::unique_ptr<SoundDevices> devices;
+    ScriptedDialogs dialogs;
+    SoundServer server;
+    AlertSound sound;
+    std::unique_ptr<WizardWindow> window;
+};
+
+TEST_F(ServerRestartTest, EachPageSaysTheServerStoppedAndFindsItAgainWhenItIsBack)
+{
+    goTo(1);
+    ASSERT_TRUE(window->volumeController().isFollowing());
+    pulse.stop();
+    QLabel *status = window->volumeController().statusText;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->isVisibleTo(window.get()); }, 5000));
+    EXPECT_THAT(status->text().toStdString(), HasSubstr("sound server stopped"));
+
+    // The input page finds no server: its sheet, and Next stays disabled.
+    window->soundTest()->setChecked(true);
+    goTo(2);
+    WzLevelController &input = window->levelController();
+    EXPECT_TRUE(input.qtRequired->isVisible());
+    EXPECT_FALSE(window->buttonNext()->isEnabled());
+    input.okClicked();
+
+    ASSERT_TRUE(pulse.start());
+    addProduct();
+    goTo(1);
+    EXPECT_TRUE(window->volumeController().isFollowing());
+    EXPECT_FALSE(status->isVisibleTo(window.get()));
+    window->soundTest()->setChecked(true);
+    goTo(2);
+    EXPECT_TRUE(input.isRunning());
+    EXPECT_TRUE(window->buttonNext()->isEnabled());
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+
+    pulse.stop();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return input.shownProblem() == InputProblem::Kind::ServerGone; }, 5000));
+    EXPECT_THAT(input.problemText->text().toStdString(), HasSubstr("sound server stopped"));
+    goTo(3);
+    EXPECT_FALSE(input.isRunning());
+}
+
+} // namespace

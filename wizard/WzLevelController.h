@@ -1,0 +1,123 @@
+#pragma once
+
+#include "AudioDevice.h"
+#include "InputProblem.h"
+#include "RecordStream.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class AudioSystem;
+class Dialogs;
+class NSTextViewWithLinks;
+class OmvoImageView;
+class QDialog;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QWidget;
+class SoundServer;
+class WzLevelView;
+
+// The input test (page 2 of the wizard): finds the product's microphone among the sound
+// server's inputs, makes it the default input, and shows the level of every buffer it delivers
+// on the meter. Variant Omvo adds the sensitivity slider, which sets the device's input volume
+// and follows changes made elsewhere. When no sound server can be reached, a sheet explains
+// how to install one. When the meter stays empty, the page says why: the microphone is muted,
+// suspended or held by another program, or not plugged in.
+class WzLevelController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Where the sheet's "here" leads: how to install a sound server.
+    static inline const QString kPrerequisiteAddress =
+        QStringLiteral("https://www.freedesktop.org/wiki/Software/PulseAudio/");
+
+    // Variant Omvo's catalogue query, whether a device's input volume can be set; empty in
+    // variant Zant, which has no slider.
+    using VolumeControlQuery = std::function<bool(const QString &name)>;
+
+    // Builds the page's controls into `page`, which owns the controller. `next` is the wizard's
+    // Next button, `mainWindow` the parent of the sheet.
+    WzLevelController(QWidget *page, QWidget *mainWindow, QPushButton *next, SoundServer &server,
+                      Dialogs &dialogs, VolumeControlQuery hasVolumeControl);
+    ~WzLevelController() override;
+
+    void start();
+    void stop();
+    bool deviceIsFound() const { return bDeviceFound; }
+    void setDeviceFound(bool found);
+    float getPremultiply() const { return mPremultiply; }
+    WzLevelView *levelView() const { return level; }
+    // 0, or the sound server's error.
+    int32_t setDefaultDeviceForInput(const AudioDevice &device);
+    void showQTRequired();
+    void okClicked();
+    // Variant Omvo: the device search with the slider's box taken out for a device whose input
+    // volume cannot be set.
+    int32_t findOmvoDeviceForInput(AudioDevice *outDevice);
+    void sensitivity();
+    void setSliderValue(float value);
+
+    // Whether the meter is fed now (the record stream runs).
+    bool isRunning() const { return mStream != nullptr; }
+    // The device under test, while there is one.
+    const AudioDevice &inputDevice() const { return mInputDevice; }
+    // What the page says about an empty meter now (None while it says nothing).
+    InputProblem::Kind shownProblem() const { return mProblem; }
+    // Looks at once at whether the meter stayed empty, as the page does twice a second.
+    void checkInput();
+    void unmuteClicked();
+
+    static QString deviceNotFoundMessage();
+    static QString cannotSetDefaultMessage();
+    static QString instructionWithoutVolumeControl();
+
+    // Outlets; text, box and slider exist in variant Omvo only.
+    WzLevelView *level = nullptr;
+    QLabel *text = nullptr;
+    QGroupBox *box = nullptr;
+    QSlider *slider = nullptr;
+    QLabel *warningText = nullptr;
+    QDialog *qtRequired = nullptr;
+    QWidget *mainWindow = nullptr;
+    NSTextViewWithLinks *qtText = nullptr;
+    QPushButton *next = nullptr;
+    OmvoImageView *deviceNotFound = nullptr;
+    QLabel *problemText = nullptr;
+    QPushButton *unmuteButton = nullptr;
+
+private:
+    void buildPage(QWidget *page);
+    void buildSheet();
+    void awakeFromNib();
+    // On the record stream's thread, once per buffer.
+    void recordCallback(const float *samples, size_t count);
+    void startFollowingVolume(AudioSystem &system);
+    void onInputChanged();
+    void showProblem(InputProblem::Kind problem);
+    void release();
+
+    SoundServer &mServer;
+    Dialogs &mDialogs;
+    VolumeControlQuery mHasVolumeControl;
+    AudioDevice mInputDevice;
+    float mPremultiply = 0.0f;
+    bool bDeviceFound = false;
+    std::unique_ptr<RecordStream> mStream;
+    bool mFollowingVolume = false;
+
+    // What arrived since the last check, written on the stream's thread.
+    std::atomic<int> mBuffers{0};
+    std::atomic<float> mLoudest{0.0f};
+    QTimer mWatch;
+    int mQuietChecks = 0;
+    InputProblem::Kind mProblem = InputProblem::Kind::None;
+};
