@@ -1,11 +1,11 @@
 #include "AudioCapture.h"
 #include "CliCommand.h"
 #include "ConsoleDialogs.h"
+#include "HttpClient.h"
 #include "OmvoAudioController.h"
 #include "OmvoHIDUtils.h"
 #include "OmvoLoginController.h"
 #include "OmvoPrefs.h"
-#include "HttpClient.h"
 #include "OmvoRecordingsManager.h"
 #include "RecordingDelivery.h"
 #include "RecordingSharing.h"
@@ -198,7 +198,8 @@ int recordUploadCommand(const QStringList &args)
     const double gain = getPremultiply();
     OmvoHIDUtils::discardCatalogue();
     if (const int code = start_recording(QFile::encodeName(capturePath).constData(), gain))
-        return Cli::fail(QStringLiteral("cannot record from the default input (status %1)").arg(code));
+        return Cli::fail(
+            QStringLiteral("cannot record from the default input (status %1)").arg(code));
 
     std::atomic<bool> failed{false};
     RecAndUploadWorker::Callbacks callbacks;
@@ -217,16 +218,16 @@ int recordUploadCommand(const QStringList &args)
                         !HttpClient::isErrorReply(*result.message);
     if (result.fileName) {
         QFile::remove(capturePath);
-        recordings.addRecording(linked ? std::make_shared<OmvoRecording>(
-                                             *result.fileName, account.host, account.userId,
-                                             *result.message)
-                                       : std::make_shared<OmvoRecording>(*result.fileName));
+        recordings.addRecording(
+            linked ? std::make_shared<OmvoRecording>(*result.fileName, account.host, account.userId,
+                                                     *result.message)
+                   : std::make_shared<OmvoRecording>(*result.fileName));
         recordings.saveToPref();
     }
     if (!linked)
-        return Cli::fail(QStringLiteral("the upload failed (%1); the take is kept as %2")
-                             .arg(result.message.value_or(QString()),
-                                  result.fileName.value_or(capturePath)));
+        return Cli::fail(
+            QStringLiteral("the upload failed (%1); the take is kept as %2")
+                .arg(result.message.value_or(QString()), result.fileName.value_or(capturePath)));
     Cli::print(*result.message);
     Cli::print(QStringLiteral("link after stop: %1 ms").arg(linkAfterStop));
     return 0;

@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kPoll = 100ms;
+std::atomic<int> pollMs{100};
 constexpr uint32_t kDecimatedRate = 44100;
 std::atomic<int> retryFirstMs{500};
 std::atomic<int> retryAttempts{3};
@@ -272,6 +272,11 @@ void RecAndUploadWorker::simpleSampleRateConvert(const int16_t *in, std::size_t 
     }
 }
 
+void RecAndUploadWorker::setPollInterval(std::chrono::milliseconds interval)
+{
+    pollMs = static_cast<int>(interval.count());
+}
+
 void RecAndUploadWorker::setRetryPauses(std::chrono::milliseconds first, int attempts)
 {
     retryFirstMs = static_cast<int>(first.count());
@@ -300,6 +305,9 @@ public:
         int64_t offset = AiffCaptureFile::kDataOffset;
         std::vector<int16_t> samples;
         uint32_t rate = 0;
+        const std::chrono::milliseconds poll(pollMs.load());
+        // Capture writes whole buffers: the first one comes later than this.
+        w.pause(poll);
         for (;;) {
             const Request request = w.currentRequest();
             if (request == Abort) {
@@ -310,7 +318,7 @@ public:
             if (!readArrived(w.mCapturePath, offset, samples, rate))
                 return captureUnreadable(isLast);
             if (samples.empty() && !isLast) {
-                w.pause(kPoll);
+                w.pause(poll);
                 continue;
             }
             QByteArray bytes;
@@ -322,7 +330,7 @@ public:
             ++mBlock;
             if (isLast)
                 return mResult;
-            w.pause(kPoll);
+            w.pause(poll);
         }
     }
 

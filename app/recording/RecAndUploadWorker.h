@@ -80,6 +80,8 @@ public:
 
     // The pauses before the repeats of a part that failed on the network (tests shorten them).
     static void setRetryPauses(std::chrono::milliseconds first, int attempts);
+    // How often the capture file is looked at: 100 ms unless a test needs it slower.
+    static void setPollInterval(std::chrono::milliseconds interval);
 
 private:
     class Pass;

@@ -4,11 +4,16 @@
 #include "OmvoLoginController.h"
 #include "OmvoPrefs.h"
 #include "ProgramRun.h"
+#include "PulseTestInput.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "Variant.h"
 
 #include <QDir>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -91,6 +96,52 @@ TEST_F(AccountCommandTest, ARecordingGoesToTheServerAndBack)
     run = cli({"unupload", take});
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(text(run.err), HasSubstr("has no server copy"));
+}
+
+// Feeds the test microphone at its own pace, in tenths of a second, until stopped.
+class Speaker
+{
+public:
+    Speaker()
+        : mThread([this] {
+              const uint32_t rate = PulseTestInput::rate();
+              std::vector<int16_t> tenth(rate / 10);
+              for (size_t i = 0; i < tenth.size(); ++i)
+                  tenth[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / rate));
+              while (!mStop) {
+                  PulseTestInput::feed(tenth);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              }
+          })
+    {
+    }
+    ~Speaker()
+    {
+        mStop = true;
+        mThread.join();
+    }
+
+private:
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
+TEST_F(AccountCommandTest, RecordUploadPrintsTheLinkMomentsAfterTheStop)
+{
+    setAccount(QStringLiteral("alice"), QStringLiteral("pw1"));
+    ProgramRun run;
+    {
+        Speaker speaker;
+        run = cli({"record-upload", "--seconds", "1.5"});
+    }
+    ASSERT_EQ(run.status, 0) << text(run.err);
+    const QStringList lines = run.out.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << text(run.out);
+    EXPECT_THAT(text(lines[0]),
+                StartsWith(text(QStringLiteral("http://%1/rec.aspx?id=").arg(mKwibbel.host()))));
+    EXPECT_THAT(text(lines[1]), testing::MatchesRegex("link after stop: [0-9]+ ms"));
+    EXPECT_THAT(text(cli({"recordings"}).out), HasSubstr(text(lines[0])));
+    EXPECT_EQ(QDir(mFolder).entryList({QStringLiteral("*.mp3")}).size(), 1);
 }
 
 struct FailureCase

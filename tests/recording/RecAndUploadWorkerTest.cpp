@@ -191,12 +191,16 @@ TEST(SimpleSampleRateConvert, MeansOfFourTruncatedTowardZero)
 
 TEST_F(RecAndUploadWorkerTest, TakeShorterThanABufferGoesAsOneOrdinaryUpload)
 {
+    // Capture writes the only, partial buffer at the stop; the finish comes before the worker
+    // looks again.
+    Worker::setPollInterval(60s);
     Capture capture(mCapturePath, 44100);
     capture.write(20000);
     capture.close();
     const auto worker = start();
     worker->request(Worker::Finish);
     worker->waitForEnd();
+    Worker::setPollInterval(100ms);
 
     const Worker::Result result = worker->result();
     EXPECT_EQ(result.message, QStringLiteral("http://h/rec.aspx?id=7&code=8"));

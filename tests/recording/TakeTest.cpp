@@ -32,8 +32,8 @@
 #include "WidgetDialogs.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -316,6 +316,40 @@ TEST_F(TakeTest, recordAndUploadDeliversTheLinkAndListsTheTake)
     EXPECT_THAT(logged.filter(OmvoAudioController::pasteYourselfText()), IsEmpty());
     EXPECT_THAT(recordingsInFolder(), ElementsAre(QFileInfo(rec->fpath()).fileName()));
     EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+}
+
+// A take the server refuses is stopped at once, the refusal is shown, and the take is kept:
+// completed and listed without a link, for the Recordings page to upload later.
+TEST_F(TakeTest, recordAndUploadThatTheServerRefusesKeepsTheTake)
+{
+    KwibbelServerProcess kwibbel;
+    kwibbel.addUser(QStringLiteral("alice"), QStringLiteral("pw1"));
+    kwibbel.start({QStringLiteral("--max-upload"), QStringLiteral("500")});
+    OmvoPrefs::setString(kwibbel.host(), OmvoPrefs::kServerHostName);
+    OmvoPrefs::setString(QStringLiteral("alice"), OmvoPrefs::kUserName);
+    PasswordStore::shared().setPassword(QStringLiteral("pw1"));
+    OmvoPrefs::setInt(OmvoAudioController::kModeUpload, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
+    build();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->loginController().isLoggedIn(); }, 20000));
+    plugAndStart();
+
+    key(kKeyA, 1);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    speak(2);
+    // Stopped without the button's release.
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listedPaths().isEmpty(); }, 5000));
+    key(kKeyA, 0);
+
+    // The server refuses the part's body before reading it: a failed request, not a network one.
+    EXPECT_THAT(alerts(), ElementsAre(Alert{QStringLiteral("Upload Error"),
+                                            QStringLiteral("Error: Server request failed.")}));
+    const OmvoRecordingPtr rec = recordings().recordingAtIndex(0);
+    EXPECT_FALSE(rec->flink());
+    EXPECT_GT(AudioTestFiles::decodeMp3(rec->fpath()).samples.size(), 0u);
+    EXPECT_THAT(recordingsInFolder(), ElementsAre(QFileInfo(rec->fpath()).fileName()));
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
 }
 
 TEST_F(TakeTest, clickStyleDeviceButtonTogglesOnRelease)
