@@ -78,6 +78,17 @@ QString notListed(const QString &path)
         .arg(path, OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation));
 }
 
+// The listed recording of path that has a server copy; none, with the reason, otherwise.
+OmvoRecordingPtr uploadedRecording(const QString &path, QString *failure)
+{
+    const OmvoRecordingPtr rec = listedRecording(path);
+    if (!rec)
+        *failure = notListed(path);
+    else if (!rec->flink())
+        *failure = QStringLiteral("%1 has no server copy").arg(path);
+    return rec && rec->flink() ? rec : nullptr;
+}
+
 int usage(const char *synopsis)
 {
     return Cli::fail(QStringLiteral("usage: %1").arg(QLatin1String(synopsis)));
@@ -130,11 +141,10 @@ int unuploadCommand(const QStringList &args)
 {
     if (args.size() != 1)
         return usage("unupload FILE");
-    const OmvoRecordingPtr rec = listedRecording(args[0]);
+    QString why;
+    const OmvoRecordingPtr rec = uploadedRecording(args[0], &why);
     if (!rec)
-        return Cli::fail(notListed(args[0]));
-    if (!rec->flink())
-        return Cli::fail(QStringLiteral("%1 has no server copy").arg(args[0]));
+        return Cli::fail(why);
     Session session;
     if (const auto failure = session.login())
         return Cli::fail(*failure);
@@ -148,11 +158,10 @@ int titleCommand(const QStringList &args)
 {
     if (args.size() != 1)
         return usage("title FILE");
-    const OmvoRecordingPtr rec = listedRecording(args[0]);
+    QString why;
+    const OmvoRecordingPtr rec = uploadedRecording(args[0], &why);
     if (!rec)
-        return Cli::fail(notListed(args[0]));
-    if (!rec->flink())
-        return Cli::fail(QStringLiteral("%1 has no server copy").arg(args[0]));
+        return Cli::fail(why);
     Session session;
     if (!session.sharing().extractRecTitle(*rec))
         return Cli::fail(QStringLiteral("the server did not give the title of %1").arg(args[0]));

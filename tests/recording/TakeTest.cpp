@@ -133,6 +133,19 @@ protected:
                   0);
     }
 
+    // Button A records and uploads to host as alice, who is logged in when this returns.
+    void startRecordAndUpload(const QString &host)
+    {
+        OmvoPrefs::setString(host, OmvoPrefs::kServerHostName);
+        OmvoPrefs::setString(QStringLiteral("alice"), OmvoPrefs::kUserName);
+        PasswordStore::shared().setPassword(QStringLiteral("pw1"));
+        OmvoPrefs::setInt(OmvoAudioController::kModeUpload, OmvoPrefs::kButtonAMode);
+        OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
+        build();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell->loginController().isLoggedIn(); }, 20000));
+        plugAndStart();
+    }
+
     bool waitForState(int state)
     {
         return QTest::qWaitFor([&] { return general->recordingState() == state; }, 5000);
@@ -286,15 +299,8 @@ TEST_F(TakeTest, recordAndUploadDeliversTheLinkAndListsTheTake)
     KwibbelServerProcess kwibbel;
     const QString userId = kwibbel.addUser(QStringLiteral("alice"), QStringLiteral("pw1"));
     kwibbel.start();
-    OmvoPrefs::setString(kwibbel.host(), OmvoPrefs::kServerHostName);
-    OmvoPrefs::setString(QStringLiteral("alice"), OmvoPrefs::kUserName);
-    PasswordStore::shared().setPassword(QStringLiteral("pw1"));
-    OmvoPrefs::setInt(OmvoAudioController::kModeUpload, OmvoPrefs::kButtonAMode);
-    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
     OmvoPrefs::setInt(0, OmvoPrefs::kDoPreview);
-    build();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->loginController().isLoggedIn(); }, 20000));
-    plugAndStart();
+    startRecordAndUpload(kwibbel.host());
 
     key(kKeyA, 1);
     ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
@@ -325,14 +331,7 @@ TEST_F(TakeTest, recordAndUploadThatTheServerRefusesKeepsTheTake)
     KwibbelServerProcess kwibbel;
     kwibbel.addUser(QStringLiteral("alice"), QStringLiteral("pw1"));
     kwibbel.start({QStringLiteral("--max-upload"), QStringLiteral("500")});
-    OmvoPrefs::setString(kwibbel.host(), OmvoPrefs::kServerHostName);
-    OmvoPrefs::setString(QStringLiteral("alice"), OmvoPrefs::kUserName);
-    PasswordStore::shared().setPassword(QStringLiteral("pw1"));
-    OmvoPrefs::setInt(OmvoAudioController::kModeUpload, OmvoPrefs::kButtonAMode);
-    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
-    build();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->loginController().isLoggedIn(); }, 20000));
-    plugAndStart();
+    startRecordAndUpload(kwibbel.host());
 
     key(kKeyA, 1);
     ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));

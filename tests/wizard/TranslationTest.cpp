@@ -4,26 +4,17 @@
 // that the alerts and the sheet show as well.
 #include "AlertSound.h"
 #include "InputProblem.h"
-#include "NSTextViewWithLinks.h"
+#include "MarkedTexts.h"
 #include "ScriptedDialogs.h"
 #include "SoundServer.h"
 #include "Variant.h"
 #include "WizardWindow.h"
 #include "WzTabController.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QRegularExpression>
-#include <QTextDocumentFragment>
-#include <QTranslator>
 
 #include <gmock/gmock.h>
-
-#include <string>
-#include <vector>
 
 using testing::IsEmpty;
 
@@ -32,45 +23,11 @@ namespace {
 class WizardTranslationTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const QString catalogue = QStringLiteral(OMVO_TEST_BINARY_DIR "/translations/") +
-                                  QLatin1String(Variant::kWizardName) +
-                                  QStringLiteral("-marked.qm");
-        ASSERT_TRUE(mMarked.load(catalogue)) << catalogue.toStdString();
-        QCoreApplication::installTranslator(&mMarked);
-    }
-    void TearDown() override { QCoreApplication::removeTranslator(&mMarked); }
+    void SetUp() override { ASSERT_TRUE(texts.install(QLatin1String(Variant::kWizardName))); }
 
-    void check(const QString &where, const QString &text)
-    {
-        static const QRegularExpression words(QStringLiteral("[A-Za-z]{2,}"));
-        const QString plain = QTextDocumentFragment::fromHtml(text).toPlainText().trimmed();
-        if (plain.isEmpty() || plain.startsWith(QString::fromUtf8(OMVO_TRANSLATION_MARK)) ||
-            !plain.contains(words))
-            return;
-        unmarked.push_back((where + QStringLiteral(": ") + plain).toStdString());
-    }
-    void checkWidget(const QWidget *widget)
-    {
-        const QString where = QLatin1String(widget->metaObject()->className());
-        check(where, widget->toolTip());
-        if (widget->isWindow())
-            check(where, widget->windowTitle());
-        if (const auto *label = qobject_cast<const QLabel *>(widget))
-            check(where, label->text());
-        if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
-            check(where, button->text());
-        if (const auto *box = qobject_cast<const QGroupBox *>(widget))
-            check(where, box->title());
-        if (const auto *text = qobject_cast<const NSTextViewWithLinks *>(widget))
-            check(where, text->toPlainText());
-    }
+    void check(const QString &where, const QString &text) { texts.check(where, text); }
 
-    std::vector<std::string> unmarked;
-
-private:
-    QTranslator mMarked;
+    MarkedTexts texts;
 };
 
 TEST_F(WizardTranslationTest, EveryPageAlertAndSentenceIsMarked)
@@ -86,15 +43,7 @@ TEST_F(WizardTranslationTest, EveryPageAlertAndSentenceIsMarked)
     window.tabController().next();
     window.tabController().cancel();
 
-    int widgets = 0;
-    for (const QWidget *top : QApplication::topLevelWidgets()) {
-        checkWidget(top);
-        for (const QWidget *widget : top->findChildren<QWidget *>()) {
-            checkWidget(widget);
-            ++widgets;
-        }
-    }
-    EXPECT_GT(widgets, 30);
+    EXPECT_GT(texts.checkAllWindows(), 30);
     ASSERT_EQ(dialogs.calls.size(), 2);
     for (const ScriptedDialogs::Call &call : dialogs.calls) {
         check(call.kind, call.title);
@@ -110,7 +59,7 @@ TEST_F(WizardTranslationTest, EveryPageAlertAndSentenceIsMarked)
     for (auto kind : {InputProblem::Kind::Muted, InputProblem::Kind::Suspended,
                       InputProblem::Kind::Unplugged, InputProblem::Kind::ServerGone})
         check(QStringLiteral("problem"), InputProblem::sentence(kind, QStringLiteral("device")));
-    EXPECT_THAT(unmarked, IsEmpty());
+    EXPECT_THAT(texts.unmarked, IsEmpty());
 }
 
 } // namespace
