@@ -46,11 +46,11 @@ public:
     // The account's page of the recording: host, user id and link stored with it. Empty when
     // the link names no record.
     static QString recordingPageAddress(const OmvoRecording &recording);
-
-private:
-    // The request address of the record the link names, or nothing when it names none.
+    // The request address of mode ("gettitle_rec", "getpath_rec", "del_rec") about the record
+    // the link names, at the host stored with the recording; nothing when it names none.
     static std::optional<QString> recordAddress(const OmvoRecording &recording, const char *mode);
 
+private:
     OmvoRecordingsManager &mRecordings;
     OmvoLoginController &mLogin;
     Dialogs &mDialogs;
