@@ -28,6 +28,8 @@ public:
 
     void setPreview(Preview preview) { mPreview = std::move(preview); }
     OmvoLoginController &login() const { return mLogin; }
+    Dialogs &dialogs() const { return mDialogs; }
+    WaitPanel &waitPanel() const { return mWaitPanel; }
 
     // Uploads the recording's file under the current login and stores host, user id and link
     // (clearing the title); with showPreview and "Do preview" on, shows its page. False, with

@@ -4,6 +4,7 @@
 #include "OmvoImages.h"
 #include "OmvoLoginController.h"
 #include "OmvoRecordingsManager.h"
+#include "OmvoSyncController.h"
 #include "RecordingDelivery.h"
 #include "RecordingSharing.h"
 #include "RecordingsTableModel.h"
@@ -86,6 +87,8 @@ void OmvoRecordingsController::buildPage(QWidget *page)
     tableRecordedFiles->setColumnWidth(RecordingsTableModel::Name, 200);
     tableRecordedFiles->setColumnWidth(RecordingsTableModel::Date, 130);
 
+    syncController = new OmvoSyncController(page, mRecordings, mSharing);
+
     auto *column = new QVBoxLayout(page);
     column->addWidget(tableRecordedFiles, 1);
     column->addLayout(row);
@@ -113,6 +116,7 @@ void OmvoRecordingsController::awakeFromNib()
             &OmvoRecordingsController::deleteSelectedFiles);
     connect(buttonCopyLink, &OmvoButton::clicked, this, &OmvoRecordingsController::copyLink);
     connect(buttonRefresh, &OmvoButton::clicked, this, &OmvoRecordingsController::refreshFiles);
+    connect(buttonSync, &OmvoButton::clicked, this, &OmvoRecordingsController::syncFiles);
     connect(buttonUploadSelectedFiles, &OmvoButton::clicked, this,
             &OmvoRecordingsController::uploadSelectedFiles);
     connect(buttonDeleteUploadFiles, &OmvoButton::clicked, this,
@@ -172,9 +176,18 @@ void OmvoRecordingsController::refreshRecordingsList()
 
 void OmvoRecordingsController::processMissing()
 {
-    // Offering to restore or drop server copies comes with the synchronisation; until then the
-    // server-only recordings are listed without a date.
     refreshRecordingsList();
+    syncController->processLocalMissingFiles();
+    saveAndRedisplay();
+}
+
+void OmvoRecordingsController::syncFiles()
+{
+    refreshRecordingsList();
+    if (syncController->runModal() > 0)
+        syncController->doSync();
+    // Whatever happened: the recordings already handled keep their new state.
+    saveAndRedisplay();
 }
 
 QList<int> OmvoRecordingsController::selectedRows() const

@@ -9,6 +9,7 @@
 
 class OmvoButton;
 class OmvoRecordingsManager;
+class OmvoSyncController;
 class QTableView;
 class QWidget;
 class RecordingDelivery;
@@ -55,6 +56,7 @@ public:
     void deleteSelectedFiles();
     void copyLink();
     void refreshFiles() { refreshRecordingsList(); }
+    void syncFiles();
     void uploadSelectedFiles();
     void deleteUploadSelectedFiles();
     void editPressed();
@@ -75,6 +77,7 @@ public:
     OmvoButton *buttonEdit = nullptr;
     OmvoButton *buttonUploadSelectedFiles = nullptr;
     QTableView *tableRecordedFiles = nullptr;
+    OmvoSyncController *syncController = nullptr;
     RecordingsTableModel *model() const { return mModel; }
 
 private:
