@@ -9,6 +9,7 @@
 #include "OmvoRecordingsManager.h"
 #include "RecordingDelivery.h"
 #include "RecordingSharing.h"
+#include "RecordingSync.h"
 #include "WaitPanel.h"
 
 #include <QDir>
@@ -240,4 +241,85 @@ int recordUploadCommand(const QStringList &args)
     Cli::print(*result.message);
     Cli::print(QStringLiteral("link after stop: %1 ms").arg(linkAfterStop));
     return 0;
+}
+
+namespace {
+
+QString statusName(int status)
+{
+    switch (status) {
+    case OmvoSyncRec::LocalOnly:
+        return QStringLiteral("local-only");
+    case OmvoSyncRec::ServerOnly:
+        return QStringLiteral("server-only");
+    default:
+        return QStringLiteral("both-missing");
+    }
+}
+
+QString actionName(int action)
+{
+    switch (action) {
+    case OmvoSyncRec::Upload:
+        return QStringLiteral("upload");
+    case OmvoSyncRec::Download:
+        return QStringLiteral("download");
+    default:
+        return QStringLiteral("drop");
+    }
+}
+
+// Carries out the row's default action; true when it succeeded.
+bool applyDefault(const OmvoSyncRec &row, RecordingSync &sync, Session &session)
+{
+    switch (row.getAction()) {
+    case OmvoSyncRec::Upload:
+        return session.sharing().uploadFile(*row.getRec(), false);
+    case OmvoSyncRec::Download:
+        return sync.downloadRec(*row.getRec());
+    default:
+        OmvoRecordingsManager::sharedInstance().removeRecording(row.getRec().get());
+        return true;
+    }
+}
+
+} // namespace
+
+int syncCommand(const QStringList &args)
+{
+    const bool apply = args == QStringList{QStringLiteral("--apply")};
+    if (!args.isEmpty() && !apply)
+        return usage("sync [--apply]");
+    Session session;
+    // Uploads need the account; the comparison does not.
+    if (apply) {
+        if (const auto failure = session.login())
+            return Cli::fail(*failure);
+    }
+    OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
+    recordings.refresh();
+    RecordingSync sync(recordings, session.sharing(), session.dialogs(), WaitPanel::inPlace());
+    sync.createSyncList();
+    for (const OmvoSyncRec &row : sync.syncList())
+        Cli::print(QStringLiteral("%1 %2 %3")
+                       .arg(statusName(row.getStatus()), actionName(row.getAction()),
+                            row.getRec()->fpath()));
+    if (!apply) {
+        // The titles fetched on the way are kept.
+        recordings.saveToPref();
+        return 0;
+    }
+    int failures = 0;
+    for (const OmvoSyncRec &row : sync.syncList()) {
+        const QString done =
+            QStringLiteral("%1 %2").arg(actionName(row.getAction()), row.getRec()->fpath());
+        if (applyDefault(row, sync, session)) {
+            Cli::print(done + QStringLiteral(": ok"));
+        } else {
+            ++failures;
+            Cli::print(done + QStringLiteral(": failed: ") + session.lastMessage());
+        }
+    }
+    recordings.saveToPref();
+    return failures == 0 ? 0 : 1;
 }

@@ -20,6 +20,7 @@ int profileCommand(const QStringList &args);
 int uploadCommand(const QStringList &args);
 int unuploadCommand(const QStringList &args);
 int titleCommand(const QStringList &args);
+int syncCommand(const QStringList &args);
 int recordUploadCommand(const QStringList &args);
 int updateCheckCommand(const QStringList &args);
 
@@ -63,6 +64,10 @@ std::span<const CliCommand> cliCommands()
          unuploadCommand},
         {"title", "FILE", "fetch the title of an uploaded recording, store and print it",
          titleCommand},
+        {"sync", "[--apply]",
+         "list the uploaded recordings whose local file or server copy is missing, with the "
+         "default action; --apply carries them out (upload again, download, drop the record)",
+         syncCommand},
         {"profile", "", "print the address of the account's profile page", profileCommand},
         {"record-upload", "--seconds N",
          "record N seconds from the default input and send them to the server while they are "

@@ -1,15 +1,18 @@
-// omvoctl login, profile, upload, title and unupload against kwibbel-server on loopback, with the
-// password in a private keyring: the same operations the windows use, from a shell.
+// omvoctl login, profile, upload, title, unupload and sync against kwibbel-server on loopback, with
+// the password in a private keyring: the same operations the windows use, from a shell.
+#include "HttpClient.h"
 #include "KwibbelServerProcess.h"
 #include "OmvoLoginController.h"
 #include "OmvoPrefs.h"
 #include "ProgramRun.h"
 #include "PulseTestInput.h"
 #include "QStringPrinter.h"
+#include "RecordingSharing.h"
 #include "TestEnvironment.h"
 #include "Variant.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <atomic>
 #include <cmath>
@@ -197,5 +200,52 @@ INSTANTIATE_TEST_SUITE_P(
             "never_uploaded", "alice", "pw1", {"title", "FOLDER/listed.mp3"}, "has no server copy"},
         FailureCase{"usage", "alice", "pw1", {"upload"}, "usage: upload FILE"}),
     [](const testing::TestParamInfo<FailureCase> &instance) { return instance.param.name; });
+
+TEST_F(AccountCommandTest, SyncListsTheDifferencesAndApplyRestoresOrDropsThem)
+{
+    setAccount(QStringLiteral("alice"), QStringLiteral("pw1"));
+    QStringList paths;
+    QStringList links;
+    for (const char *name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) {
+        paths << TestEnvironment::writeFile(mFolder + QLatin1Char('/') + QLatin1String(name),
+                                            QByteArray("audio of ") + name);
+        const ProgramRun run = cli({"upload", paths.back()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        links << run.out.trimmed();
+    }
+    const auto removeServerCopy = [&](int i) {
+        const OmvoRecording rec(paths[i], mKwibbel.host(), mUserId, links[i]);
+        QString reply;
+        ASSERT_TRUE(HttpClient::sendGetRequest(*RecordingSharing::recordAddress(rec, "del_rec"),
+                                               reply, false, QStringLiteral("alice"),
+                                               QStringLiteral("pw1")))
+            << text(reply);
+    };
+    QFile::remove(paths[1]);
+    removeServerCopy(2);
+    QFile::remove(paths[3]);
+    removeServerCopy(3);
+
+    ProgramRun run = cli({"sync"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, QStringLiteral("server-only download %1\nlocal-only upload %2\n"
+                                      "both-missing drop %3\n")
+                           .arg(paths[1], paths[2], paths[3]));
+    EXPECT_FALSE(QFile::exists(paths[1])) << "listing changes nothing";
+
+    run = cli({"sync", "--apply"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(text(run.out), HasSubstr(text(QStringLiteral("download %1: ok\nupload %2: ok\n"
+                                                             "drop %3: ok\n")
+                                                  .arg(paths[1], paths[2], paths[3]))));
+    EXPECT_EQ(TestEnvironment::readFile(paths[1]), "audio of b.mp3");
+
+    run = cli({"sync"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, QString()) << "both sides agree after the apply";
+    run = cli({"sync", "--now"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(text(run.err), HasSubstr("usage: sync [--apply]"));
+}
 
 } // namespace
