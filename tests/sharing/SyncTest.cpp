@@ -410,4 +410,26 @@ TEST_F(SyncTest, MissingFilesKeptWhenTheUserDeclinesBothQuestions)
     EXPECT_EQ(mDialogs.calls.size(), 2) << "asked again on the next visit";
 }
 
+TEST_F(SyncTest, ListChangedBeforeTheSyncDropsOnlyTheRowsOwnRecords)
+{
+    const OmvoRecordingPtr first = uploaded(QStringLiteral("a.mp3"));
+    const OmvoRecordingPtr second = uploaded(QStringLiteral("b.mp3"));
+    const OmvoRecordingPtr other = uploaded(QStringLiteral("c.mp3"));
+    for (const OmvoRecordingPtr &rec : {first, second}) {
+        removeLocalFile(*rec);
+        removeServerCopy(*rec);
+    }
+    ASSERT_TRUE(mSync.createSyncList());
+    ASSERT_THAT(rows(), ElementsAre("a.mp3 2 4", "b.mp3 2 4"));
+    // The list changes under the rows: the first is gone already, another record comes first.
+    recordings().removeRecording(first.get());
+    recordings().removeRecording(other.get());
+    recordings().addRecording(other);
+
+    ASSERT_TRUE(mSync.doSync());
+
+    ASSERT_EQ(recordings().size(), 1);
+    EXPECT_EQ(recordings().recordingAtIndex(0), other);
+}
+
 } // namespace
