@@ -307,7 +307,10 @@ TEST_F(TakeTest, recordAndUploadDeliversTheLinkAndListsTheTake)
     speak(2);
     key(kKeyA, 0);
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !listedPaths().isEmpty(); }, 5000));
+    // The take's file is listed from the folder at once; its link comes with the worker's end.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !listedPaths().isEmpty() && recordings().recordingAtIndex(0)->flink(); },
+        5000));
 
     EXPECT_THAT(alerts(), IsEmpty());
     const OmvoRecordingPtr rec = recordings().recordingAtIndex(0);
@@ -338,7 +341,7 @@ TEST_F(TakeTest, recordAndUploadThatTheServerRefusesKeepsTheTake)
     speak(2);
     // Stopped without the button's release.
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !listedPaths().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 5000));
     key(kKeyA, 0);
 
     // The server refuses the part's body before reading it: a failed request, not a network one.
