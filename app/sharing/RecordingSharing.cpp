@@ -17,11 +17,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("RecordingSharing", text);
-}
-
 } // namespace
 
 RecordingSharing::RecordingSharing(OmvoRecordingsManager &recordings, OmvoLoginController &login,

@@ -2,6 +2,7 @@
 
 #include "OmvoRecording.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
@@ -18,6 +19,8 @@ class WaitPanel;
 // recordings happen on the main thread. Saving the list is left to the caller.
 class RecordingSharing
 {
+    Q_DECLARE_TR_FUNCTIONS(RecordingSharing)
+
 public:
     // Shows the page at address with link beside it; true when it closed without a page
     // failing to load. The web preview window.

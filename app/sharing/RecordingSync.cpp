@@ -19,11 +19,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("RecordingSync", text);
-}
-
 // An uploaded recording of the list and the address of its title request (none when its link
 // names no record: such a recording counts as missing on the server).
 struct TitleRequest

@@ -2,6 +2,7 @@
 
 #include "OmvoSyncRec.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 class Dialogs;
@@ -16,6 +17,8 @@ class WaitPanel;
 // list is left to the caller.
 class RecordingSync
 {
+    Q_DECLARE_TR_FUNCTIONS(RecordingSync)
+
 public:
     RecordingSync(OmvoRecordingsManager &recordings, RecordingSharing &sharing, Dialogs &dialogs,
                   WaitPanel &waitPanel);
