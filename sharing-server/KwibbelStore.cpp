@@ -360,7 +360,8 @@ std::optional<std::string> KwibbelStore::repeatedPart(const Part &part, const st
     if (!sent.bind(1, part.guid).bind(2, part.num).step())
         return "Error: Part out of order.";
     if (sent.text(0) != digest)
-        return "Error: Part " + std::to_string(part.num) + " has come already with other content.";
+        return "Error: Block " + std::to_string(part.num) +
+               " of this upload has come already with other content.";
     if (part.num == 0 && part.userId != userId)
         return "Error: This upload has started already.";
     // The last part is answered with the recording's link, the others as the first time.

@@ -236,7 +236,7 @@ TEST_F(RecAndUploadWorkerTest, PartsFollowTheCaptureAndJoinIntoTheTakesFile)
         EXPECT_EQ(parts[i].num, std::to_string(i));
         EXPECT_EQ(parts[i].guid, parts[0].guid);
         EXPECT_EQ(parts[i].status, i == 3 ? "last" : "");
-        EXPECT_EQ(parts[i].authorization.empty(), i != 0) << "only part 0 opens the take";
+        EXPECT_EQ(parts[i].authorization.empty(), i != 0) << "only the first part opens the take";
         joined += parts[i].body;
     }
     EXPECT_EQ(parts[0].guid.size(), 36u);
@@ -306,7 +306,7 @@ TEST_F(RecAndUploadWorkerTest, AbortDeletesTheTakesFileAndSendsNoMore)
 struct RefusalCase
 {
     const char *name;
-    const char *reply; // to the first try of part 1
+    const char *reply; // to the first try of the second part
     bool final;        // the sending ends (else the part is tried again)
 };
 
