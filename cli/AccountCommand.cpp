@@ -194,9 +194,7 @@ int recordUploadCommand(const QStringList &args)
     Session session;
     if (const auto failure = session.login())
         return Cli::fail(*failure);
-    const OmvoLoginController &login = session.account();
-    const RecAndUploadWorker::Account account{login.getServer(), *login.getUserId(),
-                                              login.getLogin(), login.getPassword()};
+    const RecAndUploadWorker::Account account = *session.account().currentLogin();
 
     OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
     recordings.refresh();

@@ -156,6 +156,25 @@ std::optional<AiffCaptureFile::Header> AiffCaptureFile::readHeader(int fd)
     return header;
 }
 
+int AiffCaptureFile::readFrames(int fd, uint64_t first, size_t count, int16_t *out)
+{
+    // The big-endian samples are read into the output and turned round there.
+    auto *bytes = reinterpret_cast<unsigned char *>(out);
+    const size_t size = count * 2;
+    for (size_t done = 0; done < size;) {
+        const ssize_t got = pread(fd, bytes + done, size - done,
+                                  static_cast<off_t>(kDataOffset + int64_t(first * 2 + done)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : EIO;
+        done += static_cast<size_t>(got);
+    }
+    for (size_t i = 0; i < count; ++i)
+        out[i] = static_cast<int16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+    return 0;
+}
+
 int AiffCaptureFile::writeHeader()
 {
     unsigned char *h = mBytes.get();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,6 +44,10 @@ public:
     // Reads the header of a capture file open at fd, also while it is being written: the
     // frames it counts are already in the file. Nothing when fd holds no capture file.
     static std::optional<Header> readHeader(int fd);
+    // Reads count frames from frame `first` of the capture file open at fd into out, in the
+    // machine's byte order. Returns 0, or the errno of the failed read (EIO when the file ends
+    // early).
+    static int readFrames(int fd, uint64_t first, size_t count, int16_t *out);
 
 private:
     int writeHeader();

@@ -1,5 +1,7 @@
 #include "LameEncoder.h"
 
+#include <algorithm>
+
 #include <lame/lame.h>
 
 namespace {
@@ -55,6 +57,21 @@ int LameEncoder::encode(const int16_t *samples, int frames)
 int LameEncoder::flush()
 {
     return lame_encode_flush(mLame.get(), mBytes.get(), kOutputBytes);
+}
+
+int LameEncoder::encodeAll(const int16_t *samples, size_t frames,
+                           const std::function<bool(const unsigned char *, size_t)> &sink)
+{
+    for (size_t done = 0; done < frames;) {
+        const int piece = static_cast<int>(std::min<size_t>(frames - done, kBlockFrames));
+        const int bytes = encode(samples + done, piece);
+        if (bytes < 0)
+            return bytes;
+        if (!sink(mBytes.get(), static_cast<size_t>(bytes)))
+            return 1;
+        done += static_cast<size_t>(piece);
+    }
+    return 0;
 }
 
 void LameEncoder::writeTag(FILE *file)

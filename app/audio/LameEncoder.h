@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 struct lame_global_struct;
@@ -34,6 +36,10 @@ public:
     // Encodes up to kBlockFrames samples. Returns the number of bytes made, or LAME's negative
     // error code.
     int encode(const int16_t *samples, int frames);
+    // Encodes any number of samples in pieces of kBlockFrames, handing each piece's bytes to
+    // sink. Returns 0, LAME's negative error code, or 1 when sink refused bytes.
+    int encodeAll(const int16_t *samples, size_t frames,
+                  const std::function<bool(const unsigned char *bytes, size_t size)> &sink);
     // Encodes what LAME still holds; the result as for encode().
     int flush();
     const unsigned char *bytes() const { return mBytes.get(); }

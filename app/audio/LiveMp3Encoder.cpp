@@ -44,7 +44,7 @@ LiveMp3Encoder::LiveMp3Encoder(const QByteArray &capturePath, LameEncoder::Quali
         fail(errnoText("making a temporary file"));
         return;
     }
-    mRaw.resize(kReadFrames * 2);
+    mRaw.resize(kReadFrames);
     mInput.resize(kReadFrames);
     mThread = std::thread(&LiveMp3Encoder::follow, this);
 }
@@ -141,40 +141,25 @@ bool LiveMp3Encoder::encodeArrived(bool last)
 // Samples in the capture file are 16-bit big-endian; they are read as libsndfile reads them.
 bool LiveMp3Encoder::readFrames(uint64_t first, size_t count)
 {
-    const size_t size = count * 2;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got =
-            pread(mCapture, mRaw.data() + done, size - done,
-                  static_cast<off_t>(AiffCaptureFile::kDataOffset + first * 2 + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return fail(got < 0 ? errnoText("reading the capture file")
-                                : QStringLiteral("the capture file ended early"));
-        done += static_cast<size_t>(got);
+    if (const int err = AiffCaptureFile::readFrames(mCapture, first, count, mRaw.data())) {
+        errno = err;
+        return fail(err == EIO ? QStringLiteral("the capture file ended early")
+                               : errnoText("reading the capture file"));
     }
-    for (size_t i = 0; i < count; ++i) {
-        const auto sample = static_cast<int16_t>(mRaw[2 * i] << 8 | mRaw[2 * i + 1]);
-        mInput[i] = static_cast<float>(sample) * (1.0f / 32768.0f);
-    }
+    for (size_t i = 0; i < count; ++i)
+        mInput[i] = static_cast<float>(mRaw[i]) * (1.0f / 32768.0f);
     return true;
 }
 
 bool LiveMp3Encoder::encodeSamples()
 {
-    for (size_t done = 0; done < mSamples.size();) {
-        const int frames =
-            static_cast<int>(std::min<size_t>(mSamples.size() - done, LameEncoder::kBlockFrames));
-        const int bytes = mLame.encode(mSamples.data() + done, frames);
-        if (bytes < 0)
-            return fail(QStringLiteral("lame_encode_buffer: %1").arg(bytes));
-        if (!append(mLame.bytes(), static_cast<size_t>(bytes)))
-            return false;
-        done += static_cast<size_t>(frames);
-    }
+    const int result = mLame.encodeAll(
+        mSamples.data(), mSamples.size(),
+        [this](const unsigned char *bytes, size_t size) { return append(bytes, size); });
+    if (result < 0)
+        return fail(QStringLiteral("lame_encode_buffer: %1").arg(result));
     mSamples.clear();
-    return true;
+    return result == 0;
 }
 
 bool LiveMp3Encoder::append(const unsigned char *bytes, size_t size)

@@ -59,7 +59,7 @@ private:
     int mCapture = -1;
     StdioFile mEncoded;
     std::unique_ptr<RateConverter> mConverter;
-    std::vector<unsigned char> mRaw;
+    std::vector<int16_t> mRaw;
     std::vector<float> mInput;
     std::vector<int16_t> mSamples;
     std::atomic<uint64_t> mFramesEncoded{0};

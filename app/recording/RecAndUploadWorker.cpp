@@ -19,7 +19,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <vector>
 
 namespace {
@@ -75,21 +74,10 @@ bool readArrived(const QString &path, int64_t &offset, std::vector<int16_t> &sam
     const int64_t size = (static_cast<int64_t>(info.st_size) - offset) & ~int64_t(1);
     if (size <= 0)
         return true;
-    std::vector<unsigned char> raw(static_cast<size_t>(size));
-    for (int64_t done = 0; done < size;) {
-        const ssize_t got =
-            pread(capture.get(), raw.data() + done, static_cast<size_t>(size - done),
-                  static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    // The capture file holds big-endian samples, whatever the machine's order.
-    samples.resize(raw.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(raw[2 * i] << 8 | raw[2 * i + 1]);
+    samples.resize(static_cast<size_t>(size / 2));
+    const auto first = static_cast<uint64_t>(offset - AiffCaptureFile::kDataOffset) / 2;
+    if (AiffCaptureFile::readFrames(capture.get(), first, samples.size(), samples.data()) != 0)
+        return false;
     offset += size;
     return true;
 }
@@ -160,16 +148,12 @@ private:
     // Encodes mReduced in pieces that fit the encoder's output buffer.
     bool feed(QByteArray &out)
     {
-        for (size_t done = 0; done < mReduced.size();) {
-            const int frames = static_cast<int>(
-                std::min<size_t>(mReduced.size() - done, LameEncoder::kBlockFrames));
-            const int bytes = mLame.encode(mReduced.data() + done, frames);
-            if (bytes < 0 || !append(mLame.bytes(), bytes, out))
-                return fail(QStringLiteral("lame_encode_buffer: %1").arg(bytes));
-            done += static_cast<size_t>(frames);
-        }
+        const int result = mLame.encodeAll(mReduced.data(), mReduced.size(),
+                                           [this, &out](const unsigned char *bytes, size_t size) {
+                                               return append(bytes, static_cast<int>(size), out);
+                                           });
         mReduced.clear();
-        return true;
+        return result == 0 || fail(QStringLiteral("lame_encode_buffer: %1").arg(result));
     }
 
     bool append(const unsigned char *bytes, int size, QByteArray &out)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OmvoLoginController.h"
+
 #include <QString>
 
 #include <atomic>
@@ -22,13 +24,7 @@ class RecAndUploadWorker
 {
 public:
     // The account of the login the take is uploaded with.
-    struct Account
-    {
-        QString host;
-        QString userId;
-        QString user;
-        QString password;
-    };
+    using Account = OmvoLoginController::Login;
     // How the take ended.
     struct Result
     {

@@ -159,6 +159,14 @@ QString OmvoLoginController::profileCodes(const QString &userId)
     return QStringLiteral("c1=%1&c2=%2").arg(c1).arg(c2);
 }
 
+std::optional<OmvoLoginController::Login> OmvoLoginController::currentLogin() const
+{
+    std::lock_guard lock(mMutex);
+    if (!userId)
+        return std::nullopt;
+    return Login{m_server, *userId, m_login, m_password};
+}
+
 std::optional<QString> OmvoLoginController::getUserId() const
 {
     std::lock_guard lock(mMutex);

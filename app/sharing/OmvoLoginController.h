@@ -30,6 +30,14 @@ public:
         QString password;
         bool complete() const { return !host.isEmpty() && !user.isEmpty() && !password.isEmpty(); }
     };
+    // The last successful login as one consistent copy: what an upload sends with.
+    struct Login
+    {
+        QString host;
+        QString userId;
+        QString user;
+        QString password;
+    };
     // What a login request gave: the user id, or the failure text.
     struct Reply
     {
@@ -64,6 +72,9 @@ public:
     QString profileAddress() const;
     // "c1=<c1>&c2=<c2>": the profile codes that stand for userId in the account's addresses.
     static QString profileCodes(const QString &userId);
+
+    // The login in force, taken at once; none while logged out.
+    std::optional<Login> currentLogin() const;
 
     std::optional<QString> getUserId() const;
     bool isLoggedIn() const { return getUserId().has_value(); }

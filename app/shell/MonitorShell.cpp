@@ -73,14 +73,7 @@ void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
     };
     neighbours.refreshRecordingsList = [this] { mRecordingsController->refreshRecordingsList(); };
     neighbours.attachFile = &RecordingDelivery::attachFile;
-    neighbours.uploadAccount = [this]() -> std::optional<RecAndUploadWorker::Account> {
-        const std::optional<QString> userId = mLoginController->getUserId();
-        if (!userId)
-            return std::nullopt;
-        return RecAndUploadWorker::Account{mLoginController->getServer(), *userId,
-                                           mLoginController->getLogin(),
-                                           mLoginController->getPassword()};
-    };
+    neighbours.uploadAccount = [this] { return mLoginController->currentLogin(); };
     neighbours.showBrowser = [this](OmvoRecording &recording) { mSharing->showBrowser(recording); };
     neighbours.notifyUser = [this](const QString &message) {
         Log::info(message);
