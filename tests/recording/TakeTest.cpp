@@ -3,6 +3,7 @@
 // the recordings folder and enters the recording into the recordings list. Alerts and choosers are
 // answered by ScriptedDialogs; their texts are checked as they stand. The rules of the take state
 // machine alone, case by case, are in TakeControlTest, without widgets.
+#include "AccountSettings.h"
 #include "AudioTestFiles.h"
 #include "DeviceTestbed.h"
 #include "KwibbelServerProcess.h"
@@ -136,9 +137,7 @@ protected:
     // Button A records and uploads to host as alice, who is logged in when this returns.
     void startRecordAndUpload(const QString &host)
     {
-        OmvoPrefs::setString(host, OmvoPrefs::kServerHostName);
-        OmvoPrefs::setString(QStringLiteral("alice"), OmvoPrefs::kUserName);
-        PasswordStore::shared().setPassword(QStringLiteral("pw1"));
+        storeAccount(host, QStringLiteral("alice"), QStringLiteral("pw1"));
         OmvoPrefs::setInt(OmvoAudioController::kModeUpload, OmvoPrefs::kButtonAMode);
         OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
         build();

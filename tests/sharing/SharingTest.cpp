@@ -1,5 +1,6 @@
 // The login state and the server operations on recordings, against kwibbel-server and the
 // project's test server on loopback, with the password in a private keyring.
+#include "AccountSettings.h"
 #include "KwibbelServerProcess.h"
 #include "OmvoLoginController.h"
 #include "OmvoPrefs.h"
@@ -59,14 +60,7 @@ protected:
         PasswordStore::shared().setPassword(QString());
         mUserId = mKwibbel.addUser(QStringLiteral("alice"), QStringLiteral("pw1"));
         mKwibbel.start();
-        setAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
-    }
-
-    static void setAccount(const QString &host, const QString &user, const QString &password)
-    {
-        OmvoPrefs::setString(host, OmvoPrefs::kServerHostName);
-        OmvoPrefs::setString(user, OmvoPrefs::kUserName);
-        PasswordStore::shared().setPassword(password);
+        storeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
     }
 
     QList<ScriptedDialogs::Call> alerts() const { return mDialogs.calls; }
@@ -95,10 +89,10 @@ TEST_F(SharingTest, LoginKeepsTheUserIdAndAccountOfTheLastSuccessUntilTheNextAtt
     EXPECT_EQ(mLogin.getPassword(), QStringLiteral("pw1"));
 
     // A change of the settings alone logs nobody out.
-    setAccount(closedHost(), QStringLiteral("bob"), QStringLiteral("x"));
+    storeAccount(closedHost(), QStringLiteral("bob"), QStringLiteral("x"));
     EXPECT_TRUE(mLogin.isLoggedIn());
 
-    setAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("wrong"));
+    storeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("wrong"));
     mLogin.loginProcess(false);
     EXPECT_FALSE(mLogin.isLoggedIn());
     EXPECT_TRUE(alerts().isEmpty()) << "a login without a window shows nothing";
@@ -150,7 +144,7 @@ TEST_P(LoginCases, ReplyOrFailureDecidesTheLoginState)
                          : QLatin1String(c.host) == QLatin1String("closed")
                              ? closedHost()
                              : QString::fromUtf8(c.host);
-    setAccount(host, QString::fromUtf8(c.user), QString::fromUtf8(c.password));
+    storeAccount(host, QString::fromUtf8(c.user), QString::fromUtf8(c.password));
 
     mLogin.loginProcess(true);
 
@@ -194,7 +188,7 @@ TEST_F(SharingTest, PasswordTravelsEscapedAsOneQueryValue)
         response.set_content("7", "text/plain");
     });
     test.start();
-    setAccount(test.host(), QStringLiteral("a b"), QStringLiteral("p&w=#%+ü"));
+    storeAccount(test.host(), QStringLiteral("a b"), QStringLiteral("p&w=#%+ü"));
     mLogin.loginProcess(true);
     ASSERT_EQ(test.seen().size(), 1u);
     EXPECT_EQ(test.seen()[0].target, "/omvomonitorserver/go.aspx?mode=get_user&login=a%20b"
@@ -240,7 +234,7 @@ TEST_F(SharingTest, CancelEndsAStalledLoginAsAFailureWithoutAlert)
     stall(stalling);
     CancellingPanel panel(stalling);
     OmvoLoginController login(mDialogs, panel);
-    setAccount(stalling.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+    storeAccount(stalling.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
 
     login.loginProcess(true);
 
@@ -268,13 +262,13 @@ TEST_F(SharingTest, StalledBackgroundLoginGivesWayToTheLoginButton)
 {
     TestHttpServer stalling;
     stall(stalling);
-    setAccount(stalling.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+    storeAccount(stalling.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
     QSignalSpy finished(&mLogin, &OmvoLoginController::loginFinished);
     mLogin.loginInBackground();
     waitUntil([&stalling] { return !stalling.seen().empty(); });
     EXPECT_TRUE(mLogin.isLoginPending());
 
-    setAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+    storeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
     mLogin.loginProcess(true);
 
     EXPECT_FALSE(mLogin.isLoginPending());
@@ -376,7 +370,7 @@ public:
 TEST_F(SharingTest, UploadSendsTheOwnersCredentialsInAHeaderNotTheAddress)
 {
     ScriptedServer server("http://h/rec.aspx?id=5&code=6");
-    setAccount(server.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+    storeAccount(server.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
     mLogin.loginProcess(true);
     const OmvoRecordingPtr rec = listed(QStringLiteral("vm1.mp3"));
     ASSERT_TRUE(mSharing.uploadFile(*rec, false));
@@ -414,7 +408,7 @@ TEST_P(UploadFailures, FailedUploadAlertsAndLeavesTheRecordingWithoutALink)
 {
     const FailureCase &c = GetParam();
     ScriptedServer server(c.reply);
-    setAccount(server.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+    storeAccount(server.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
     mLogin.loginProcess(true);
     ASSERT_TRUE(mLogin.isLoggedIn());
     const OmvoRecordingPtr rec = listed(QStringLiteral("vm1.mp3"));

@@ -1,6 +1,7 @@
 // The synchronisation of uploaded recordings with their server copies, against kwibbel-server
 // and the project's test server on loopback: the list of differing recordings, the choice of
 // actions, the actions carried out, and the offer to restore missing local files.
+#include "AccountSettings.h"
 #include "HttpClient.h"
 #include "KwibbelServerProcess.h"
 #include "OmvoLoginController.h"
@@ -38,9 +39,7 @@ protected:
         recordings().clear();
         mKwibbel.addUser(QStringLiteral("alice"), QStringLiteral("pw1"));
         mKwibbel.start();
-        OmvoPrefs::setString(mKwibbel.host(), OmvoPrefs::kServerHostName);
-        OmvoPrefs::setString(QStringLiteral("alice"), OmvoPrefs::kUserName);
-        PasswordStore::shared().setPassword(QStringLiteral("pw1"));
+        storeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
         mLogin.loginProcess(true);
         ASSERT_TRUE(mLogin.isLoggedIn());
     }

@@ -1,5 +1,6 @@
 // The server page and the Recordings page's server buttons, offscreen, against kwibbel-server
 // and the project's test server on loopback, with the password in a private keyring.
+#include "AccountSettings.h"
 #include "KwibbelController.h"
 #include "KwibbelServerProcess.h"
 #include "ModalMoment.h"
@@ -45,13 +46,6 @@ protected:
         PasswordStore::shared().setPassword(QString());
         mUserId = mKwibbel.addUser(QStringLiteral("alice"), QStringLiteral("pw1"));
         mKwibbel.start();
-    }
-
-    static void storeAccount(const QString &host, const QString &user, const QString &password)
-    {
-        OmvoPrefs::setString(host, OmvoPrefs::kServerHostName);
-        OmvoPrefs::setString(user, OmvoPrefs::kUserName);
-        PasswordStore::shared().setPassword(password);
     }
 
     // The server page as the program builds it, with its silent login.

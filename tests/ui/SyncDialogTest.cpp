@@ -1,5 +1,6 @@
 // The synchronisation dialog and the Recordings page's Sync button and missing-file offer,
 // offscreen, against kwibbel-server on loopback, driven with clicks as the user would.
+#include "AccountSettings.h"
 #include "HttpClient.h"
 #include "KwibbelServerProcess.h"
 #include "OmvoButton.h"
@@ -62,9 +63,7 @@ protected:
         recordings().clear();
         mKwibbel.addUser(QStringLiteral("alice"), QStringLiteral("pw1"));
         mKwibbel.start();
-        OmvoPrefs::setString(mKwibbel.host(), OmvoPrefs::kServerHostName);
-        OmvoPrefs::setString(QStringLiteral("alice"), OmvoPrefs::kUserName);
-        PasswordStore::shared().setPassword(QStringLiteral("pw1"));
+        storeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
         mLogin.loginProcess(true);
         ASSERT_TRUE(mLogin.isLoggedIn());
     }
