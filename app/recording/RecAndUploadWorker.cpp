@@ -224,12 +224,6 @@ void RecAndUploadWorker::waitForEnd(const std::function<bool()> &cancelled)
     }
 }
 
-bool RecAndUploadWorker::hasEnded() const
-{
-    std::lock_guard lock(mMutex);
-    return mEnded;
-}
-
 RecAndUploadWorker::Result RecAndUploadWorker::result() const
 {
     std::lock_guard lock(mMutex);

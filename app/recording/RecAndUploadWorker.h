@@ -64,7 +64,6 @@ public:
     // Waits until the worker has ended; at once when it has. cancelled() is asked while waiting:
     // when it says so, the take is kept on this computer (keepLocally).
     void waitForEnd(const std::function<bool()> &cancelled = {});
-    bool hasEnded() const;
     // How the take ended, once it has.
     Result result() const;
     // Stops sending (a transfer under way ends at once); the take is still completed locally.

@@ -110,7 +110,6 @@ void OmvoLoginController::loginInBackground()
                     OmvoPrefs::getTextForKey(OmvoPrefs::kUserName), QString()};
     mBackground = std::make_unique<Attempt>();
     mBackground->generation = ++mGenerations;
-    mPending = true;
     Attempt *attempt = mBackground.get();
     attempt->thread = std::thread([this, attempt, account]() mutable {
         WorkCancel::Scope scope(attempt->cancel);
@@ -141,7 +140,6 @@ void OmvoLoginController::endBackground()
     mBackground->cancel = true;
     mBackground->thread.join();
     mBackground.reset();
-    mPending = false;
 }
 
 QString OmvoLoginController::profileAddress() const

@@ -66,7 +66,7 @@ public:
     // shown on failure. A later login supersedes it.
     void loginInBackground();
     // Whether a background login is still running.
-    bool isLoginPending() const { return mPending; }
+    bool isLoginPending() const { return mBackground != nullptr; }
 
     // The profile page of the account of the last successful login.
     QString profileAddress() const;
@@ -107,5 +107,4 @@ private:
     QString m_password;
     std::unique_ptr<Attempt> mBackground;
     std::uint64_t mGenerations = 0;
-    bool mPending = false;
 };
