@@ -36,6 +36,23 @@ QString failureTextForStatus(long status)
     return QStringLiteral("Error: Server request failed.");
 }
 
+// Failures of this computer (a file, memory, the address itself): another try would fail the
+// same way. Every other failure of the transfer is the network's.
+bool isLocalFailure(int result)
+{
+    switch (result) {
+    case CURLE_READ_ERROR:
+    case CURLE_WRITE_ERROR:
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_FAILED_INIT:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+        return true;
+    }
+    return false;
+}
+
 // libcurl calls it often while data moves and about once a second while none does.
 int cancelCheck(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
@@ -88,13 +105,14 @@ void CurlEasy::setCredentials(const QString &user, const QString &password)
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.toUtf8().constData());
 }
 
-std::optional<QString> CurlEasy::perform(const char *tag)
+std::optional<ServerReply> CurlEasy::perform(const char *tag)
 {
     return failureOf(curl_easy_perform(mHandle.get()), tag);
 }
 
-std::optional<QString> CurlEasy::failureOf(int result, const char *tag)
+std::optional<ServerReply> CurlEasy::failureOf(int result, const char *tag)
 {
+    using Kind = ServerReply::Kind;
     if (result == CURLE_OK)
         return std::nullopt;
     if (result == CURLE_HTTP_RETURNED_ERROR) {
@@ -103,18 +121,18 @@ std::optional<QString> CurlEasy::failureOf(int result, const char *tag)
         const QString text = failureTextForStatus(status);
         Log::error(
             QStringLiteral("%1 Http error: %2 (%3)").arg(QLatin1String(tag)).arg(status).arg(text));
-        return text;
+        return ServerReply::failure(Kind::HttpStatus, text, status);
     }
     if (result == CURLE_ABORTED_BY_CALLBACK) {
         Log::info(QStringLiteral("%1 transfer cancelled by the user").arg(QLatin1String(tag)));
-        return QLatin1String(kCancelledText);
+        return ServerReply::failure(Kind::Cancelled, QLatin1String(kCancelledText));
     }
     const QString text = internalErrorText(result);
     Log::error(QStringLiteral("%1 curl internal error: %2 %3")
                    .arg(QLatin1String(tag))
                    .arg(int(result))
                    .arg(text));
-    return text;
+    return ServerReply::failure(isLocalFailure(result) ? Kind::Local : Kind::Network, text);
 }
 
 QString CurlEasy::internalErrorText(int code)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerReply.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -35,12 +37,12 @@ public:
     // in the address. Nothing is sent when user is empty.
     void setCredentials(const QString &user, const QString &password);
 
-    // Performs the transfer. Nothing on success; otherwise the failure text, which is also
+    // Performs the transfer. Nothing on success; otherwise the failure, whose text is also
     // logged under tag ("[HttpClient]" or "[HttpUpload]").
-    std::optional<QString> perform(const char *tag);
+    std::optional<ServerReply> perform(const char *tag);
     // What perform() makes of libcurl's result code, for a caller that performs the transfer
     // itself to tell its own early end apart from a failure.
-    std::optional<QString> failureOf(int result, const char *tag);
+    std::optional<ServerReply> failureOf(int result, const char *tag);
 
     // "Error: Internal error (...)." with libcurl's own text for code.
     static QString internalErrorText(int code);

@@ -40,34 +40,34 @@ bool HttpClient::sendGetRequest(const QString &url, QString &response, bool allo
 bool HttpClient::sendGetRequest(const QString &url, QString &response, bool allowEmpty,
                                 const QString &user, const QString &password)
 {
-    response.clear();
+    const ServerReply reply = get(url, allowEmpty, user, password);
+    response = reply.text;
+    return reply.ok();
+}
+
+ServerReply HttpClient::get(const QString &url, bool allowEmpty, const QString &user,
+                            const QString &password)
+{
     CurlEasy curl;
-    if (!curl.isValid()) {
-        response = QLatin1String(CurlEasy::kInitFailedText);
-        return false;
-    }
+    if (!curl.isValid())
+        return ServerReply::failure(ServerReply::Kind::Local,
+                                    QLatin1String(CurlEasy::kInitFailedText));
     QByteArray collected;
     curl.setCommonOptions(escapeAddress(url));
     curl.setCredentials(user, password);
     curl_easy_setopt(curl.handle(), CURLOPT_WRITEFUNCTION, &HttpClient::write_get_cb);
     curl_easy_setopt(curl.handle(), CURLOPT_WRITEDATA, &collected);
-    if (const auto failure = curl.perform("[HttpClient]")) {
-        response = *failure;
-        return false;
-    }
+    if (auto failure = curl.perform("[HttpClient]"))
+        return *std::move(failure);
 
-    bool ok = true;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    response = decoder(collected);
+    QString body = decoder(collected);
     if (decoder.hasError())
-        response.clear();
-    else if (isErrorReply(response))
-        ok = false;
-    if (response.isEmpty() && !allowEmpty) {
-        response = QStringLiteral("Error: Empty content returned.");
-        ok = false;
-    }
-    return ok;
+        body.clear();
+    if (body.isEmpty() && !allowEmpty)
+        return ServerReply::failure(ServerReply::Kind::ServerError,
+                                    QStringLiteral("Error: Empty content returned."));
+    return ServerReply::fromBody(std::move(body));
 }
 
 bool HttpClient::downloadFile(const QString &url, QString &response, const QString &pathName)
@@ -88,9 +88,10 @@ bool HttpClient::downloadFile(const QString &url, QString &response, const QStri
     auto failure = curl.perform("[HttpClient]");
     // Data that only reaches the disk when the file is closed can still fail to be written.
     if (std::fclose(file.release()) != 0 && !failure)
-        failure = CurlEasy::internalErrorText(CURLE_WRITE_ERROR);
+        failure = ServerReply::failure(ServerReply::Kind::Local,
+                                       CurlEasy::internalErrorText(CURLE_WRITE_ERROR));
     if (failure) {
-        response = *failure;
+        response = failure->text;
         return false;
     }
     return true;

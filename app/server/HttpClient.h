@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerReply.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,6 +25,10 @@ public:
     // requests that change an account).
     static bool sendGetRequest(const QString &url, QString &response, bool allowEmpty,
                                const QString &user, const QString &password);
+    // The same request, with what it came to: callers that act on the kind of a failure (a
+    // record the server does not know, or a network that failed) ask this.
+    static ServerReply get(const QString &url, bool allowEmpty, const QString &user = {},
+                           const QString &password = {});
 
     // GET of url as it stands, the body written into pathName (created or truncated). True
     // with an empty response; false with a failure text. A failed download may leave the file.

@@ -82,7 +82,7 @@ void HttpUpload::setCredentials(const QString &user, const QString &password)
     mPassword = password;
 }
 
-QString HttpUpload::uploadFileInternal()
+ServerReply HttpUpload::upload()
 {
     if (!mRealFileName || mRealFileName->isEmpty())
         mRealFileName = mFileName;
@@ -90,7 +90,8 @@ QString HttpUpload::uploadFileInternal()
 
     CurlEasy curl;
     if (!curl.isValid())
-        return QLatin1String(CurlEasy::kInitFailedText);
+        return ServerReply::failure(ServerReply::Kind::Local,
+                                    QLatin1String(CurlEasy::kInitFailedText));
 
     // One "sendfile" part; libcurl reads the file from disk while it sends it and names the
     // part after the file's last path component.
@@ -104,9 +105,9 @@ QString HttpUpload::uploadFileInternal()
     curl_easy_setopt(curl.handle(), CURLOPT_MIMEPOST, form.get());
     curl_easy_setopt(curl.handle(), CURLOPT_WRITEFUNCTION, &HttpUpload::write_cb);
     curl_easy_setopt(curl.handle(), CURLOPT_WRITEDATA, this);
-    if (const auto failure = curl.perform("[HttpUpload]"))
-        return *failure;
-    return QString::fromLocal8Bit(fResponse);
+    if (auto failure = curl.perform("[HttpUpload]"))
+        return *std::move(failure);
+    return ServerReply::fromBody(QString::fromLocal8Bit(fResponse));
 }
 
 void HttpUpload::setResponse(const char *text)

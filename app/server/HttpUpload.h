@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerReply.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -31,7 +33,9 @@ public:
     void setCredentials(const QString &user, const QString &password);
 
     // Performs the upload: the server's reply (possibly an error reply) or a failure text.
-    QString uploadFileInternal();
+    QString uploadFileInternal() { return upload().text; }
+    // Performs the upload, with what it came to.
+    ServerReply upload();
 
     // The address the upload goes to: the endpoint followed by the query of its mode.
     QString requestAddress() const;

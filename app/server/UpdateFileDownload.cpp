@@ -101,7 +101,7 @@ UpdateFileDownload::Result UpdateFileDownload::fetch(const QString &address,
     // Ended by collect() at the limit: the beginning of the file is what counts.
     if (!(code == CURLE_WRITE_ERROR && collector.cut)) {
         if (const auto failure = curl.failureOf(code, "[HttpClient]")) {
-            result.failure = *failure;
+            result.failure = failure->text;
             return result;
         }
     }
