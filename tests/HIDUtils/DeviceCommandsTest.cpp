@@ -1,6 +1,7 @@
 // omvoctl watch and omvoctl devices, run as programs inside the test's umockdev testbed
 // (the child inherits the preload library and the testbed's location).
 #include "DeviceTestbed.h"
+#include "DiesWithTest.h"
 #include "NotificationRecorder.h"
 #include "OmvoHIDUtils.h"
 #include "ProgramRun.h"
@@ -39,6 +40,8 @@ TEST(DeviceCommandsTest, WatchPrintsEachNotificationUntilInterrupted)
     DeviceTestbed bed;
     const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
     QProcess watch;
+    // It runs until told to stop; a crash of the test must not leave it running.
+    dieWithTest(watch);
     QByteArray output;
     QObject::connect(&watch, &QProcess::readyReadStandardOutput,
                      [&] { output += watch.readAllStandardOutput(); });

@@ -1,6 +1,7 @@
 // Requests through a real HTTP proxy (tinyproxy on loopback, started here and stopped by its
 // process id), chosen the way the desktop reports it, with credentials from the proxy address
 // or from the keyring. Runs inside a private keyring session.
+#include "DiesWithTest.h"
 #include "HttpClient.h"
 #include "HttpUpload.h"
 #include "QStringPrinter.h"
@@ -42,7 +43,11 @@ public:
         const QString path =
             TestEnvironment::writeFile(folder + "/tinyproxy.conf", config.toUtf8());
 
-        mProcess.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Its output goes to its folder: output it shared with the test would stay open after a
+        // crash of the test, and CTest would wait for it.
+        mProcess.setProcessChannelMode(QProcess::MergedChannels);
+        mProcess.setStandardOutputFile(folder + "/output.log");
+        dieWithTest(mProcess);
         mProcess.start(QStringLiteral("tinyproxy"), {"-d", "-c", path});
         if (!mProcess.waitForStarted())
             throw std::runtime_error("tinyproxy does not start (is tinyproxy-bin installed?)");

@@ -1,5 +1,6 @@
 #include "KwibbelServerProcess.h"
 
+#include "DiesWithTest.h"
 #include "TestEnvironment.h"
 
 #include <QRegularExpression>
@@ -36,22 +37,37 @@ QString KwibbelServerProcess::addUser(const QString &name, const QString &passwo
 
 void KwibbelServerProcess::start(const QStringList &options)
 {
-    mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A server that shared the test's standard error would hold it open after a crash of the
+    // test, and CTest would wait for its end.
+    mProcess.setStandardErrorFile(logPath());
+    dieWithTest(mProcess);
     mProcess.start(QStringLiteral(KWIBBEL_SERVER_PROGRAM),
                    QStringList{"--data", mDataDir, "--listen", "127.0.0.1:0"} + options);
     // The first line names the port it listens on.
     while (!mProcess.canReadLine()) {
         if (!mProcess.waitForReadyRead(10000))
-            throw std::runtime_error("kwibbel-server did not start");
+            throw std::runtime_error(failure("kwibbel-server did not start"));
     }
     const auto match = QRegularExpression(QStringLiteral("http://(127\\.0\\.0\\.1:\\d+)"))
                            .match(QString::fromUtf8(mProcess.readLine()));
     if (!match.hasMatch())
-        throw std::runtime_error("kwibbel-server did not say where it listens");
+        throw std::runtime_error(failure("kwibbel-server did not say where it listens"));
     mHost = match.captured(1);
 }
 
 int KwibbelServerProcess::port() const
 {
     return mHost.section(QLatin1Char(':'), 1).toInt();
+}
+
+std::string KwibbelServerProcess::failure(const char *what) const
+{
+    constexpr qsizetype kTail = 2000;
+    std::string text = what;
+    if (mProcess.error() == QProcess::FailedToStart)
+        text += " (" + mProcess.errorString().toStdString() + ")";
+    const QByteArray log = TestEnvironment::readFile(logPath());
+    if (log.isEmpty())
+        return text + "; its log is empty";
+    return text + "; the end of its log:\n" + log.right(kTail).toStdString();
 }

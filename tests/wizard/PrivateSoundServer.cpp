@@ -1,5 +1,6 @@
 #include "PrivateSoundServer.h"
 
+#include "DiesWithTest.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -22,7 +23,10 @@ PrivateSoundServer::PrivateSoundServer()
     environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), mFolder + QStringLiteral("/run"));
     environment.insert(QStringLiteral("PULSE_STATE_PATH"), mFolder + QStringLiteral("/state"));
     mServer.setProcessEnvironment(environment);
-    mServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its messages go to its folder, across restarts: output it shared with the test would
+    // stay open after a crash of the test, and CTest would wait for it.
+    mServer.setStandardErrorFile(logPath(), QIODevice::Append);
+    dieWithTest(mServer);
 }
 
 PrivateSoundServer::~PrivateSoundServer()
@@ -51,7 +55,8 @@ bool PrivateSoundServer::start()
             break;
         QThread::msleep(50);
     }
-    ADD_FAILURE() << "pulseaudio did not answer";
+    ADD_FAILURE() << "pulseaudio did not answer; its log:\n"
+                  << TestEnvironment::readFile(logPath()).toStdString();
     return false;
 }
 
@@ -64,4 +69,9 @@ void PrivateSoundServer::stop()
         mServer.kill();
         mServer.waitForFinished(5000);
     }
+}
+
+QString PrivateSoundServer::logPath() const
+{
+    return mFolder + QStringLiteral("/pulseaudio.log");
 }

@@ -19,6 +19,8 @@ public:
     void stop();
 
 private:
+    QString logPath() const;
+
     QString mFolder;
     QProcess mServer;
 };
