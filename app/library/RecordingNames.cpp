@@ -2,6 +2,7 @@
 
 #include "OmvoPrefs.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <climits>
@@ -81,10 +82,23 @@ QString outputPath(const QString &folder, const QString &prefix, int format,
                    const AudioEncoding &encoding, const QDateTime &now,
                    const QStringList &listedPaths)
 {
-    const QString name = format == 0
-                             ? prefix + now.toLocalTime().toString(QStringLiteral("yyyyMMddHHmmss"))
-                             : prefix + QString::number(lowestFreeNumber(listedPaths, prefix));
-    return QStringLiteral("%1/%2.%3").arg(folder, name, encoding.extension());
+    const QString extension = encoding.extension();
+    const auto pathOf = [&](const QString &name) {
+        return QStringLiteral("%1/%2.%3").arg(folder, name, extension);
+    };
+    // A new take never takes the name of a file that is there already, listed or not.
+    if (format != 0) {
+        const QStringList taken = listedPaths + QDir(folder).entryList(QDir::Files);
+        return pathOf(prefix + QString::number(lowestFreeNumber(taken, prefix)));
+    }
+    const QString name = prefix + now.toLocalTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const auto isTaken = [&](const QString &path) {
+        return listedPaths.contains(path) || QFileInfo::exists(path);
+    };
+    QString path = pathOf(name);
+    for (int n = 2; isTaken(path); ++n)
+        path = pathOf(QStringLiteral("%1-%2").arg(name).arg(n));
+    return path;
 }
 
 QString withExtension(const QString &chosen, const QString &extension)

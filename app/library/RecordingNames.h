@@ -14,8 +14,9 @@ namespace RecordingNames {
 // <prefix><number>.<anything> uses; the prefix is compared without regard to letter case.
 int lowestFreeNumber(const QStringList &paths, const QString &prefix);
 
-// <folder>/<prefix><%Y%m%d%H%M%S of now>.<extension> for format 0,
-// <folder>/<prefix><lowest free number>.<extension> for any other format.
+// <folder>/<prefix><%Y%m%d%H%M%S of now>.<extension> for format 0 (with "-2", "-3"… added
+// while that name is listed or a file has it), <folder>/<prefix><lowest number that no listed
+// name and no file of the folder uses>.<extension> for any other format.
 QString outputPath(const QString &folder, const QString &prefix, int format,
                    const AudioEncoding &encoding, const QDateTime &now,
                    const QStringList &listedPaths);

@@ -1,5 +1,8 @@
 #include "RecordingNames.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,6 +47,38 @@ TEST(RecordingNames, OutputPathByFormat)
     // The folder is used as stored: no separator is added or removed beyond one slash.
     EXPECT_EQ(RecordingNames::outputPath("/r/", "", 7, AudioEncoding::of(2), when, {}),
               QStringLiteral("/r//0.wav"));
+}
+
+// A new take never takes the name of a file that is there, listed or not: a file of the user's,
+// or a take of the same second.
+TEST(RecordingNames, OutputPathSkipsNamesThatFilesHave)
+{
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path();
+    const QDateTime when(QDate(2007, 12, 31), QTime(23, 59, 59));
+    const auto touch = [&](const QString &name) {
+        QFile file(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    const QString byDate = folder + QStringLiteral("/vm20071231235959");
+    touch(QStringLiteral("vm20071231235959.mp3"));
+    EXPECT_EQ(RecordingNames::outputPath(folder, "vm", 0, AudioEncoding::of(1), when, {}),
+              byDate + QStringLiteral("-2.mp3"));
+    touch(QStringLiteral("vm20071231235959-2.mp3"));
+    EXPECT_EQ(RecordingNames::outputPath(folder, "vm", 0, AudioEncoding::of(1), when,
+                                         {byDate + QStringLiteral("-3.mp3")}),
+              byDate + QStringLiteral("-4.mp3"))
+        << "a listed name counts as taken too";
+    // Another extension does not collide.
+    EXPECT_EQ(RecordingNames::outputPath(folder, "vm", 0, AudioEncoding::of(0), when, {}),
+              byDate + QStringLiteral(".wav"));
+
+    touch(QStringLiteral("vm0.wav"));
+    touch(QStringLiteral("vm2.wav"));
+    EXPECT_EQ(RecordingNames::outputPath(folder, "vm", 1, AudioEncoding::of(0), when,
+                                         {folder + QStringLiteral("/vm1.wav")}),
+              folder + QStringLiteral("/vm3.wav"));
 }
 
 TEST(RecordingNames, SaveAsAddsTheExtensionUnlessItIsExactlyThere)
