@@ -16,6 +16,7 @@ public:
         LocalOnly = 0,   // the local file is there, the server copy is not
         ServerOnly = 1,  // the server copy is there, the local file is not
         BothMissing = 2, // neither
+        Unchecked = 3,   // the server could not be asked: nothing is known to be missing
     };
     // What to do.
     enum Action
@@ -36,7 +37,16 @@ public:
 
     static int defaultAction(int status)
     {
-        return status == LocalOnly ? Upload : status == ServerOnly ? Download : Drop;
+        switch (status) {
+        case LocalOnly:
+            return Upload;
+        case ServerOnly:
+            return Download;
+        case BothMissing:
+            return Drop;
+        default:
+            return Nothing;
+        }
     }
 
     const OmvoRecordingPtr &getRec() const { return mRec; }
@@ -47,6 +57,9 @@ public:
     void setStatus(int status) { mStatus = status; }
     void setAction(int action) { mAction = action; }
     void setIndex(qsizetype index) { mInd = index; }
+    // Why an Unchecked row could not be compared: the failure of its title request.
+    const QString &uncheckedReason() const { return mUncheckedReason; }
+    void setUncheckedReason(const QString &reason) { mUncheckedReason = reason; }
 
 private:
     // Shared with the recordings list, so that a row outlives the record's removal from it.
@@ -54,6 +67,7 @@ private:
     int mStatus = LocalOnly;
     int mAction = Nothing;
     qsizetype mInd = -1;
+    QString mUncheckedReason;
 };
 
 using OmvoSyncList = QList<OmvoSyncRec>;

@@ -20,13 +20,21 @@
 namespace {
 
 // An uploaded recording of the list and the address of its title request (none when its link
-// names no record: such a recording counts as missing on the server).
+// names no record: such a recording counts as missing on the server), and the reply.
 struct TitleRequest
 {
     OmvoRecordingPtr rec;
     qsizetype index;
     std::optional<QString> address;
-    std::optional<QString> title;
+    std::optional<ServerReply> reply;
+
+    // Only the server's own answer that it has no such record makes the copy missing; a
+    // request that got no answer says nothing about it.
+    bool onServer() const { return reply && reply->ok(); }
+    bool checked() const
+    {
+        return !reply || reply->ok() || reply->kind == ServerReply::Kind::ServerError;
+    }
 };
 
 // The partly downloaded file: removed when the download ends, unless renamed into place.
@@ -57,8 +65,7 @@ bool RecordingSync::createSyncList()
     for (qsizetype i = 0; i < mRecordings.size(); ++i) {
         const OmvoRecordingPtr rec = mRecordings.recordingAtIndex(i);
         if (rec->flink())
-            requests.push_back(
-                {rec, i, RecordingSharing::recordAddress(*rec, "gettitle_rec"), std::nullopt});
+            requests.push_back({rec, i, RecordingSharing::recordAddress(*rec, "gettitle_rec"), {}});
     }
     if (requests.empty())
         return true;
@@ -67,26 +74,31 @@ bool RecordingSync::createSyncList()
         for (TitleRequest &request : requests) {
             if (WorkCancel::requested())
                 return;
-            QString reply;
-            if (request.address && HttpClient::sendGetRequest(*request.address, reply, true))
-                request.title = reply;
+            if (request.address)
+                request.reply = HttpClient::get(*request.address, true);
         }
     });
     if (!finished)
         return false;
     for (const TitleRequest &request : requests) {
         OmvoRecording &rec = *request.rec;
-        const bool onServer = request.title.has_value();
+        const bool onServer = request.onServer();
         if (onServer)
-            rec.setTitle(request.title);
+            rec.setTitle(request.reply->text);
         const bool local = rec.fdate().has_value();
         if (onServer && local)
             continue;
-        const int status = onServer ? OmvoSyncRec::ServerOnly
-                           : local  ? OmvoSyncRec::LocalOnly
-                                    : OmvoSyncRec::BothMissing;
-        mSyncList.append(
-            OmvoSyncRec(request.rec, status, OmvoSyncRec::defaultAction(status), request.index));
+        const int status = !request.checked() ? OmvoSyncRec::Unchecked
+                           : onServer         ? OmvoSyncRec::ServerOnly
+                           : local            ? OmvoSyncRec::LocalOnly
+                                              : OmvoSyncRec::BothMissing;
+        OmvoSyncRec row(request.rec, status, OmvoSyncRec::defaultAction(status), request.index);
+        if (status == OmvoSyncRec::Unchecked) {
+            Log::warning(QStringLiteral("%1 could not be compared with its server copy: %2")
+                             .arg(rec.fpath(), request.reply->text));
+            row.setUncheckedReason(request.reply->text);
+        }
+        mSyncList.append(row);
     }
     return true;
 }

@@ -24,7 +24,8 @@ public:
                   WaitPanel &waitPanel);
 
     // Asks the server for the title of every uploaded recording (storing the titles it gets)
-    // and lists those whose two sides differ, in list order. False when the user cancelled;
+    // and lists those whose two sides differ, in list order, and those whose server could not
+    // be asked (Unchecked, without an action, with the reason). False when the user cancelled;
     // the list is then empty.
     bool createSyncList();
     const OmvoSyncList &syncList() const { return mSyncList; }

@@ -59,6 +59,8 @@ QVariant SyncTableModel::data(const QModelIndex &index, int role) const
         case File:
             return QFileInfo(rec.fpath()).fileName();
         case Title:
+            if (row.getStatus() == OmvoSyncRec::Unchecked)
+                return tr("Not compared: %1").arg(row.uncheckedReason());
             return rec.ftitle().value_or(QString());
         case Date:
             return row.getStatus() == OmvoSyncRec::LocalOnly ? rec.fdate().value_or(QString())
@@ -70,6 +72,9 @@ QVariant SyncTableModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole) {
         if (column == File)
             return rec.fpath();
+        if (column == Title && row.getStatus() == OmvoSyncRec::Unchecked)
+            return tr("The server could not be asked about this recording: %1")
+                .arg(row.uncheckedReason());
         if (column == Title)
             return rec.ftitle().value_or(QString());
         return QString();

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -156,6 +157,60 @@ TEST_F(SyncTest, TitleRequestsThatFailCountAsMissingOnTheServerOneByOne)
         << "an error reply and a link without a record both count as missing";
     EXPECT_EQ(recordings().containFile(mFolder + QStringLiteral("/r1.mp3"), nullptr)->ftitle(),
               QStringLiteral("a title"));
+}
+
+// A copy whose server cannot be asked is not missing: with the local file gone, only the
+// server's own "not found" makes the record one to drop. The others stay, with the reason.
+TEST_F(SyncTest, OnlyTheServersOwnNotFoundCountsAsMissing)
+{
+    TestHttpServer server;
+    server.server().Get("/omvomonitorserver/go.aspx",
+                        [](const httplib::Request &request, httplib::Response &response) {
+                            if (request.get_param_value("recid") == "1")
+                                response.set_content("Error: Recording not found.", "text/plain");
+                            else
+                                response.status = 500;
+                        });
+    server.start();
+    // A port that nobody listens on: the connection is refused.
+    QString unreachable;
+    {
+        TestHttpServer gone;
+        gone.start();
+        unreachable = gone.host();
+    }
+    const struct
+    {
+        const char *name;
+        QString host;
+        const char *recid;
+    } cases[] = {{"notfound.mp3", server.host(), "1"},
+                 {"status.mp3", server.host(), "2"},
+                 {"refused.mp3", unreachable, "3"}};
+    for (const auto &c : cases) {
+        const QString path = file(QString::fromLatin1(c.name));
+        auto rec = std::make_shared<OmvoRecording>(path);
+        rec->setUrl(c.host, QStringLiteral("1"),
+                    QStringLiteral("http://h/rec.aspx?id=%1&code=5").arg(QLatin1String(c.recid)));
+        recordings().addRecording(rec);
+        removeLocalFile(*rec);
+    }
+
+    ASSERT_TRUE(mSync.createSyncList());
+
+    EXPECT_THAT(rows(), ElementsAre("notfound.mp3 2 4", "status.mp3 3 -1", "refused.mp3 3 -1"));
+    EXPECT_THAT(text(mSync.syncList()[1].uncheckedReason()), HasSubstr("Unknown server error"));
+    EXPECT_THAT(text(mSync.syncList()[2].uncheckedReason()), HasSubstr("Internal error"));
+    for (int column : {0, 1, 2}) {
+        OmvoSyncRec unchecked = mSync.syncList()[1];
+        EXPECT_FALSE(RecordingSync::clickColumn(unchecked, column))
+            << "an unchecked row takes no action, column " << column;
+    }
+    ASSERT_TRUE(mSync.doSync());
+    QStringList kept;
+    for (qsizetype i = 0; i < recordings().size(); ++i)
+        kept << QFileInfo(recordings().recordingAtIndex(i)->fpath()).fileName();
+    EXPECT_EQ(kept, (QStringList{"status.mp3", "refused.mp3"}));
 }
 
 struct ClickCase
