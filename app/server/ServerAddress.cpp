@@ -1,6 +1,7 @@
 #include "ServerAddress.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -33,4 +34,17 @@ QString ServerAddress::invalidHostText(const QString &host)
     return QStringLiteral("Error: \"%1\" is not a server host name (write it as host, "
                           "host:port or https://host).")
         .arg(host);
+}
+
+bool ServerAddress::isWebAddress(const QString &text)
+{
+    // No white space or control character anywhere: a line break would add keys to a paste.
+    for (const QChar c : text) {
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            return false;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
 }

@@ -19,4 +19,8 @@ public:
 
     // The message for a host that is not valid.
     static QString invalidHostText(const QString &host);
+
+    // Whether text is one web address and nothing else: a single line, "http://" or "https://"
+    // with a host. What a server hands out as a link is pasted and opened only when it is one.
+    static bool isWebAddress(const QString &text);
 };

@@ -2,12 +2,14 @@
 
 #include "DesktopServices.h"
 #include "Dialogs.h"
+#include "Log.h"
 #include "ModalMoment.h"
 #include "OmvoButton.h"
 #include "OmvoImages.h"
 #include "OmvoRecordingsController.h"
 #include "RecordingSharing.h"
 #include "ScaledImageDelegate.h"
+#include "ServerAddress.h"
 #include "SyncTableModel.h"
 
 #include <QDialog>
@@ -132,6 +134,18 @@ void OmvoSyncController::doClick(const QModelIndex &index)
         mModel->reload();
 }
 
+void OmvoSyncController::openServerCopy(const OmvoRecording &recording)
+{
+    // The link came from a server: only a web address goes to the desktop's opener.
+    const QString link = recording.flink().value_or(QString());
+    if (!ServerAddress::isWebAddress(link)) {
+        Log::warning(QStringLiteral("Not opening the link of %1: it is not a web address")
+                         .arg(recording.fpath()));
+        return;
+    }
+    DesktopServices::openWithDefaultApplication(link);
+}
+
 void OmvoSyncController::doDblClick(const QModelIndex &index)
 {
     if (!index.isValid() || index.column() < SyncTableModel::File)
@@ -142,10 +156,12 @@ void OmvoSyncController::doDblClick(const QModelIndex &index)
         OmvoRecordingsController::openInQTPlayer(row.getRec()->fpath());
         break;
     case OmvoSyncRec::ServerOnly:
-        DesktopServices::openWithDefaultApplication(row.getRec()->flink().value_or(QString()));
+        openServerCopy(*row.getRec());
+        break;
+    case OmvoSyncRec::BothMissing:
+        window->done(kBothMissing);
         break;
     default:
-        window->done(kBothMissing);
         break;
     }
 }

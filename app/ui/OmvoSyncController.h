@@ -49,6 +49,8 @@ public:
     QWidget *parentWindow = nullptr;
 
 private:
+    // The server copy's page in the desktop's browser, when its link is a web address.
+    static void openServerCopy(const OmvoRecording &recording);
     void buildWindow();
     void awakeFromNib();
     void setOnTop(bool onTop);

@@ -37,6 +37,8 @@ std::optional<QString> runChooser(QFileDialog &dialog, const Dialogs::Chooser &c
 void WidgetDialogs::alert(const QString &title, const QString &message, const QString &button)
 {
     QMessageBox box(QMessageBox::NoIcon, title, message);
+    // Messages carry the server's replies: text to read, never markup or live links.
+    box.setTextFormat(Qt::PlainText);
     box.addButton(button.isEmpty() ? QCoreApplication::translate("Dialogs", "OK") : button,
                   QMessageBox::AcceptRole);
     runInFront(box);
@@ -46,6 +48,7 @@ bool WidgetDialogs::question(const QString &title, const QString &message, const
                              const QString &no)
 {
     QMessageBox box(QMessageBox::Question, title, message);
+    box.setTextFormat(Qt::PlainText);
     QPushButton *yesButton = box.addButton(yes, QMessageBox::YesRole);
     box.addButton(no, QMessageBox::NoRole);
     box.setDefaultButton(yesButton);

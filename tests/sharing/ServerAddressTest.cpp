@@ -39,4 +39,33 @@ INSTANTIATE_TEST_SUITE_P(
                     HostCase{"host?a=b", false, ""}, HostCase{"ftp://host", false, ""},
                     HostCase{"host:123456", false, ""}));
 
+// What a server hands out as a link is pasted, followed by Return, and opened: one web address
+// and nothing else.
+TEST(ServerAddress, WebAddressIsOneHttpOrHttpsAddress)
+{
+    const struct
+    {
+        const char *text;
+        bool accepted;
+    } cases[] = {
+        {"http://h/rec.aspx?id=7&code=8", true},
+        {"https://kwibbel.example:8443/rec.aspx?id=7&code=8", true},
+        {"HTTP://h/x", true},
+        {"", false},
+        {"rec.aspx?id=7", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"ftp://h/x", false},
+        {"http:///x", false},
+        {"http://h/x\nrm -rf ~", false},
+        {"http://h/x\r", false},
+        {"http://h/a b", false},
+        {"http://h/x\t", false},
+        {"<a href=\"http://h/x\">link</a>", false},
+        {"Error: Quota exceeded.", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ServerAddress::isWebAddress(QString::fromUtf8(c.text)), c.accepted) << c.text;
+}
+
 } // namespace
