@@ -1,7 +1,6 @@
 #include "AudioCapture.h"
 #include "CliCommand.h"
 #include "ConsoleDialogs.h"
-#include "HttpClient.h"
 #include "OmvoAudioController.h"
 #include "OmvoHIDUtils.h"
 #include "OmvoLoginController.h"
@@ -222,21 +221,19 @@ int recordUploadCommand(const QStringList &args)
     const qint64 linkAfterStop = afterStop.elapsed();
 
     const RecAndUploadWorker::Result result = worker.result();
-    const bool linked = result.fileName && result.message && !result.exitWithError &&
-                        !HttpClient::isErrorReply(*result.message);
+    const std::optional<QString> link = result.link();
     if (result.fileName) {
         QFile::remove(capturePath);
-        recordings.addRecording(
-            linked ? std::make_shared<OmvoRecording>(*result.fileName, account.host, account.userId,
-                                                     *result.message)
-                   : std::make_shared<OmvoRecording>(*result.fileName));
+        recordings.addRecording(link ? std::make_shared<OmvoRecording>(
+                                           *result.fileName, account.host, account.userId, *link)
+                                     : std::make_shared<OmvoRecording>(*result.fileName));
         recordings.saveToPref();
     }
-    if (!linked)
+    if (!link)
         return Cli::fail(
             QStringLiteral("the upload failed (%1); the take is kept as %2")
                 .arg(result.message.value_or(QString()), result.fileName.value_or(capturePath)));
-    Cli::print(*result.message);
+    Cli::print(*link);
     Cli::print(QStringLiteral("link after stop: %1 ms").arg(linkAfterStop));
     return 0;
 }
@@ -250,6 +247,8 @@ QString statusName(int status)
         return QStringLiteral("local-only");
     case OmvoSyncRec::ServerOnly:
         return QStringLiteral("server-only");
+    case OmvoSyncRec::Unchecked:
+        return QStringLiteral("unchecked");
     default:
         return QStringLiteral("both-missing");
     }
@@ -262,8 +261,10 @@ QString actionName(int action)
         return QStringLiteral("upload");
     case OmvoSyncRec::Download:
         return QStringLiteral("download");
-    default:
+    case OmvoSyncRec::Drop:
         return QStringLiteral("drop");
+    default:
+        return QStringLiteral("nothing");
     }
 }
 
@@ -275,8 +276,10 @@ bool applyDefault(const OmvoSyncRec &row, RecordingSync &sync, Session &session)
         return session.sharing().uploadFile(*row.getRec(), false);
     case OmvoSyncRec::Download:
         return sync.downloadRec(*row.getRec());
-    default:
+    case OmvoSyncRec::Drop:
         OmvoRecordingsManager::sharedInstance().removeRecording(row.getRec().get());
+        return true;
+    default:
         return true;
     }
 }
@@ -298,10 +301,14 @@ int syncCommand(const QStringList &args)
     recordings.refresh();
     RecordingSync sync(recordings, session.sharing(), session.dialogs(), WaitPanel::inPlace());
     sync.createSyncList();
-    for (const OmvoSyncRec &row : sync.syncList())
-        Cli::print(QStringLiteral("%1 %2 %3")
-                       .arg(statusName(row.getStatus()), actionName(row.getAction()),
-                            row.getRec()->fpath()));
+    for (const OmvoSyncRec &row : sync.syncList()) {
+        QString line = QStringLiteral("%1 %2 %3")
+                           .arg(statusName(row.getStatus()), actionName(row.getAction()),
+                                row.getRec()->fpath());
+        if (row.getStatus() == OmvoSyncRec::Unchecked)
+            line += QStringLiteral(" (%1)").arg(row.uncheckedReason());
+        Cli::print(line);
+    }
     if (!apply) {
         // The titles fetched on the way are kept.
         recordings.saveToPref();
@@ -309,6 +316,8 @@ int syncCommand(const QStringList &args)
     }
     int failures = 0;
     for (const OmvoSyncRec &row : sync.syncList()) {
+        if (row.getAction() == OmvoSyncRec::Nothing)
+            continue;
         const QString done =
             QStringLiteral("%1 %2").arg(actionName(row.getAction()), row.getRec()->fpath());
         if (applyDefault(row, sync, session)) {

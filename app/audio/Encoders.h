@@ -21,6 +21,17 @@ int encode_file_to_wav_hq(const char *inputPath, const char *outputPath);
 // parameters", then the input and output paths, without a shell, and returns its exit status;
 // -1 when it cannot be started or does not exit normally.
 int externalEncodeFileToMP3(const QString &inputPath, const QString &outputPath);
+// The external encoder as the settings name it, read where the settings live (the main
+// thread), to be run anywhere.
+struct ExternalEncoderCommand
+{
+    QString program;
+    QString parameters;
+    static ExternalEncoderCommand fromSettings();
+    // As externalEncodeFileToMP3; a Cancel of the work that runs it (WorkCancel) ends the
+    // program, and the result is then -1.
+    int run(const QString &inputPath, const QString &outputPath) const;
+};
 
 using BuiltInEncoder = int (*)(const char *inputPath, const char *outputPath);
 // The built-in encoder that makes files of an encoding. Whether the external encoder makes the

@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "OmvoPrefs.h"
+#include "WorkCancel.h"
 
 #include <QProcess>
 
@@ -42,9 +43,18 @@ QString describe(const QStringList &arguments)
 
 int externalEncodeFileToMP3(const QString &inputPath, const QString &outputPath)
 {
-    const QString program = OmvoPrefs::getTextForKey(OmvoPrefs::kPathToExecutable);
-    QStringList arguments =
-        splitParameters(OmvoPrefs::getTextForKey(OmvoPrefs::kAdditionalParameters));
+    return ExternalEncoderCommand::fromSettings().run(inputPath, outputPath);
+}
+
+ExternalEncoderCommand ExternalEncoderCommand::fromSettings()
+{
+    return {OmvoPrefs::getTextForKey(OmvoPrefs::kPathToExecutable),
+            OmvoPrefs::getTextForKey(OmvoPrefs::kAdditionalParameters)};
+}
+
+int ExternalEncoderCommand::run(const QString &inputPath, const QString &outputPath) const
+{
+    QStringList arguments = splitParameters(parameters);
     arguments << inputPath << outputPath;
     Log::info(
         QStringLiteral("About to launch \"%1\" with param %2").arg(program, describe(arguments)));
@@ -56,7 +66,21 @@ int externalEncodeFileToMP3(const QString &inputPath, const QString &outputPath)
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.start(program, arguments);
-    if (!process.waitForStarted(-1) || !process.waitForFinished(-1)) {
+    bool cancelled = false;
+    if (process.waitForStarted(-1)) {
+        // A program that never ends is ended by the user's Cancel.
+        while (!process.waitForFinished(100) && process.state() != QProcess::NotRunning) {
+            if (WorkCancel::requested()) {
+                cancelled = true;
+                process.kill();
+                process.waitForFinished(-1);
+                break;
+            }
+        }
+    }
+    if (cancelled) {
+        Log::info(QStringLiteral("The external encoder was cancelled"));
+    } else if (process.error() == QProcess::FailedToStart) {
         Log::error(QStringLiteral("Exception \"%1\" \"%2\"")
                        .arg(QStringLiteral("QProcess::FailedToStart"), process.errorString()));
     } else if (process.exitStatus() == QProcess::CrashExit) {

@@ -1,11 +1,11 @@
 #include "OmvoAudioController.h"
 
+#include "AiffCaptureFile.h"
 #include "AudioCapture.h"
 #include "AudioEncoding.h"
 #include "DesktopServices.h"
 #include "Dialogs.h"
 #include "Encoders.h"
-#include "HttpClient.h"
 #include "LiveMp3Encoder.h"
 #include "Log.h"
 #include "OmvoPrefs.h"
@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -42,11 +43,13 @@ std::optional<LameEncoder::Quality> builtInMp3Quality()
     return encoding.isHighQuality() ? LameEncoder::Quality::High : LameEncoder::Quality::Normal;
 }
 
-int encodeByEncoding(const QString &tempPath, const QString &fullPath)
+// Encodes by the encoding that the settings chose when the take stopped; runs on any thread.
+int encodeByEncoding(const AudioEncoding &encoding,
+                     const std::optional<ExternalEncoderCommand> &external, const QString &tempPath,
+                     const QString &fullPath)
 {
-    const AudioEncoding encoding = AudioEncoding::current();
-    if (usesExternalEncoder(encoding))
-        return externalEncodeFileToMP3(tempPath, fullPath);
+    if (external)
+        return external->run(tempPath, fullPath);
     return builtInEncoder(encoding)(QFile::encodeName(tempPath).constData(),
                                     QFile::encodeName(fullPath).constData());
 }
@@ -60,7 +63,7 @@ OmvoAudioController::OmvoAudioController(Neighbours neighbours, Dialogs &dialogs
 
 OmvoAudioController::~OmvoAudioController()
 {
-    // The worker's last news goes to mContext, which must outlive it.
+    // The worker's news goes to mContext, which must outlive it.
     mUploadWorker.reset();
 }
 
@@ -68,6 +71,42 @@ QString OmvoAudioController::temporaryPath()
 {
     const QString folder = OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation);
     return QStringLiteral("%1/%2").arg(folder, QStringLiteral("_temporary.aiff"));
+}
+
+QString OmvoAudioController::takeRunningMarkerPath()
+{
+    const QString folder = OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation);
+    return QStringLiteral("%1/%2").arg(folder, QStringLiteral("._temporary.aiff.running"));
+}
+
+bool OmvoAudioController::recoverInterruptedTake()
+{
+    const QString marker = takeRunningMarkerPath();
+    if (!QFile::exists(marker))
+        return false;
+    QFile::remove(marker);
+    const QString tempPath = temporaryPath();
+    QFile capture(tempPath);
+    std::optional<AiffCaptureFile::Header> header;
+    if (capture.open(QIODevice::ReadOnly))
+        header = AiffCaptureFile::readHeader(capture.handle());
+    capture.close();
+    if (!header || header->frames == 0)
+        return false;
+    Log::info(QStringLiteral("A take was cut off: saving %1 frames of %2")
+                  .arg(header->frames)
+                  .arg(tempPath));
+    const QString fullPath =
+        mNeighbours.createOutputPath(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat));
+    if (postprocessEncode(tempPath, fullPath) != 0)
+        return false;
+    QFile::remove(tempPath);
+    if (mNeighbours.notifyUser)
+        mNeighbours.notifyUser(
+            QCoreApplication::translate("OmvoAudioController",
+                                        "A recording that was cut off has been saved as %1.")
+                .arg(QFileInfo(fullPath).fileName()));
+    return true;
 }
 
 bool OmvoAudioController::emulatePressCmdV()
@@ -108,6 +147,11 @@ int OmvoAudioController::startRecording(int mode)
         mNeighbours.recordingStopped();
         return err;
     }
+    // Should the program be killed during the take, the next start finds the marker.
+    QFile marker(takeRunningMarkerPath());
+    if (!marker.open(QIODevice::WriteOnly))
+        Log::warning(
+            QStringLiteral("Cannot mark the take as running: %1").arg(marker.errorString()));
     // An MP3 take is encoded while it is captured; a record-and-upload take by its worker,
     // which also sends it.
     if (mode != kModeUpload) {
@@ -127,27 +171,33 @@ void OmvoAudioController::startUploadWorker()
     const QString totalPath =
         mNeighbours.createOutputPath(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat));
     RecAndUploadWorker::Callbacks callbacks;
-    callbacks.uploadFailed = [this](const QString &) {
+    callbacks.uploadFailed = [this, take = ++mTake](const QString &) {
         QMetaObject::invokeMethod(
-            &mContext, [this] { mEmulateStopPressed(); }, Qt::QueuedConnection);
-    };
-    callbacks.completed = [this](const RecAndUploadWorker::Result &result) {
-        QMetaObject::invokeMethod(
-            &mContext, [this, result] { listenPartialUploadResult(result); }, Qt::QueuedConnection);
+            &mContext, [this, take] { uploadFailed(take); }, Qt::QueuedConnection);
     };
     mUploadWorker = std::make_unique<RecAndUploadWorker>(temporaryPath(), totalPath, mUploadAccount,
                                                          std::move(callbacks));
 }
 
+void OmvoAudioController::uploadFailed(quint64 take)
+{
+    // Only the running take's worker stops its take; once the stop has taken the worker, the
+    // stop is under way already.
+    if (take == mTake && mUploadWorker)
+        mEmulateStopPressed();
+}
+
 void OmvoAudioController::stopRecording(int mode)
 {
     stop_recording();
+    QFile::remove(takeRunningMarkerPath());
     mNeighbours.recordingStopped();
+    mOtherApplicationInFront = QGuiApplication::applicationState() != Qt::ApplicationActive;
     // A take that is discarded or not encoded drops what was encoded during capture.
     const auto dropLiveEncoder = qScopeGuard([this] { mLiveEncoder.reset(); });
     if (mode == kModeAbort) {
         recordingStartedAt.reset();
-        stopUploadThread(2);
+        stopUploadThread(RecAndUploadWorker::Abort);
         return;
     }
 
@@ -159,7 +209,7 @@ void OmvoAudioController::stopRecording(int mode)
     if (seconds < double(OmvoPrefs::getIntForKey(OmvoPrefs::kMinimumRecordingTime))) {
         Log::info(QString::asprintf(
             "recording time %f is less the minimum allowed, recording ignored", seconds));
-        stopUploadThread(2);
+        stopUploadThread(RecAndUploadWorker::Abort);
         return;
     }
 
@@ -187,18 +237,45 @@ void OmvoAudioController::stopRecording(int mode)
         QFile::remove(tempPath);
 }
 
+void OmvoAudioController::deliverStoppedTake()
+{
+    if (const std::optional<RecAndUploadWorker::Result> result = std::exchange(mUploadResult, {}))
+        listenPartialUploadResult(*result);
+}
+
 int OmvoAudioController::encodeTake(const QString &tempPath, const QString &fullPath)
 {
-    const std::unique_ptr<LiveMp3Encoder> live = std::move(mLiveEncoder);
-    if (live && live->capturePath() == QFile::encodeName(tempPath) &&
-        live->quality() == builtInMp3Quality()) {
-        QString why;
-        if (live->finish(QFile::encodeName(fullPath), &why))
-            return 0;
-        Log::info(QStringLiteral("encoding during capture failed (%1); encoding the take again")
-                      .arg(why));
-    }
-    return encodeByEncoding(tempPath, fullPath);
+    // The settings are read here, on the main thread; the encoding runs behind the wait panel.
+    std::unique_ptr<LiveMp3Encoder> live = std::move(mLiveEncoder);
+    if (live && (live->capturePath() != QFile::encodeName(tempPath) ||
+                 live->quality() != builtInMp3Quality()))
+        live.reset();
+    const AudioEncoding encoding = AudioEncoding::current();
+    std::optional<ExternalEncoderCommand> external;
+    if (usesExternalEncoder(encoding))
+        external = ExternalEncoderCommand::fromSettings();
+    int err = 0;
+    runInBackground(QCoreApplication::translate("OmvoAudioController", "Saving the recording"),
+                    [&] {
+                        QString why;
+                        if (live && live->finish(QFile::encodeName(fullPath), &why))
+                            return;
+                        if (live)
+                            Log::info(QStringLiteral("encoding during capture failed (%1); "
+                                                     "encoding the take again")
+                                          .arg(why));
+                        err = encodeByEncoding(encoding, external, tempPath, fullPath);
+                    });
+    return err;
+}
+
+void OmvoAudioController::runInBackground(const QString &text, const std::function<void()> &work)
+{
+    // Short work shows nothing; the windows take no input meanwhile.
+    if (mNeighbours.waitPanel)
+        mNeighbours.waitPanel->run(text, work, std::chrono::milliseconds(500));
+    else
+        work();
 }
 
 int OmvoAudioController::postprocessEncode(const QString &tempPath, const QString &fullPath)
@@ -276,36 +353,35 @@ int OmvoAudioController::postprocessRecAndUpload(const QString &)
 
 void OmvoAudioController::stopUploadThread(int condition)
 {
-    if (!mUploadWorker)
+    // Taken out for good: news that arrives while the stop waits finds no worker.
+    std::unique_ptr<RecAndUploadWorker> worker = std::move(mUploadWorker);
+    if (!worker)
         return;
-    RecAndUploadWorker &worker = *mUploadWorker;
-    worker.request(static_cast<RecAndUploadWorker::Request>(condition));
+    if (condition != RecAndUploadWorker::Finish) {
+        RecAndUploadWorker::abortInBackground(std::move(worker));
+        return;
+    }
+    worker->request(RecAndUploadWorker::Finish);
     // Sending the last part can take a moment: after half a second the user sees it and may
     // keep the take on this computer instead.
-    const auto wait = [&worker] { worker.waitForEnd(&WorkCancel::requested); };
-    if (condition == RecAndUploadWorker::Finish && mNeighbours.waitPanel)
-        mNeighbours.waitPanel->run(
-            QCoreApplication::translate("OmvoAudioController", "Sending the recording"), wait,
-            std::chrono::milliseconds(500));
-    else
-        wait();
-    mUploadResult = worker.result();
-    mUploadWorker.reset();
+    runInBackground(QCoreApplication::translate("OmvoAudioController", "Sending the recording"),
+                    [&worker] { worker->waitForEnd(&WorkCancel::requested); });
+    mUploadResult = worker->result();
 }
 
 void OmvoAudioController::listenPartialUploadResult(const RecAndUploadWorker::Result &result)
 {
-    const bool failed = result.message && HttpClient::isErrorReply(*result.message);
-    if (failed) {
+    const std::optional<QString> link = result.link();
+    if (!link && result.message && !result.keptLocally) {
         // The alert title is the same in every language; the text is the server's or ours.
         mDialogs.alert(QStringLiteral("Upload Error"), *result.message);
     }
     if (!result.fileName)
         return;
     std::shared_ptr<OmvoRecording> recording;
-    if (result.message && !failed && !result.exitWithError && !result.keptLocally) {
+    if (link) {
         recording = std::make_shared<OmvoRecording>(*result.fileName, mUploadAccount.host,
-                                                    mUploadAccount.userId, *result.message);
+                                                    mUploadAccount.userId, *link);
         deliverLink(*recording);
     } else {
         // Kept on this computer without a link: the Recordings page can upload it later.
@@ -324,8 +400,8 @@ void OmvoAudioController::deliverLink(OmvoRecording &recording)
         return;
     }
     RecordingDelivery::copyLinkToPasteboard(recording);
-    // With this application in front the link is only copied.
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+    // With this application in front when the take was stopped the link is only copied.
+    if (!mOtherApplicationInFront)
         return;
     if (!emulatePressCmdV()) {
         if (mNeighbours.notifyUser)

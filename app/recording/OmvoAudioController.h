@@ -44,6 +44,8 @@ public:
         // page in the preview window, a tray message, and where the stop waits for the last
         // part (in place when none).
         std::function<std::optional<RecAndUploadWorker::Account>()> uploadAccount;
+        // Whether the start-up login is still under way.
+        std::function<bool()> loginPending;
         std::function<void(OmvoRecording &recording)> showBrowser;
         std::function<void(const QString &message)> notifyUser;
         WaitPanel *waitPanel = nullptr;
@@ -63,19 +65,26 @@ public:
     }
     // The account a record-and-upload take would go to; none while logged out.
     std::optional<RecAndUploadWorker::Account> uploadAccount() const;
+    bool isLoginPending() const { return mNeighbours.loginPending && mNeighbours.loginPending(); }
 
     // 0 when capture started, else the capture's error code (the Advanced page is unlocked).
     int startRecording(int mode);
     // Stops capture and post-processes the take in `mode`, or discards it for mode 4 and for
-    // a take shorter than the minimum; returns when the take is delivered.
+    // a take shorter than the minimum; returns when the take is delivered, except for what a
+    // record-and-upload take leaves to deliverStoppedTake().
     void stopRecording(int mode);
+    // Delivers what the stop of a record-and-upload take left: the alert or the link, and the
+    // recording in the list. The take controller calls it once the take has ended, so that
+    // nothing the delivery shows runs while the take still counts as running.
+    void deliverStoppedTake();
 
     int postprocessRec(const QString &tempPath);
     int postprocessRecAndAttach(const QString &tempPath);
     int postprocessRecAndSave(const QString &tempPath);
     int postprocessRecAndUpload(const QString &tempPath);
     // The end of a record-and-upload take, on the main thread: the "Upload Error" alert, or the
-    // link delivered; the take's MP3 file enters the recordings list either way.
+    // link delivered; the take's MP3 file enters the recordings list either way. A reply that
+    // is not a web address counts as a failed upload.
     void listenPartialUploadResult(const RecAndUploadWorker::Result &result);
     // Encodes into fullPath by "AudioEncoding" and enters the recording into the recordings list.
     int postprocessEncode(const QString &tempPath, const QString &fullPath);
@@ -89,16 +98,28 @@ public:
     static double getPremultiply();
 
     static QString temporaryPath();
+    // Marks a capture under way: left behind only when the program was killed during a take.
+    static QString takeRunningMarkerPath();
+    // At start: a take that the program's end cut off (a kill, a power cut) is in the capture
+    // file up to its last whole buffer. It becomes a recording as the settings say, and the user
+    // is told once. False when there was none or it could not be saved (the file then stays).
+    bool recoverInterruptedTake();
 
 private:
     // Asks before a Save-as take replaces an existing file.
     bool confirmReplace(const QString &path);
-    // Ends the upload worker of a record-and-upload take: 1 finish, 2 abort. Returns at once
-    // when no worker runs.
+    // Ends the upload worker of a record-and-upload take: 1 finish (waiting for the last part
+    // behind the wait panel), 2 abort (at once: the worker ends in the background). Returns at
+    // once when no worker runs.
     void stopUploadThread(int condition);
     void startUploadWorker();
-    // The encoder of "AudioEncoding", or the take's MP3 encoded while it was captured.
+    // The worker's news that the upload cannot go on, on the main thread.
+    void uploadFailed(quint64 take);
+    // The encoder of "AudioEncoding", or the take's MP3 encoded while it was captured; off the
+    // main thread.
     int encodeTake(const QString &tempPath, const QString &fullPath);
+    // Runs work on a worker thread behind the wait panel (in place without one).
+    void runInBackground(const QString &text, const std::function<void()> &work);
 
     Neighbours mNeighbours;
     Dialogs &mDialogs;
@@ -106,10 +127,16 @@ private:
     std::optional<std::chrono::steady_clock::time_point> recordingStartedAt;
     // Encodes an MP3 take while it is captured, so the stop has little left to do.
     std::unique_ptr<LiveMp3Encoder> mLiveEncoder;
-    // The record-and-upload take's worker and the account it sends to.
+    // The record-and-upload take's worker and the account it sends to. The stop moves the
+    // worker out, so that nothing during its wait can reach it.
     std::unique_ptr<RecAndUploadWorker> mUploadWorker;
     std::optional<RecAndUploadWorker::Result> mUploadResult;
     RecAndUploadWorker::Account mUploadAccount;
+    // Counts the takes, so that news of an earlier take's worker is recognised as such.
+    quint64 mTake = 0;
+    // Whether another application was in front when the take was stopped, before any panel
+    // of ours could come to the front.
+    bool mOtherApplicationInFront = false;
     std::function<void()> mEmulateStopPressed = [] {};
     // Receives the worker's news on the main thread; gone with the controller.
     QObject mContext;

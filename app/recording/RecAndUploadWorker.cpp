@@ -1,11 +1,9 @@
 #include "RecAndUploadWorker.h"
 
 #include "AiffCaptureFile.h"
-#include "HttpClient.h"
 #include "HttpUpload.h"
 #include "LameEncoder.h"
 #include "Log.h"
-#include "Mp3Info.h"
 #include "RateConverter.h"
 #include "ServerAddress.h"
 #include "StdioFile.h"
@@ -13,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -29,12 +28,6 @@ std::atomic<int> pollMs{100};
 constexpr uint32_t kDecimatedRate = 44100;
 std::atomic<int> retryFirstMs{500};
 std::atomic<int> retryAttempts{3};
-
-// A failure of the connection, worth another try; a text of the server or an HTTP status is final.
-bool isNetworkFailure(const QString &reply)
-{
-    return reply.startsWith(QLatin1String("Error: Internal error ("));
-}
 
 class Fd
 {
@@ -87,10 +80,15 @@ bool readArrived(const QString &path, int64_t &offset, std::vector<int16_t> &sam
 class TakeEncoder
 {
 public:
+    // The take's file is new: a file that has its name already (another take of the same
+    // second, a file of the user's) is never replaced.
     explicit TakeEncoder(const QString &totalPath)
-        : mTotal(std::fopen(QFile::encodeName(totalPath).constData(), "wb+"))
+        : mTotal(std::fopen(QFile::encodeName(totalPath).constData(), "wbx+"))
     {
     }
+
+    // The playing time of what was encoded so far, in whole seconds (truncated).
+    uint32_t seconds() const { return mRate ? static_cast<uint32_t>(mFrames / mRate) : 0; }
 
     std::optional<QString> failure() const
     {
@@ -105,6 +103,8 @@ public:
     {
         if (samples.empty())
             return true;
+        mFrames += samples.size();
+        mRate = rate;
         if (rate == kDecimatedRate) {
             // Samples beyond the last whole group of four wait for the next pass.
             mCarry.insert(mCarry.end(), samples.begin(), samples.end());
@@ -176,6 +176,8 @@ private:
     std::vector<int16_t> mReduced;
     std::vector<float> mFloat;
     QString mError;
+    uint64_t mFrames = 0;
+    uint32_t mRate = 0;
 };
 
 } // namespace
@@ -194,6 +196,30 @@ RecAndUploadWorker::~RecAndUploadWorker()
     mThread.join();
 }
 
+void RecAndUploadWorker::abortInBackground(std::unique_ptr<RecAndUploadWorker> worker)
+{
+    if (!worker)
+        return;
+    worker->forgetCallbacks();
+    worker->request(Abort);
+    // The pool's thread joins it; the program's end waits for the pool.
+    std::shared_ptr<RecAndUploadWorker> ending(std::move(worker));
+    QThreadPool::globalInstance()->start([ending]() mutable { ending.reset(); });
+}
+
+void RecAndUploadWorker::forgetCallbacks()
+{
+    std::lock_guard lock(mCallbackMutex);
+    mCallbacks = {};
+}
+
+void RecAndUploadWorker::reportUploadFailed(const QString &failure)
+{
+    std::lock_guard lock(mCallbackMutex);
+    if (mCallbacks.uploadFailed)
+        mCallbacks.uploadFailed(failure);
+}
+
 void RecAndUploadWorker::request(Request request)
 {
     {
@@ -201,6 +227,8 @@ void RecAndUploadWorker::request(Request request)
         // An abort overrides a finish; nothing overrides an abort.
         if (request > mRequest)
             mRequest = request;
+        if (request == Abort)
+            mStopSending = true;
     }
     mChanged.notify_all();
 }
@@ -232,14 +260,24 @@ RecAndUploadWorker::Result RecAndUploadWorker::result() const
 
 void RecAndUploadWorker::keepLocally()
 {
-    mKeepLocally = true;
+    {
+        std::lock_guard lock(mMutex);
+        mKeepLocally = true;
+        mStopSending = true;
+    }
     mChanged.notify_all();
 }
 
 void RecAndUploadWorker::pause(std::chrono::milliseconds time)
 {
     std::unique_lock lock(mMutex);
-    mChanged.wait_for(lock, time, [this] { return mRequest != Running || mKeepLocally; });
+    mChanged.wait_for(lock, time, [this] { return mRequest != Running || mStopSending; });
+}
+
+bool RecAndUploadWorker::pauseBeforeRetry(std::chrono::milliseconds time)
+{
+    std::unique_lock lock(mMutex);
+    return !mChanged.wait_for(lock, time, [this] { return mStopSending.load(); });
 }
 
 void RecAndUploadWorker::simpleSampleRateConvert(const int16_t *in, std::size_t count, int16_t *out)
@@ -317,18 +355,28 @@ private:
     {
         const bool whole = isLast && mBlock == 0;
         const QString partPath = mBasePath + QStringLiteral("_%1.mp3").arg(mBlock);
-        QString reply;
+        ServerReply reply;
         if (!whole && !writePart(partPath, bytes)) {
-            reply = QStringLiteral("Error: The part file %1 cannot be written.").arg(partPath);
+            reply = ServerReply::failure(
+                ServerReply::Kind::Local,
+                QStringLiteral("Error: The part file %1 cannot be written.").arg(partPath));
         } else {
-            const uint32_t duration =
-                isLast ? GetMp3FileDuration(QFile::encodeName(w.mTotalPath).constData()) : 0;
+            const uint32_t duration = isLast ? mEncoder.seconds() : 0;
             reply = sendWithRetries(whole ? w.mTotalPath : partPath, whole, isLast, duration);
         }
+        // The link is pasted and opened: a reply that is anything but a web address fails.
+        if (isLast && reply.ok() && !ServerAddress::isWebAddress(reply.text)) {
+            Log::warning(QStringLiteral("[RecAndUpload] the reply to the last part is not a "
+                                        "link: %1")
+                             .arg(reply.text.left(200)));
+            reply =
+                ServerReply::failure(ServerReply::Kind::ServerError,
+                                     QStringLiteral("Error: The server's reply is not a link."));
+        }
         QFile::remove(partPath);
-        if (!HttpClient::isErrorReply(reply)) {
+        if (reply.ok()) {
             if (isLast)
-                mResult.message = reply;
+                mResult.message = reply.text;
             return;
         }
         // The take goes on into its file; only the sending ends.
@@ -337,14 +385,17 @@ private:
             mResult.keptLocally = true;
             return;
         }
+        // An aborted take is thrown away: nothing to report.
+        if (w.currentRequest() == Abort)
+            return;
         Log::warning(QStringLiteral("[RecAndUpload] part %1 of %2 failed: %3")
                          .arg(mBlock)
-                         .arg(w.mTotalPath, reply));
-        mResult.message = reply;
+                         .arg(w.mTotalPath, reply.text));
+        mResult.message = reply.text;
+        mResult.failure = reply;
         if (!isLast) {
             mResult.exitWithError = true;
-            if (w.mCallbacks.uploadFailed)
-                w.mCallbacks.uploadFailed(reply);
+            w.reportUploadFailed(reply.text);
         }
     }
 
@@ -355,7 +406,7 @@ private:
                part.write(bytes) == bytes.size();
     }
 
-    QString sendWithRetries(const QString &file, bool whole, bool isLast, uint32_t duration)
+    ServerReply sendWithRetries(const QString &file, bool whole, bool isLast, uint32_t duration)
     {
         auto pauseTime = std::chrono::milliseconds(retryFirstMs.load());
         for (int attempt = 0;; ++attempt) {
@@ -370,14 +421,14 @@ private:
             // The first part opens the take in the account: the owner's act.
             if (mBlock == 0)
                 upload.setCredentials(w.mAccount.user, w.mAccount.password);
-            const QString reply = upload.uploadFileInternal();
-            if (!isNetworkFailure(reply) || attempt >= retryAttempts.load() || w.mKeepLocally ||
-                w.currentRequest() == Abort)
+            const ServerReply reply = upload.upload();
+            if (!reply.isNetworkFailure() || attempt >= retryAttempts.load())
                 return reply;
             Log::info(QStringLiteral("[RecAndUpload] part %1 failed (%2); trying again")
                           .arg(mBlock)
-                          .arg(reply));
-            std::this_thread::sleep_for(pauseTime);
+                          .arg(reply.text));
+            if (!w.pauseBeforeRetry(pauseTime))
+                return reply;
             pauseTime *= 2;
         }
     }
@@ -386,8 +437,8 @@ private:
     {
         const QString text =
             QStringLiteral("Error: The capture file %1 cannot be read.").arg(w.mCapturePath);
-        if (!isLast && w.mCallbacks.uploadFailed)
-            w.mCallbacks.uploadFailed(text);
+        if (!isLast)
+            w.reportUploadFailed(text);
         // What was encoded is completed; a take with nothing in it is not kept.
         QByteArray rest;
         if (mBlock == 0 || !mEncoder.finish(rest)) {
@@ -401,8 +452,7 @@ private:
 
     Result failWithoutFile(const QString &text)
     {
-        if (w.mCallbacks.uploadFailed)
-            w.mCallbacks.uploadFailed(text);
+        w.reportUploadFailed(text);
         mResult.message = text;
         mResult.exitWithError = true;
         // The file is not complete: it stays for the user, but is not listed as a recording.
@@ -422,8 +472,8 @@ private:
 
 void RecAndUploadWorker::run()
 {
-    // Keeping the take locally ends a transfer under way at once.
-    WorkCancel::Scope scope(mKeepLocally);
+    // Keeping the take locally, or aborting it, ends a transfer under way at once.
+    WorkCancel::Scope scope(mStopSending);
     const Result result = Pass(*this).run();
     {
         std::lock_guard lock(mMutex);
@@ -431,6 +481,4 @@ void RecAndUploadWorker::run()
         mEnded = true;
     }
     mChanged.notify_all();
-    if (mCallbacks.completed)
-        mCallbacks.completed(result);
 }

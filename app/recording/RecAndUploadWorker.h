@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OmvoLoginController.h"
+#include "ServerReply.h"
 
 #include <QString>
 
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -19,7 +21,8 @@
 // rest and the encoder's remainder go as the last part, whose reply is the recording's link.
 // No take is lost: a part that fails on the network is tried again; when the upload cannot go
 // on, the take goes on being encoded into its MP3 file, which is completed for the recordings
-// list without a link. No widgets; the callbacks run on the worker's thread.
+// list without a link. No widgets; the callback runs on the worker's thread. The take's file is
+// created by the worker and never replaces a file of that name.
 class RecAndUploadWorker
 {
 public:
@@ -36,13 +39,21 @@ public:
         std::optional<QString> fileName;
         // The user chose to keep the take on this computer while it was being sent.
         bool keptLocally = false;
+        // Why the sending ended, when it failed.
+        std::optional<ServerReply> failure;
+
+        // The recording's link: the last part's reply, when the whole take went to the server.
+        std::optional<QString> link() const
+        {
+            if (!fileName || exitWithError || failure || keptLocally)
+                return std::nullopt;
+            return message;
+        }
     };
     struct Callbacks
     {
         // The upload cannot go on (once, before the end): the take should be stopped.
         std::function<void(const QString &failure)> uploadFailed;
-        // The worker has ended (once).
-        std::function<void(const Result &result)> completed;
     };
     enum Request
     {
@@ -56,10 +67,14 @@ public:
                        Callbacks callbacks);
     // Aborts a worker still running and waits for its end.
     ~RecAndUploadWorker();
+    // Aborts the worker and lets it end on a thread of the program's pool, so that the caller
+    // never waits for a transfer.
+    static void abortInBackground(std::unique_ptr<RecAndUploadWorker> worker);
     RecAndUploadWorker(const RecAndUploadWorker &) = delete;
     RecAndUploadWorker &operator=(const RecAndUploadWorker &) = delete;
 
     // Asks to finish (Finish) or abort (Abort). Any pass answers, with or without new samples.
+    // An abort also ends a transfer under way at once.
     void request(Request request);
     // Waits until the worker has ended; at once when it has. cancelled() is asked while waiting:
     // when it says so, the take is kept on this computer (keepLocally).
@@ -84,11 +99,16 @@ private:
     void run();
     // Waits for up to the poll interval, or until a request comes.
     void pause(std::chrono::milliseconds time);
+    // Waits before the next try of a part; false when the sending was stopped meanwhile.
+    bool pauseBeforeRetry(std::chrono::milliseconds time);
     Request currentRequest() const;
+    void forgetCallbacks();
+    void reportUploadFailed(const QString &failure);
 
     const QString mCapturePath;
     const QString mTotalPath;
     const Account mAccount;
+    std::mutex mCallbackMutex;
     Callbacks mCallbacks;
 
     mutable std::mutex mMutex;
@@ -97,5 +117,7 @@ private:
     bool mEnded = false;
     Result mResult;
     std::atomic<bool> mKeepLocally{false};
+    // Set by keepLocally() and by an abort: ends the transfer under way (WorkCancel).
+    std::atomic<bool> mStopSending{false};
     std::thread mThread;
 };

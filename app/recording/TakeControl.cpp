@@ -166,8 +166,17 @@ void TakeControl::onScreenAction(Side side, bool pushed)
 
 void TakeControl::recordingStart(Side side, int mode)
 {
-    if (!at(side).enabled || mState != Idle)
+    if (!at(side).enabled || mState != Idle || mStartAfterLogin)
         return;
+    if (mode == OmvoAudioController::kModeUpload && mAudioController.isLoginPending() &&
+        AudioEncoding::current().allowsRecAndUpload()) {
+        // The start-up login takes moments; the press is not refused for it.
+        Log::info(QStringLiteral("The take waits for the login under way"));
+        mStartAfterLogin = PendingStart{side, mode};
+        setPushed(side, true);
+        emit waitingForLoginChanged(true);
+        return;
+    }
     if (mode == OmvoAudioController::kModeUpload && !canRecAndUploadMode()) {
         setPushed(side, false);
         return;
@@ -186,14 +195,41 @@ void TakeControl::recordingStart(Side side, int mode)
 
 void TakeControl::recordingStop(Side side, int mode)
 {
-    if (!at(side).enabled || mState != recordingState(side))
+    if (mStartAfterLogin && mStartAfterLogin->side == side) {
+        // Released before the login ended: no take was started.
+        Log::info(QStringLiteral("The take that waited for the login was let go"));
+        endWaitForLogin();
+        setPushed(side, false);
         return;
+    }
+    if (!at(side).enabled || mState != recordingState(side) || mStopping)
+        return;
+    mStopping = true;
     // Returns when the take is delivered; until then the take counts as running.
     mAudioController.stopRecording(mode);
+    mStopping = false;
     setPushed(side, false);
     setLit(side, false);
     mState = Idle;
     onRecordingStopped(side);
+    // What shows the result (an alert, the preview, the pasted link) comes after the end.
+    mAudioController.deliverStoppedTake();
+}
+
+void TakeControl::loginFinished()
+{
+    if (!mStartAfterLogin)
+        return;
+    const PendingStart start = *mStartAfterLogin;
+    endWaitForLogin();
+    setPushed(start.side, false);
+    recordingStart(start.side, start.mode);
+}
+
+void TakeControl::endWaitForLogin()
+{
+    mStartAfterLogin.reset();
+    emit waitingForLoginChanged(false);
 }
 
 bool TakeControl::canRecAndUploadMode()
@@ -226,6 +262,8 @@ void TakeControl::onRecordingStopped(Side side)
 
 void TakeControl::emulateStopPressed()
 {
+    if (mStopping)
+        return;
     for (const Side side : {Side::A, Side::B}) {
         if (mState == recordingState(side)) {
             setPushed(side, false);

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class Dialogs;
 class OmvoAudioController;
 class OmvoNotification;
@@ -68,10 +70,15 @@ public:
     // while the device is the default input.
     void onScreenAction(Side side, bool pushed);
 
-    // Starts a take of the side in `mode` (0..3) when idle.
+    // Starts a take of the side in `mode` (0..3) when idle. A record-and-upload start while
+    // the start-up login runs waits for it (loginFinished).
     void recordingStart(Side side, int mode);
     // Stops the side's take and delivers it in `mode` (0..4); returns when it is delivered.
+    // A stop while a stop runs (from a wait inside it) is ignored.
     void recordingStop(Side side, int mode);
+    // The login has ended: a start that waited for it goes on, or is refused.
+    void loginFinished();
+    bool isWaitingForLogin() const { return mStartAfterLogin.has_value(); }
     // Whether a record-and-upload take may start now; says why not.
     bool canRecAndUploadMode();
     // Stops the running take as its on-screen button would (the upload worker failed).
@@ -87,6 +94,8 @@ signals:
     // The take of `side` started or ended: controlsLocked() changed.
     void recordingStarted(TakeControl::Side side);
     void recordingStopped(TakeControl::Side side);
+    // A record-and-upload start began or ended waiting for the login.
+    void waitingForLoginChanged(bool waiting);
 
 private:
     struct SideState
@@ -107,6 +116,7 @@ private:
     void setEnabled(Side side, bool enabled);
     void onRecordingStarted(Side side);
     void onRecordingStopped(Side side);
+    void endWaitForLogin();
     void showError(const QString &message);
     void observeDevice();
 
@@ -116,4 +126,13 @@ private:
     SideState mA;
     SideState mB;
     bool mControlsLocked = false;
+    // True while recordingStop runs: its waits run the event loop, which may deliver another
+    // stop of the same take.
+    bool mStopping = false;
+    struct PendingStart
+    {
+        Side side;
+        int mode;
+    };
+    std::optional<PendingStart> mStartAfterLogin;
 };

@@ -34,13 +34,17 @@ bool RecordingSharing::uploadFile(OmvoRecording &recording, bool showPreview)
     if (!QFile::exists(path)) {
         reply = QStringLiteral("Error: The file \"%1\" no longer exists.").arg(path);
     } else {
-        const unsigned duration = GetMp3FileDuration(QFile::encodeName(path).constData());
-        HttpUpload upload;
-        upload.initWithURL(ServerAddress::make(host, QStringLiteral("/omvomonitorserver/go.aspx")),
-                           userId, path, duration);
-        upload.setCredentials(mLogin.getLogin(), mLogin.getPassword());
-        if (!mWaitPanel.run(tr("Uploading %1…").arg(path),
-                            [&] { reply = upload.uploadFileInternal(); }))
+        const QString url = ServerAddress::make(host, QStringLiteral("/omvomonitorserver/go.aspx"));
+        const QString user = mLogin.getLogin();
+        const QString password = mLogin.getPassword();
+        // Measuring the file decodes all of it: that runs on the worker too.
+        if (!mWaitPanel.run(tr("Uploading %1…").arg(path), [&] {
+                HttpUpload upload;
+                upload.initWithURL(url, userId, path,
+                                   GetMp3FileDuration(QFile::encodeName(path).constData()));
+                upload.setCredentials(user, password);
+                reply = upload.uploadFileInternal();
+            }))
             return false;
     }
     // The alert titles of the server operations are the same in every language.

@@ -15,6 +15,7 @@
 #include "ProgressWaitPanel.h"
 #include "RecordingDelivery.h"
 #include "RecordingSharing.h"
+#include "TakeControl.h"
 
 #include "Variant.h"
 
@@ -59,6 +60,7 @@ MonitorShell::MonitorShell(Dialogs &dialogs)
     mUpdateController =
         std::make_unique<OmvoWebUpdateController>(OmvoWebUpdateController::Source::ofThisBuild());
     mUpdateController->awakeFromNib();
+    mAudioController->recoverInterruptedTake();
 }
 
 MonitorShell::~MonitorShell() = default;
@@ -74,6 +76,7 @@ void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
     neighbours.refreshRecordingsList = [this] { mRecordingsController->refreshRecordingsList(); };
     neighbours.attachFile = &RecordingDelivery::attachFile;
     neighbours.uploadAccount = [this] { return mLoginController->currentLogin(); };
+    neighbours.loginPending = [this] { return mLoginController->isLoginPending(); };
     neighbours.showBrowser = [this](OmvoRecording &recording) { mSharing->showBrowser(recording); };
     neighbours.notifyUser = [this](const QString &message) {
         Log::info(message);
@@ -85,4 +88,9 @@ void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
     mGeneralController =
         new OmvoGeneralController(generalPage, *mAudioController, *mTabController, dialogs,
                                   [this] { mRecordingsController->refreshRecordingsList(); });
+    TakeControl &takes = mGeneralController->takeControl();
+    QObject::connect(mLoginController.get(), &OmvoLoginController::loginFinished, &takes,
+                     &TakeControl::loginFinished);
+    QObject::connect(&takes, &TakeControl::waitingForLoginChanged, mTabController.get(),
+                     &OmvoTabController::showWaitingForLogin);
 }

@@ -98,6 +98,17 @@ void OmvoTabController::setProcessMissing(std::function<void()> processMissing)
     mProcessMissing = std::move(processMissing);
 }
 
+void OmvoTabController::showWaitingForLogin(bool waiting)
+{
+    if (!mStatusItem)
+        return;
+    mStatusItem->setToolTip(
+        waiting ? tr("%1: waiting for the login to the upload server…").arg(applicationName())
+                : applicationName());
+    if (!mBlinkRecording)
+        showIcon(waiting ? mRecImage : mImage);
+}
+
 void OmvoTabController::awakeFromNib()
 {
     selectPage(General);

@@ -59,6 +59,9 @@ public:
     void startBlinking();
     void stopBlinking();
     void blink();
+    // A take waits for the login: the tray item says so in its tool tip and shows the
+    // recording icon until the take starts or is refused.
+    void showWaitingForLogin(bool waiting);
 
     // Ends the editing of the window's text field (it stores its value), then allows the close.
     bool windowShouldClose();

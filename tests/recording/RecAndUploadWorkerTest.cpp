@@ -395,4 +395,88 @@ TEST_F(RecAndUploadWorkerTest, KeepingLocallyEndsAStalledLastPartWithTheTakeComp
     mServer.release();
 }
 
+// An abort ends a part that is under way at once: the stop of a too-short or unplugged take
+// never waits for a server that does not answer.
+TEST_F(RecAndUploadWorkerTest, AbortEndsAStalledPartAtOnce)
+{
+    mServer.answer = [](const PartServer::Part &, int) { return std::string("<stall>"); };
+    Capture capture(mCapturePath, 44100);
+    const auto worker = start();
+    capture.write(kBuffer);
+    waitUntil([&] { return mServer.count() >= 1; });
+    worker->request(Worker::Abort);
+    worker->waitForEnd();
+    EXPECT_FALSE(QFile::exists(mTotalPath));
+    EXPECT_TRUE(failures().isEmpty()) << "an aborted take reports nothing";
+    EXPECT_EQ(mServer.count(), 1u) << "ended while the server still held the part";
+    mServer.release();
+}
+
+// The take's file is new: a file that already has its name (a take of the same second, a file
+// of the user's) is left as it is, and the take ends without a file rather than replacing it.
+TEST_F(RecAndUploadWorkerTest, TakeNeverReplacesAFileOfItsName)
+{
+    const QByteArray before = "a recording of the user's";
+    TestEnvironment::writeFile(mTotalPath, before);
+    Capture capture(mCapturePath, 44100);
+    const auto worker = start();
+    capture.write(kBuffer);
+    capture.close();
+    worker->request(Worker::Finish);
+    worker->waitForEnd();
+    EXPECT_EQ(total(), before);
+    EXPECT_TRUE(worker->result().exitWithError);
+    EXPECT_FALSE(worker->result().fileName);
+    EXPECT_EQ(mServer.count(), 0u);
+}
+
+struct LastReplyCase
+{
+    const char *name;
+    const char *reply;
+    bool isLink;
+};
+
+class LastReplies : public RecAndUploadWorkerTest, public testing::WithParamInterface<LastReplyCase>
+{
+};
+
+// The reply to the last part is pasted and opened: only a single web address is a link; any
+// other reply fails the upload and keeps the take.
+TEST_P(LastReplies, OnlyAWebAddressIsTheLink)
+{
+    const LastReplyCase &c = GetParam();
+    mServer.answer = [&c](const PartServer::Part &part, int) {
+        return part.status == "last" ? std::string(c.reply) : std::string();
+    };
+    Capture capture(mCapturePath, 44100);
+    const auto worker = start();
+    capture.write(kBuffer);
+    waitUntil([&] { return mServer.count() >= 1; });
+    capture.write(kBuffer);
+    capture.close();
+    worker->request(Worker::Finish);
+    worker->waitForEnd();
+
+    const Worker::Result result = worker->result();
+    EXPECT_EQ(result.fileName, mTotalPath) << "the take is kept either way";
+    if (c.isLink) {
+        EXPECT_EQ(result.link(), QString::fromUtf8(c.reply));
+    } else {
+        EXPECT_FALSE(result.link());
+        ASSERT_TRUE(result.message);
+        EXPECT_TRUE(result.message->startsWith(QStringLiteral("Error: ")))
+            << result.message->toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LastReplies,
+    testing::Values(LastReplyCase{"link", "https://h/rec.aspx?id=7&code=8", true},
+                    LastReplyCase{"two_lines", "http://h/rec.aspx?id=7\nrm -rf ~", false},
+                    LastReplyCase{"script", "javascript:alert(1)", false},
+                    LastReplyCase{"not_an_address", "ok", false},
+                    LastReplyCase{"server_error", "Error: Quota exceeded.", false}),
+    [](const testing::TestParamInfo<LastReplyCase> &instance) { return instance.param.name; });
+
 } // namespace

@@ -4,10 +4,12 @@
 // answered by ScriptedDialogs; their texts are checked as they stand. The rules of the take state
 // machine alone, case by case, are in TakeControlTest, without widgets.
 #include "AccountSettings.h"
+#include "AiffCaptureFile.h"
 #include "AudioTestFiles.h"
 #include "DeviceTestbed.h"
 #include "KwibbelServerProcess.h"
 #include "Log.h"
+#include "LoopbackProxy.h"
 #include "MonitorShell.h"
 #include "OmvoAdvancedController.h"
 #include "OmvoAudioController.h"
@@ -23,10 +25,12 @@
 #include "OmvoTabController.h"
 #include "PasswordStore.h"
 #include "PulseTestInput.h"
+#include "RecAndUploadWorker.h"
 #include "RecordingDelivery.h"
 #include "RecordingsTableModel.h"
 #include "ScriptedDialogs.h"
 #include "StandIns.h"
+#include "TakeControl.h"
 #include "TerminationSignals.h"
 #include "TestEnvironment.h"
 #include "Variant.h"
@@ -43,6 +47,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -52,6 +57,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <mutex>
 #include <unistd.h>
 #include <vector>
 
@@ -90,7 +96,11 @@ class TakeFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        Log::setSink([this](Log::Level, const QString &line) { logged << line; });
+        // Workers log too: the list is shared between threads.
+        Log::setSink([this](Log::Level, const QString &line) {
+            std::lock_guard lock(mLoggedMutex);
+            mLogged << line;
+        });
         OmvoPrefs::prefs().clear();
         static int run = 0;
         folder = TestEnvironment::makeFolder(QStringLiteral("takes%1").arg(++run));
@@ -149,10 +159,16 @@ protected:
     {
         return QTest::qWaitFor([&] { return general->recordingState() == state; }, 5000);
     }
+    QStringList loggedLines() const
+    {
+        std::lock_guard lock(mLoggedMutex);
+        return mLogged;
+    }
     // How many lines the take controller has logged that end in `tail`.
     qsizetype loggedCount(const QString &tail) const
     {
-        return std::count_if(logged.cbegin(), logged.cend(),
+        const QStringList lines = loggedLines();
+        return std::count_if(lines.cbegin(), lines.cend(),
                              [&](const QString &line) { return line.endsWith(tail); });
     }
     // Waits until the take controller has logged one more line ending in `tail` than `before`.
@@ -201,7 +217,8 @@ protected:
     DeviceTestbed bed;
     TestDevice device;
     QString folder;
-    QStringList logged;
+    mutable std::mutex mLoggedMutex;
+    QStringList mLogged;
     std::unique_ptr<MonitorShell> shell;
     OmvoAdvancedController *advanced = nullptr;
     OmvoTabController *tab = nullptr;
@@ -279,7 +296,7 @@ TEST_P(DeviceTakeTest, pushTakeIsEncodedNamedAndListed)
         EXPECT_GE(mp3.samples.size(), 2u * c.rate);
     }
     // An MP3 take was encoded while it was captured, not again after the stop.
-    EXPECT_THAT(logged.filter(QStringLiteral("encoding the take again")), IsEmpty());
+    EXPECT_THAT(loggedLines().filter(QStringLiteral("encoding the take again")), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, DeviceTakeTest,
@@ -321,7 +338,7 @@ TEST_F(TakeTest, recordAndUploadDeliversTheLinkAndListsTheTake)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), RecordingDelivery::linkText(*rec));
     // With this application in front (as offscreen windows always are) the link is only copied.
     EXPECT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
-    EXPECT_THAT(logged.filter(OmvoAudioController::pasteYourselfText()), IsEmpty());
+    EXPECT_THAT(loggedLines().filter(OmvoAudioController::pasteYourselfText()), IsEmpty());
     EXPECT_THAT(recordingsInFolder(), ElementsAre(QFileInfo(rec->fpath()).fileName()));
     EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
 }
@@ -352,6 +369,217 @@ TEST_F(TakeTest, recordAndUploadThatTheServerRefusesKeepsTheTake)
     EXPECT_THAT(recordingsInFolder(), ElementsAre(QFileInfo(rec->fpath()).fileName()));
     EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
 }
+
+// kwibbel-server behind a loopback proxy that the test makes hang or fail, as a network does;
+// alice is logged in through it when start() returns.
+class NetworkTakeTest : public TakeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TakeFixture::SetUp();
+        kwibbel.addUser(QStringLiteral("alice"), QStringLiteral("pw1"));
+        kwibbel.start();
+        proxy = std::make_unique<LoopbackProxy>(kwibbel.port());
+        // A part that fails is tried once more, at once: the test is about what follows.
+        RecAndUploadWorker::setRetryPauses(std::chrono::milliseconds(10), 1);
+        OmvoPrefs::setInt(0, OmvoPrefs::kDoPreview);
+    }
+    void TearDown() override
+    {
+        proxy->setMode(LoopbackProxy::Mode::Pass);
+        TakeFixture::TearDown();
+        RecAndUploadWorker::setRetryPauses(std::chrono::milliseconds(500), 3);
+    }
+    // Starts a take of button A with the network hanging: its first part hangs in it when
+    // this returns.
+    void startTakeWithAHangingPart()
+    {
+        startRecordAndUpload(proxy->host());
+        const int before = proxy->requests();
+        proxy->setMode(LoopbackProxy::Mode::Stall);
+        key(kKeyA, 1);
+        ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+        speak(1);
+        ASSERT_TRUE(proxy->waitForRequests(before + 1, std::chrono::seconds(10)));
+    }
+    OmvoRecordingPtr onlyRecording() const
+    {
+        return recordings().size() == 1 ? recordings().recordingAtIndex(0) : nullptr;
+    }
+
+    KwibbelServerProcess kwibbel;
+    std::unique_ptr<LoopbackProxy> proxy;
+};
+
+// The network goes away while the stop waits for the take's parts: the worker's news that the
+// upload cannot go on arrives inside that wait. The take is stopped once, kept whole without a
+// link, and the failure is shown once.
+TEST_F(NetworkTakeTest, networkLostDuringTheStopEndsTheTakeOnceAndKeepsIt)
+{
+    startTakeWithAHangingPart();
+    speak(1);
+    // While the stop waits (its panel shows after half a second), the connection is reset.
+    QTimer::singleShot(1000, [&] { proxy->setMode(LoopbackProxy::Mode::Reset); });
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+
+    EXPECT_EQ(loggedLines().filter(QStringLiteral("recorded sound")).size(), 1) << "stopped once";
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("Upload Error"));
+    EXPECT_THAT(alerts()[0].message.toStdString(), HasSubstr("Error: Internal error ("));
+    const OmvoRecordingPtr rec = onlyRecording();
+    ASSERT_TRUE(rec);
+    EXPECT_FALSE(rec->flink());
+    EXPECT_GT(AudioTestFiles::decodeMp3(rec->fpath()).samples.size(), 2u * 11025u)
+        << "every second of the take is in its file";
+    EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+}
+
+// A record-and-upload take that is thrown away (here: the device is unplugged) while a part
+// hangs on the network ends at once; the window never waits for the server.
+TEST_F(NetworkTakeTest, unplugWhileAPartHangsEndsTheTakeAtOnce)
+{
+    startTakeWithAHangingPart();
+    bed.unplug(device);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+    const QString label = QString::fromLatin1(Variant::kDeviceLabel);
+    EXPECT_THAT(alerts(), ElementsAre(Alert{"Error", label + " has been unplugged.\n"
+                                                             "Current recording was cancelled."}));
+    EXPECT_THAT(listedPaths(), IsEmpty());
+}
+
+// The link reaches the clipboard only after the take has ended, although the last part's
+// answer comes while the stop still waits.
+TEST_F(NetworkTakeTest, linkIsDeliveredAfterTheTakeHasEnded)
+{
+    startTakeWithAHangingPart();
+    std::vector<int> statesAtCopy;
+    const QObject watching;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &watching,
+                     [&] { statesAtCopy.push_back(general->recordingState()); });
+    QTimer::singleShot(1000, [&] { proxy->setMode(LoopbackProxy::Mode::Pass); });
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onlyRecording() && onlyRecording()->flink(); }, 5000));
+
+    EXPECT_THAT(alerts(), IsEmpty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), RecordingDelivery::linkText(*onlyRecording()));
+    ASSERT_FALSE(statesAtCopy.empty());
+    for (int state : statesAtCopy)
+        EXPECT_EQ(state, OmvoGeneralController::Idle) << "copied while the take still ran";
+}
+
+struct LoginWaitCase
+{
+    const char *name;
+    LoopbackProxy::Mode network; // once the button is down
+    bool starts;
+};
+
+class LoginWaitTest : public NetworkTakeTest, public testing::WithParamInterface<LoginWaitCase>
+{
+};
+
+// A record-and-upload press while the start-up login still runs waits for it, the tray item
+// saying so; then the take starts, or is refused when the login failed.
+TEST_P(LoginWaitTest, pressDuringTheStartUpLoginWaitsForIt)
+{
+    const LoginWaitCase &c = GetParam();
+    proxy->setMode(LoopbackProxy::Mode::Stall);
+    storeAccount(proxy->host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+    OmvoPrefs::setInt(OmvoAudioController::kModeUpload, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
+    build();
+    plugAndStart();
+    ASSERT_TRUE(proxy->waitForRequests(1, std::chrono::seconds(10)));
+    ASSERT_TRUE(shell->loginController().isLoginPending());
+
+    key(kKeyA, 1);
+    EXPECT_TRUE(general->takeControl().isWaitingForLogin());
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    EXPECT_THAT(tab->statusItem()->toolTip().toStdString(), HasSubstr("waiting for the login"));
+    EXPECT_THAT(alerts(), IsEmpty());
+
+    proxy->setMode(c.network);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !general->takeControl().isWaitingForLogin(); }, 20000));
+    EXPECT_THAT(tab->statusItem()->toolTip().toStdString(),
+                testing::Not(HasSubstr("waiting for the login")));
+    if (!c.starts) {
+        EXPECT_THAT(alerts(), ElementsAre(Alert{"Error", "You are not logged in to the upload "
+                                                         "server."}));
+        EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+        key(kKeyA, 0);
+        return;
+    }
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    speak(1);
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onlyRecording() && onlyRecording()->flink(); }, 5000));
+    EXPECT_THAT(alerts(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logins, LoginWaitTest,
+    testing::Values(LoginWaitCase{"login_succeeds", LoopbackProxy::Mode::Pass, true},
+                    LoginWaitCase{"login_fails", LoopbackProxy::Mode::Reset, false}),
+    [](const testing::TestParamInfo<LoginWaitCase> &instance) { return instance.param.name; });
+
+struct CutOffCase
+{
+    const char *name;
+    bool marked;   // the program was killed during the take
+    size_t frames; // in the capture file
+    bool recovered;
+};
+
+class CutOffTakeTest : public TakeFixture, public testing::WithParamInterface<CutOffCase>
+{
+};
+
+// A take cut off by a kill or a power cut is in the capture file up to its last whole buffer;
+// the next start makes it a recording and says so once. A capture file that a take left on
+// purpose (thrown away, or failed) is not one.
+TEST_P(CutOffTakeTest, takeCutOffByAKillIsSavedAtTheNextStart)
+{
+    const CutOffCase &c = GetParam();
+    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
+    {
+        AiffCaptureFile capture;
+        ASSERT_EQ(capture.create(QFile::encodeName(temporaryFile()), 44100, 1 << 20), 0);
+        std::vector<float> samples(c.frames, 0.25f);
+        if (c.frames > 0) {
+            ASSERT_EQ(capture.write(samples.data(), samples.size()), 0);
+        }
+    }
+    if (c.marked)
+        TestEnvironment::writeFile(OmvoAudioController::takeRunningMarkerPath(), {});
+    build();
+
+    const QString notice = QStringLiteral("A recording that was cut off has been saved as");
+    EXPECT_FALSE(QFileInfo::exists(OmvoAudioController::takeRunningMarkerPath()));
+    if (!c.recovered) {
+        EXPECT_THAT(listedPaths(), IsEmpty());
+        EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
+        EXPECT_THAT(loggedLines().filter(notice), IsEmpty());
+        return;
+    }
+    ASSERT_EQ(listedPaths().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
+    EXPECT_EQ(loggedLines().filter(notice).size(), 1);
+    const AudioTestFiles::DecodedMp3 mp3 = AudioTestFiles::decodeMp3(listedPaths()[0]);
+    EXPECT_GE(mp3.samples.size(), c.frames / 4);
+    EXPECT_THAT(tableNames(), ElementsAre(QFileInfo(listedPaths()[0]).fileName()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captures, CutOffTakeTest,
+    testing::Values(CutOffCase{"killed_take", true, 88200, true},
+                    CutOffCase{"killed_before_the_first_buffer", true, 0, false},
+                    CutOffCase{"take_left_on_purpose", false, 88200, false}),
+    [](const testing::TestParamInfo<CutOffCase> &instance) { return instance.param.name; });
 
 TEST_F(TakeTest, clickStyleDeviceButtonTogglesOnRelease)
 {
@@ -419,7 +647,7 @@ TEST_F(TakeTest, unplugDuringATakeDiscardsItWithTheUnpluggedAlert)
     EXPECT_THAT(recordingsInFolder(), IsEmpty());
     // The temporary file stays until the next take replaces it.
     EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
-    EXPECT_THAT(logged, testing::Contains("Because of device unplug, aborting recording A"));
+    EXPECT_THAT(loggedLines(), testing::Contains("Because of device unplug, aborting recording A"));
 
     // A removal while idle is only logged.
     dialogs.calls.clear();
@@ -453,8 +681,9 @@ TEST_F(TakeTest, takeShorterThanTheMinimumIsDiscarded)
     EXPECT_THAT(listedPaths(), IsEmpty());
     EXPECT_THAT(recordingsInFolder(), IsEmpty());
     EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
-    EXPECT_THAT(logged.filter(QStringLiteral("is less the minimum allowed, recording ignored")),
-                testing::SizeIs(1));
+    EXPECT_THAT(
+        loggedLines().filter(QStringLiteral("is less the minimum allowed, recording ignored")),
+        testing::SizeIs(1));
 
     key(kKeyA, 1);
     ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
@@ -556,7 +785,11 @@ TEST_F(TakeTest, attachModeSavesAndHandsTheFileToTheMailProgram)
         EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
     }
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !logged.filter("cannot find default email application, error 3").isEmpty(); },
+        [&] {
+            return !loggedLines()
+                        .filter("cannot find default email application, error 3")
+                        .isEmpty();
+        },
         5000));
     EXPECT_EQ(listedPaths().size(), 2);
     EXPECT_EQ(recordingsInFolder().size(), 2);
@@ -693,7 +926,7 @@ TEST_F(TakeTest, saveAsIntoAMissingFolderKeepsTheTake)
     EXPECT_THAT(alerts(), IsEmpty());
     EXPECT_THAT(listedPaths(), IsEmpty());
     EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
-    EXPECT_EQ(logged.filter(QStringLiteral("encoding the take again")).size(), 1);
+    EXPECT_EQ(loggedLines().filter(QStringLiteral("encoding the take again")).size(), 1);
 }
 
 // A stored mode outside 0..3 disables the button: device events and mouse-down do nothing.
