@@ -1,5 +1,6 @@
 #include "DesktopServices.h"
 
+#include "ClipboardFetchWatch.h"
 #include "Log.h"
 
 #include <QClipboard>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
@@ -15,8 +17,17 @@
 
 #include <cerrno>
 #include <initializer_list>
+#include <memory>
 
 namespace {
+
+// How long a paste waits for the application in front to fetch the text before Return is sent
+// all the same.
+constexpr int kFetchWaitMs = 1000;
+
+// The paste whose Return is still to come.
+std::unique_ptr<ClipboardFetchWatch> pendingFetch;
+quint64 pasteCount = 0;
 
 // xdg-email's status when no mail program can take the message.
 constexpr int kNoMailProgram = 3;
@@ -139,4 +150,37 @@ bool DesktopServices::sendPaste()
 bool DesktopServices::sendReturn()
 {
     return sendKeys("Return", {XK_Return});
+}
+
+namespace {
+
+void finishPaste(quint64 paste)
+{
+    if (paste != pasteCount || !pendingFetch)
+        return;
+    pendingFetch.reset();
+    DesktopServices::sendReturn();
+}
+
+} // namespace
+
+bool DesktopServices::sendPasteThenReturn()
+{
+    // An earlier paste still waiting gets its Return first, so the keys keep their order.
+    finishPaste(pasteCount);
+    QString why;
+    Display *display = x11Display(&why);
+    if (!display) {
+        Log::warning(QStringLiteral("Cannot send Ctrl+V to the application in front: %1").arg(why));
+        return false;
+    }
+    const quint64 paste = ++pasteCount;
+    // Watching starts before the keys go: a quick application asks at once.
+    pendingFetch = std::make_unique<ClipboardFetchWatch>(display, [paste] { finishPaste(paste); });
+    if (!sendPaste()) {
+        pendingFetch.reset();
+        return false;
+    }
+    QTimer::singleShot(kFetchWaitMs, QCoreApplication::instance(), [paste] { finishPaste(paste); });
+    return true;
 }

@@ -31,4 +31,8 @@ public:
     // possible (Wayland, no XTest) nothing is sent, a log line says why, and false is returned.
     static bool sendPaste();
     static bool sendReturn();
+    // Ctrl+V, then Return once the application in front has fetched the clipboard's text (or
+    // after a second, for one that never asks): on X11 a paste is asynchronous, and a Return
+    // sent at once lands before the text. Returns at once; false when no key can be sent.
+    static bool sendPasteThenReturn();
 };

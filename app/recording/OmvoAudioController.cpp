@@ -403,11 +403,10 @@ void OmvoAudioController::deliverLink(OmvoRecording &recording)
     // With this application in front when the take was stopped the link is only copied.
     if (!mOtherApplicationInFront)
         return;
-    if (!emulatePressCmdV()) {
-        if (mNeighbours.notifyUser)
-            mNeighbours.notifyUser(pasteYourselfText());
-        return;
-    }
-    if (OmvoPrefs::getIntForKey(OmvoPrefs::kInsertNewLine) != 0)
-        DesktopServices::sendReturn();
+    // The new line follows the link, once the application in front has fetched it.
+    const bool pasted = OmvoPrefs::getIntForKey(OmvoPrefs::kInsertNewLine) != 0
+                            ? DesktopServices::sendPasteThenReturn()
+                            : emulatePressCmdV();
+    if (!pasted && mNeighbours.notifyUser)
+        mNeighbours.notifyUser(pasteYourselfText());
 }
