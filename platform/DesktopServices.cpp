@@ -9,12 +9,14 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTimer>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <initializer_list>
 #include <memory>
@@ -24,6 +26,9 @@ namespace {
 // How long a paste waits for the application in front to fetch the text before Return is sent
 // all the same.
 constexpr int kFetchWaitMs = 1000;
+// How long, and how often, the paste waits for the focus to settle on another program.
+constexpr int kFocusWaitMs = 1000;
+constexpr int kFocusPollMs = 20;
 
 // The paste whose Return is still to come.
 std::unique_ptr<ClipboardFetchWatch> pendingFetch;
@@ -154,6 +159,21 @@ bool DesktopServices::sendReturn()
 
 namespace {
 
+// Whether the keyboard focus is on a window of another program: not nobody's, not the root's
+// and not one of ours.
+bool focusIsElsewhere(Display *display)
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display))
+        return false;
+    const QWindowList windows = QGuiApplication::allWindows();
+    return std::none_of(windows.cbegin(), windows.cend(), [focus](const QWindow *window) {
+        return window->handle() && window->winId() == focus;
+    });
+}
+
 void finishPaste(quint64 paste)
 {
     if (paste != pasteCount || !pendingFetch)
@@ -162,25 +182,40 @@ void finishPaste(quint64 paste)
     DesktopServices::sendReturn();
 }
 
+void pasteWhenFocusSettles(quint64 paste, bool thenReturn, int triesLeft)
+{
+    if (paste != pasteCount)
+        return;
+    QString why;
+    Display *display = x11Display(&why);
+    if (!display)
+        return;
+    if (triesLeft > 0 && !focusIsElsewhere(display)) {
+        QTimer::singleShot(kFocusPollMs, QCoreApplication::instance(),
+                           [=] { pasteWhenFocusSettles(paste, thenReturn, triesLeft - 1); });
+        return;
+    }
+    // Watching starts before the keys go: a quick application asks at once.
+    if (thenReturn)
+        pendingFetch =
+            std::make_unique<ClipboardFetchWatch>(display, [paste] { finishPaste(paste); });
+    DesktopServices::sendPaste();
+    if (thenReturn)
+        QTimer::singleShot(kFetchWaitMs, QCoreApplication::instance(),
+                           [paste] { finishPaste(paste); });
+}
+
 } // namespace
 
-bool DesktopServices::sendPasteThenReturn()
+bool DesktopServices::pasteIntoFront(bool thenReturn)
 {
     // An earlier paste still waiting gets its Return first, so the keys keep their order.
     finishPaste(pasteCount);
     QString why;
-    Display *display = x11Display(&why);
-    if (!display) {
+    if (!x11Display(&why)) {
         Log::warning(QStringLiteral("Cannot send Ctrl+V to the application in front: %1").arg(why));
         return false;
     }
-    const quint64 paste = ++pasteCount;
-    // Watching starts before the keys go: a quick application asks at once.
-    pendingFetch = std::make_unique<ClipboardFetchWatch>(display, [paste] { finishPaste(paste); });
-    if (!sendPaste()) {
-        pendingFetch.reset();
-        return false;
-    }
-    QTimer::singleShot(kFetchWaitMs, QCoreApplication::instance(), [paste] { finishPaste(paste); });
+    pasteWhenFocusSettles(++pasteCount, thenReturn, kFocusWaitMs / kFocusPollMs);
     return true;
 }

@@ -31,8 +31,10 @@ public:
     // possible (Wayland, no XTest) nothing is sent, a log line says why, and false is returned.
     static bool sendPaste();
     static bool sendReturn();
-    // Ctrl+V, then Return once the application in front has fetched the clipboard's text (or
-    // after a second, for one that never asks): on X11 a paste is asynchronous, and a Return
-    // sent at once lands before the text. Returns at once; false when no key can be sent.
-    static bool sendPasteThenReturn();
+    // Pastes the clipboard into the application in front: Ctrl+V once the keyboard focus has
+    // settled on another program's window (a window of ours that just closed leaves it nowhere
+    // for a moment), then, with thenReturn, Return once that application has fetched the text:
+    // on X11 a paste is asynchronous, and a Return sent at once lands before the text. Each wait
+    // lasts a second at most. Returns at once; false when no key can be sent on this desktop.
+    static bool pasteIntoFront(bool thenReturn);
 };

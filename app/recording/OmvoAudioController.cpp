@@ -109,10 +109,10 @@ bool OmvoAudioController::recoverInterruptedTake()
     return true;
 }
 
-bool OmvoAudioController::emulatePressCmdV()
+bool OmvoAudioController::emulatePressCmdV(bool thenReturn)
 {
     // Where no key can be sent the link stays on the clipboard; the reason is logged.
-    return DesktopServices::sendPaste();
+    return DesktopServices::pasteIntoFront(thenReturn);
 }
 
 QString OmvoAudioController::pasteYourselfText()
@@ -192,7 +192,9 @@ void OmvoAudioController::stopRecording(int mode)
     stop_recording();
     QFile::remove(takeRunningMarkerPath());
     mNeighbours.recordingStopped();
-    mOtherApplicationInFront = QGuiApplication::applicationState() != Qt::ApplicationActive;
+    // A window of ours with the keyboard focus means we are in front. The application state
+    // alone is no guide: on X11 it reads active in a program that never showed a window.
+    mOtherApplicationInFront = QGuiApplication::focusWindow() == nullptr;
     // A take that is discarded or not encoded drops what was encoded during capture.
     const auto dropLiveEncoder = qScopeGuard([this] { mLiveEncoder.reset(); });
     if (mode == kModeAbort) {
@@ -401,12 +403,13 @@ void OmvoAudioController::deliverLink(OmvoRecording &recording)
     }
     RecordingDelivery::copyLinkToPasteboard(recording);
     // With this application in front when the take was stopped the link is only copied.
-    if (!mOtherApplicationInFront)
+    if (!mOtherApplicationInFront) {
+        Log::info(QStringLiteral("Link copied; this program was in front"));
         return;
+    }
+    Log::info(QStringLiteral("Pasting the link into the application in front"));
     // The new line follows the link, once the application in front has fetched it.
-    const bool pasted = OmvoPrefs::getIntForKey(OmvoPrefs::kInsertNewLine) != 0
-                            ? DesktopServices::sendPasteThenReturn()
-                            : emulatePressCmdV();
+    const bool pasted = emulatePressCmdV(OmvoPrefs::getIntForKey(OmvoPrefs::kInsertNewLine) != 0);
     if (!pasted && mNeighbours.notifyUser)
         mNeighbours.notifyUser(pasteYourselfText());
 }

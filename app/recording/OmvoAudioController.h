@@ -89,9 +89,10 @@ public:
     // Encodes into fullPath by "AudioEncoding" and enters the recording into the recordings list.
     int postprocessEncode(const QString &tempPath, const QString &fullPath);
 
-    // Ctrl+V to the application in front, where the desktop allows synthetic keys. False when
+    // Ctrl+V to the application in front, where the desktop allows synthetic keys, and with
+    // thenReturn a Return after the pasted text; it happens shortly after the call. False when
     // no key can be sent there.
-    static bool emulatePressCmdV();
+    static bool emulatePressCmdV(bool thenReturn);
     // The tray message of a link that could not be pasted.
     static QString pasteYourselfText();
     static bool isDefaultInputOmvo();

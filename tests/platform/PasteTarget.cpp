@@ -5,7 +5,9 @@
 //   paste <text>           the clipboard's text arrived and was inserted
 //   key Return             a Return arrived
 // Options: --delay MS (between Ctrl+V and the first request, as a busy application takes;
-// default 0), --no-fetch (ignores Ctrl+V). Ends when its standard input closes.
+// default 0), --no-fetch (ignores Ctrl+V). Ends when its standard input closes. There is no
+// window manager: as one would, it takes the focus back when nobody has it (another program's
+// window that had it has gone).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -14,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <sys/select.h>
 #include <unistd.h>
@@ -86,7 +87,8 @@ int main(int argc, char **argv)
     }
     say("ready");
 
-    std::optional<Clock::time_point> fetchAt;
+    // When the paste's first request is due; none is while the time is the epoch.
+    Clock::time_point fetchAt{};
     const int fd = ConnectionNumber(display);
     for (;;) {
         while (XPending(display)) {
@@ -108,8 +110,13 @@ int main(int argc, char **argv)
                 }
             }
         }
-        if (fetchAt && Clock::now() >= *fetchAt) {
-            fetchAt.reset();
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display))
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        if (fetchAt != Clock::time_point{} && Clock::now() >= fetchAt) {
+            fetchAt = {};
             XConvertSelection(display, atoms.clipboard, atoms.targets, atoms.property, window,
                               CurrentTime);
             XFlush(display);

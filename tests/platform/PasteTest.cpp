@@ -53,7 +53,7 @@ TEST_P(PasteOrder, ReturnFollowsThePastedText)
 
     DesktopServices::setClipboardText(kLink);
     ASSERT_EQ(QGuiApplication::clipboard()->text(), kLink);
-    ASSERT_TRUE(DesktopServices::sendPasteThenReturn());
+    ASSERT_TRUE(DesktopServices::pasteIntoFront(true));
     ASSERT_TRUE(waitForLines(c.expected.size())) << mLines.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(mLines.join(QLatin1Char('|')).toStdString(),
               c.expected.join(QLatin1Char('|')).toStdString());

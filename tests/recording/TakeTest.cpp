@@ -7,6 +7,7 @@
 #include "AiffCaptureFile.h"
 #include "AudioTestFiles.h"
 #include "DeviceTestbed.h"
+#include "DiesWithTest.h"
 #include "KwibbelServerProcess.h"
 #include "Log.h"
 #include "LoopbackProxy.h"
@@ -317,6 +318,9 @@ TEST_F(TakeTest, recordAndUploadDeliversTheLinkAndListsTheTake)
     kwibbel.start();
     OmvoPrefs::setInt(0, OmvoPrefs::kDoPreview);
     startRecordAndUpload(kwibbel.host());
+    // The main window in front: the link is only copied, not pasted into it.
+    tab->openOmvoMonitor();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tab->window()));
 
     key(kKeyA, 1);
     ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
@@ -336,8 +340,6 @@ TEST_F(TakeTest, recordAndUploadDeliversTheLinkAndListsTheTake)
     EXPECT_EQ(rec->furl(), kwibbel.host());
     EXPECT_EQ(rec->fUID(), userId);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), RecordingDelivery::linkText(*rec));
-    // With this application in front (as offscreen windows always are) the link is only copied.
-    EXPECT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
     EXPECT_THAT(loggedLines().filter(OmvoAudioController::pasteYourselfText()), IsEmpty());
     EXPECT_THAT(recordingsInFolder(), ElementsAre(QFileInfo(rec->fpath()).fileName()));
     EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
@@ -468,6 +470,47 @@ TEST_F(NetworkTakeTest, linkIsDeliveredAfterTheTakeHasEnded)
     ASSERT_FALSE(statesAtCopy.empty());
     for (int state : statesAtCopy)
         EXPECT_EQ(state, OmvoGeneralController::Idle) << "copied while the take still ran";
+}
+
+// Under a private X server with an X11 application in front, which fetches a paste as toolkits
+// do: the link goes there, followed by Return. Whether another application is in front is
+// decided at the release, so the stop's panel, which comes to the front while the last part is
+// on its way, does not turn the paste into a mere copy.
+using PasteTakeTest = NetworkTakeTest;
+
+TEST_F(PasteTakeTest, linkIsPastedIntoTheApplicationInFront)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    OmvoPrefs::setInt(1, OmvoPrefs::kInsertNewLine);
+    QProcess target;
+    dieWithTest(target);
+    target.start(qEnvironmentVariable("OMVO_PASTE_TARGET"), {"--delay", "100"});
+    QStringList said;
+    const auto waitForSaid = [&](qsizetype count) {
+        return QTest::qWaitFor(
+            [&] {
+                while (target.canReadLine())
+                    said << QString::fromUtf8(target.readLine()).chopped(1);
+                return said.size() >= count;
+            },
+            10000);
+    };
+    ASSERT_TRUE(waitForSaid(1));
+
+    startTakeWithAHangingPart();
+    QTimer::singleShot(1000, [&] { proxy->setMode(LoopbackProxy::Mode::Pass); });
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onlyRecording() && onlyRecording()->flink(); }, 5000));
+    const QString link = RecordingDelivery::linkText(*onlyRecording());
+    ASSERT_TRUE(waitForSaid(3)) << said.join(QLatin1Char('|')).toStdString() << "\n"
+                                << loggedLines().join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_EQ(said.join(QLatin1Char('|')).toStdString(),
+              ("ready|paste " + link + "|key Return").toStdString());
+    EXPECT_THAT(loggedLines().filter(OmvoAudioController::pasteYourselfText()), IsEmpty());
+    target.closeWriteChannel();
+    EXPECT_TRUE(target.waitForFinished(10000));
 }
 
 struct LoginWaitCase
