@@ -9,6 +9,7 @@
 #include "AccountSettings.h"
 #include "AudioTestFiles.h"
 #include "DeviceTestbed.h"
+#include "FrontApplication.h"
 #include "KwibbelServerProcess.h"
 #include "MonitorShell.h"
 #include "OmvoAudioController.h"
@@ -25,12 +26,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,41 +48,6 @@ bool runUntil(const std::function<bool()> &done, int limit = 60000)
 {
     return QTest::qWaitFor(done, limit);
 }
-
-// The X11 application in front; its lines say what it received.
-class FrontApplication
-{
-public:
-    FrontApplication()
-    {
-        mProcess.start(QStringLiteral(PASTE_TARGET_PROGRAM), {"--delay", "20"});
-        if (!nextLine(10000).startsWith(QLatin1String("ready")))
-            std::fprintf(stderr, "the application in front did not start\n");
-    }
-    ~FrontApplication()
-    {
-        mProcess.closeWriteChannel();
-        mProcess.waitForFinished(5000);
-    }
-    // Waits for its next line, with the event loop running (this program serves the paste).
-    QString nextLine(int limit)
-    {
-        if (!mProcess.canReadLine()) {
-            QEventLoop loop;
-            QObject::connect(&mProcess, &QProcess::readyReadStandardOutput, &loop, [&] {
-                if (mProcess.canReadLine())
-                    loop.quit();
-            });
-            QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return mProcess.canReadLine() ? QString::fromUtf8(mProcess.readLine()).trimmed()
-                                      : QString();
-    }
-
-private:
-    QProcess mProcess;
-};
 
 } // namespace
 
@@ -122,7 +85,11 @@ int main(int argc, char *argv[])
     }
     // Stopped before the test bed goes, whichever way this ends.
     const auto stopDevices = qScopeGuard([] { OmvoHIDUtils::shutDownHIDUtils(); });
-    FrontApplication front;
+    FrontApplication front({"--delay", "20"});
+    if (!front.started()) {
+        std::fprintf(stderr, "the application in front did not start (run under with-xvfb)\n");
+        return 1;
+    }
     OmvoGeneralController &general = shell.generalController();
     OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
     const uint32_t rate = PulseTestInput::rate();
@@ -148,13 +115,16 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         if (!take(OmvoAudioController::kModeUpload, timer))
             return 1;
-        const QString line = front.nextLine(60000);
+        const qsizetype said = front.lines().size();
+        // Its paste, then its Return.
+        const bool pasted = front.waitForLines(said + 1, 60000);
         toLink.push_back(timer.nsecsElapsed() / 1e9);
+        const QString line = pasted ? front.lines().at(said) : QString();
         if (!line.startsWith(QLatin1String("paste ")) || !line.contains(QLatin1String("http://"))) {
             std::fprintf(stderr, "no link in front: \"%s\"\n", qPrintable(line));
             return 1;
         }
-        front.nextLine(5000); // its Return
+        front.waitForLines(said + 2, 5000);
         runUntil([&] { return general.recordingState() == OmvoGeneralController::Idle; });
 
         const qsizetype before = recordings.size();

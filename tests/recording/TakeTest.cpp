@@ -7,7 +7,7 @@
 #include "AiffCaptureFile.h"
 #include "AudioTestFiles.h"
 #include "DeviceTestbed.h"
-#include "DiesWithTest.h"
+#include "FrontApplication.h"
 #include "KwibbelServerProcess.h"
 #include "Log.h"
 #include "LoopbackProxy.h"
@@ -482,20 +482,8 @@ TEST_F(PasteTakeTest, linkIsPastedIntoTheApplicationInFront)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     OmvoPrefs::setInt(1, OmvoPrefs::kInsertNewLine);
-    QProcess target;
-    dieWithTest(target);
-    target.start(qEnvironmentVariable("OMVO_PASTE_TARGET"), {"--delay", "100"});
-    QStringList said;
-    const auto waitForSaid = [&](qsizetype count) {
-        return QTest::qWaitFor(
-            [&] {
-                while (target.canReadLine())
-                    said << QString::fromUtf8(target.readLine()).chopped(1);
-                return said.size() >= count;
-            },
-            10000);
-    };
-    ASSERT_TRUE(waitForSaid(1));
+    FrontApplication front({"--delay", "100"});
+    ASSERT_TRUE(front.started());
 
     startTakeWithAHangingPart();
     QTimer::singleShot(1000, [&] { proxy->setMode(LoopbackProxy::Mode::Pass); });
@@ -503,14 +491,11 @@ TEST_F(PasteTakeTest, linkIsPastedIntoTheApplicationInFront)
     ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
     ASSERT_TRUE(QTest::qWaitFor([&] { return onlyRecording() && onlyRecording()->flink(); }, 5000));
     const QString link = RecordingDelivery::linkText(*onlyRecording());
-    ASSERT_TRUE(waitForSaid(3)) << said.join(QLatin1Char('|')).toStdString() << "\n"
-                                << loggedLines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(front.waitForLines(2)) << front.lines().join(QLatin1Char('|')).toStdString();
 
-    EXPECT_EQ(said.join(QLatin1Char('|')).toStdString(),
-              ("ready|paste " + link + "|key Return").toStdString());
+    EXPECT_EQ(front.lines().join(QLatin1Char('|')).toStdString(),
+              ("paste " + link + "|key Return").toStdString());
     EXPECT_THAT(loggedLines().filter(OmvoAudioController::pasteYourselfText()), IsEmpty());
-    target.closeWriteChannel();
-    EXPECT_TRUE(target.waitForFinished(10000));
 }
 
 struct LoginWaitCase
