@@ -114,6 +114,11 @@ void TakeControl::doDeviceRemoved(const OmvoNotification &notification)
         Log::info(QStringLiteral("Because of device unplug, aborting recording B"));
         recordingStop(Side::B, OmvoAudioController::kModeAbort);
     } else {
+        // A start that waited for the login goes with the device.
+        if (mStartAfterLogin) {
+            setPushed(mStartAfterLogin->side, false);
+            endWaitForLogin();
+        }
         return;
     }
     showError(deviceUnpluggedMessage());

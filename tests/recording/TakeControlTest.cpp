@@ -26,6 +26,8 @@
 
 #include <climits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 // Texts in the failure messages as text.
@@ -90,7 +92,11 @@ protected:
 
     void SetUp() override
     {
-        Log::setSink([this](Log::Level, const QString &line) { logged << line; });
+        // Workers log too: the list is shared between threads.
+        Log::setSink([this](Log::Level, const QString &line) {
+            std::lock_guard lock(mLoggedMutex);
+            mLogged << line;
+        });
         OmvoPrefs::prefs().clear();
         static int run = 0;
         folder = TestEnvironment::makeFolder(QStringLiteral("control%1").arg(++run));
@@ -135,6 +141,8 @@ protected:
         };
         neighbours.refreshRecordingsList = [] {};
         neighbours.attachFile = [](const QString &) { return 0; };
+        neighbours.loginPending = [this] { return loginPending; };
+        neighbours.uploadAccount = [this] { return account; };
         audio = std::make_unique<OmvoAudioController>(std::move(neighbours), dialogs);
         control = std::make_unique<TakeControl>(*audio, dialogs);
 
@@ -213,7 +221,13 @@ protected:
 
     ScriptedDialogs dialogs;
     QString folder;
-    QStringList logged;
+    QStringList loggedLines() const
+    {
+        std::lock_guard lock(mLoggedMutex);
+        return mLogged;
+    }
+    mutable std::mutex mLoggedMutex;
+    QStringList mLogged;
     std::unique_ptr<OmvoAudioController> audio;
     std::unique_ptr<TakeControl> control;
     Shown shownA;
@@ -224,6 +238,9 @@ protected:
     int startedSignals = 0;
     int stoppedSignals = 0;
     int outputs = 0;
+    // The login as the audio controller sees it.
+    bool loginPending = false;
+    std::optional<RecAndUploadWorker::Account> account;
 };
 
 // The rules of starting and stopping, one event at a time.
@@ -429,9 +446,10 @@ TEST_F(TakeControlTest, unplugAbortsTheTakeWithTheAlert)
         post(OmvoDeviceRemovedNotification, 0);
         expectState(State::Idle);
         EXPECT_THAT(alerts(), ElementsAre(unpluggedMessage()));
-        EXPECT_THAT(logged, testing::Contains(
-                                QStringLiteral("Because of device unplug, aborting recording %1")
-                                    .arg(QLatin1String(letter))));
+        EXPECT_THAT(
+            loggedLines(),
+            testing::Contains(QStringLiteral("Because of device unplug, aborting recording %1")
+                                  .arg(QLatin1String(letter))));
         // The capture file stays until the next take replaces it.
         EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
         // The release that follows finds no take.
@@ -442,13 +460,13 @@ TEST_F(TakeControlTest, unplugAbortsTheTakeWithTheAlert)
     EXPECT_EQ(stoppedSignals, 2);
 
     dialogs.calls.clear();
-    logged.clear();
+    const qsizetype before = loggedLines().size();
     post(OmvoDeviceAddedNotification, 0);
     post(OmvoDeviceRemovedNotification, 0);
     expectState(State::Idle);
     EXPECT_THAT(alerts(), IsEmpty());
     const QString label = deviceLabel();
-    EXPECT_THAT(logged,
+    EXPECT_THAT(loggedLines().mid(before),
                 ElementsAre(QStringLiteral("Device \"%1\" plugged to system").arg(label),
                             QStringLiteral("Device \"%1\" unplugged from system").arg(label)));
 }
@@ -492,6 +510,74 @@ INSTANTIATE_TEST_SUITE_P(Encodings, RecAndUploadTest,
                          testing::Values(UploadCase{0, kMp3Only}, UploadCase{2, kMp3Only},
                                          UploadCase{3, kMp3Only}, UploadCase{7, kMp3Only},
                                          UploadCase{1, kNotLoggedIn}));
+
+enum class WhileWaiting
+{
+    Nothing,
+    Release, // the button, before the login ends
+    Unplug,  // the device
+};
+
+struct LoginWaitCase
+{
+    const char *name;
+    WhileWaiting meanwhile;
+    bool loggedIn; // when the login ends
+    State after;
+    QStringList alerts;
+};
+
+class LoginWaitTest : public TakeControlFixture, public testing::WithParamInterface<LoginWaitCase>
+{
+};
+
+// A record-and-upload press while the start-up login runs is neither refused nor started: it
+// waits for the login, and is let go with the button or the device.
+TEST_P(LoginWaitTest, pressWaitsForTheLogin)
+{
+    const LoginWaitCase &c = GetParam();
+    OmvoPrefs::setInt(3, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
+    loginPending = true;
+    build();
+    std::vector<bool> waiting;
+    QObject::connect(control.get(), &TakeControl::waitingForLoginChanged,
+                     [&](bool value) { waiting.push_back(value); });
+
+    send(Event::Press, kUsageA);
+    EXPECT_TRUE(control->isWaitingForLogin());
+    EXPECT_EQ(control->state(), State::Idle);
+    EXPECT_EQ(captureStarts, 0);
+    if (c.meanwhile == WhileWaiting::Release)
+        send(Event::Release, kUsageA);
+    if (c.meanwhile == WhileWaiting::Unplug)
+        post(OmvoDeviceRemovedNotification, 0);
+
+    loginPending = false;
+    if (c.loggedIn)
+        account = RecAndUploadWorker::Account{QStringLiteral("127.0.0.1:1"), QStringLiteral("1"),
+                                              QStringLiteral("alice"), QStringLiteral("pw")};
+    control->loginFinished();
+
+    EXPECT_FALSE(control->isWaitingForLogin());
+    EXPECT_EQ(waiting, (std::vector<bool>{true, false}));
+    EXPECT_EQ(control->state(), c.after);
+    EXPECT_EQ(alerts(), c.alerts);
+    if (c.after != State::Idle)
+        post(OmvoDeviceRemovedNotification, 0);
+    else
+        EXPECT_FALSE(control->isPushed(Side::A));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logins, LoginWaitTest,
+    testing::Values(
+        LoginWaitCase{"logged_in_starts", WhileWaiting::Nothing, true, State::RecordingA, {}},
+        LoginWaitCase{
+            "logged_out_refuses", WhileWaiting::Nothing, false, State::Idle, {kNotLoggedIn}},
+        LoginWaitCase{"released_meanwhile", WhileWaiting::Release, true, State::Idle, {}},
+        LoginWaitCase{"unplugged_meanwhile", WhileWaiting::Unplug, true, State::Idle, {}}),
+    [](const testing::TestParamInfo<LoginWaitCase> &instance) { return instance.param.name; });
 
 // When the upload worker fails the take is stopped as its on-screen button would stop it.
 TEST_F(TakeControlTest, emulateStopPressedStopsTheRunningTake)
