@@ -1,6 +1,7 @@
 #include "RecAndUploadWorker.h"
 
 #include "AiffCaptureFile.h"
+#include "BackgroundJob.h"
 #include "HttpUpload.h"
 #include "LameEncoder.h"
 #include "Log.h"
@@ -11,7 +12,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -202,9 +202,9 @@ void RecAndUploadWorker::abortInBackground(std::unique_ptr<RecAndUploadWorker> w
         return;
     worker->forgetCallbacks();
     worker->request(Abort);
-    // The pool's thread joins it; the program's end waits for the pool.
+    // A thread of the background work joins it; the program's end waits for those.
     std::shared_ptr<RecAndUploadWorker> ending(std::move(worker));
-    QThreadPool::globalInstance()->start([ending]() mutable { ending.reset(); });
+    BackgroundJob::pool().start([ending]() mutable { ending.reset(); });
 }
 
 void RecAndUploadWorker::forgetCallbacks()

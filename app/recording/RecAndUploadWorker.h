@@ -67,8 +67,8 @@ public:
                        Callbacks callbacks);
     // Aborts a worker still running and waits for its end.
     ~RecAndUploadWorker();
-    // Aborts the worker and lets it end on a thread of the program's pool, so that the caller
-    // never waits for a transfer.
+    // Aborts the worker and lets it end on a thread of the background work (BackgroundJob), so
+    // that the caller never waits for a transfer.
     static void abortInBackground(std::unique_ptr<RecAndUploadWorker> worker);
     RecAndUploadWorker(const RecAndUploadWorker &) = delete;
     RecAndUploadWorker &operator=(const RecAndUploadWorker &) = delete;

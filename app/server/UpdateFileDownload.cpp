@@ -1,8 +1,10 @@
 #include "UpdateFileDownload.h"
 
+#include "BackgroundJob.h"
 #include "CurlEasy.h"
 #include "HttpClient.h"
 #include "UpdateFile.h"
+#include "WorkCancel.h"
 
 #include <curl/curl.h>
 
@@ -32,9 +34,15 @@ std::size_t collect(char *bytes, std::size_t size, std::size_t count, void *coll
 }
 
 // libcurl calls this about once a second even while nothing arrives.
+// The caller's flag, or the Cancel of the background work that runs the transfer.
+bool isCancelled(const std::atomic<bool> &cancelled)
+{
+    return cancelled.load() || WorkCancel::requested();
+}
+
 int checkCancelled(void *cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    return static_cast<const std::atomic<bool> *>(cancelled)->load() ? 1 : 0;
+    return isCancelled(*static_cast<const std::atomic<bool> *>(cancelled)) ? 1 : 0;
 }
 
 struct HeaderListFree
@@ -44,29 +52,18 @@ struct HeaderListFree
 
 } // namespace
 
-UpdateFileDownload::~UpdateFileDownload()
-{
-    stop();
-}
+UpdateFileDownload::UpdateFileDownload() = default;
 
-void UpdateFileDownload::stop()
-{
-    mCancelled.store(true);
-    if (mThread.joinable())
-        mThread.join();
-    mCancelled.store(false);
-}
+UpdateFileDownload::~UpdateFileDownload() = default;
 
 void UpdateFileDownload::start(const QString &address, Done done)
 {
-    stop();
-    mThread = std::thread([this, address, done = std::move(done)] {
-        Result result = fetch(address, mCancelled);
-        if (mCancelled.load())
-            return;
-        QMetaObject::invokeMethod(
-            &mReceiver, [done, result = std::move(result)] { done(result); }, Qt::QueuedConnection);
-    });
+    mJob = BackgroundJob::start<Result>(
+        [address] {
+            static const std::atomic<bool> kNotCancelled{false};
+            return fetch(address, kNotCancelled);
+        },
+        std::move(done));
 }
 
 UpdateFileDownload::Result UpdateFileDownload::fetch(const QString &address,
@@ -94,7 +91,7 @@ UpdateFileDownload::Result UpdateFileDownload::fetch(const QString &address,
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode code = curl_easy_perform(handle);
-    if (cancelled.load()) {
+    if (isCancelled(cancelled)) {
         result.failure = CurlEasy::internalErrorText(CURLE_ABORTED_BY_CALLBACK);
         return result;
     }

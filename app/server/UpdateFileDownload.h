@@ -1,17 +1,17 @@
 #pragma once
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <functional>
-#include <thread>
+#include <memory>
 
-// The update file fetched in the background: the transfer runs on a thread of its own, so the
-// main loop runs on while the file comes, and its result is delivered on the event loop of the
-// thread that started it. No cached copy is used, here or along the way. At most
-// UpdateFile::kMaxBytes of the file are read.
+class BackgroundJob;
+
+// The update file fetched in the background (BackgroundJob): the main loop runs on while the
+// file comes, and its result is delivered on the event loop of the thread that started it. No
+// cached copy is used, here or along the way. At most UpdateFile::kMaxBytes of the file are read.
 class UpdateFileDownload
 {
 public:
@@ -26,24 +26,20 @@ public:
     };
     using Done = std::function<void(const Result &)>;
 
-    UpdateFileDownload() = default;
-    // Ends a download that still runs, without delivering it; returns within about a second.
+    UpdateFileDownload();
+    // Cancels a download that still runs, without delivering it; returns at once.
     ~UpdateFileDownload();
     UpdateFileDownload(const UpdateFileDownload &) = delete;
     UpdateFileDownload &operator=(const UpdateFileDownload &) = delete;
 
     // Starts fetching address (http or https; redirects are followed). `done` runs later on
-    // this thread's event loop, unless this object has gone by then. One download at a time.
+    // this thread's event loop, unless this object has gone by then. One download at a time: a
+    // new start cancels the one before.
     void start(const QString &address, Done done);
 
     // The same transfer, blocking the calling thread until it ends or `cancelled` is set.
     static Result fetch(const QString &address, const std::atomic<bool> &cancelled);
 
 private:
-    void stop();
-
-    // Receives the result on the starting thread; queued calls to it die with it.
-    QObject mReceiver;
-    std::atomic<bool> mCancelled{false};
-    std::thread mThread;
+    std::unique_ptr<BackgroundJob> mJob;
 };

@@ -1,5 +1,6 @@
 #include "OmvoLoginController.h"
 
+#include "BackgroundJob.h"
 #include "Dialogs.h"
 #include "HttpClient.h"
 #include "Log.h"
@@ -104,41 +105,29 @@ void OmvoLoginController::loginProcess(bool interactive)
 void OmvoLoginController::loginInBackground()
 {
     beginAttempt();
-    // The settings are read here; only the keyring and the transfer run on the worker.
+    // The settings are read here; only the keyring and the transfer run in the background.
     PasswordStore::shared().moveOlderPassword();
     Account account{OmvoPrefs::getTextForKey(OmvoPrefs::kServerHostName),
                     OmvoPrefs::getTextForKey(OmvoPrefs::kUserName), QString()};
-    mBackground = std::make_unique<Attempt>();
-    mBackground->generation = ++mGenerations;
-    Attempt *attempt = mBackground.get();
-    attempt->thread = std::thread([this, attempt, account]() mutable {
-        WorkCancel::Scope scope(attempt->cancel);
-        account.password = PasswordStore::shared().password();
-        Reply reply;
-        if (account.complete())
-            reply = requestUserId(account);
-        if (WorkCancel::requested())
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation = attempt->generation, account, reply] {
-                // A later attempt has taken over: this result no longer counts.
-                if (!mBackground || mBackground->generation != generation)
-                    return;
-                endBackground();
-                apply(account, reply);
-                emit loginFinished();
-            },
-            Qt::QueuedConnection);
-    });
+    using Attempt = std::pair<Account, Reply>;
+    mBackground = BackgroundJob::start<Attempt>(
+        [account]() mutable {
+            account.password = PasswordStore::shared().password();
+            Reply reply;
+            if (account.complete())
+                reply = requestUserId(account);
+            return Attempt{account, reply};
+        },
+        [this](const Attempt &attempt) {
+            mBackground.reset();
+            apply(attempt.first, attempt.second);
+            emit loginFinished();
+        });
 }
 
 void OmvoLoginController::endBackground()
 {
-    if (!mBackground)
-        return;
-    mBackground->cancel = true;
-    mBackground->thread.join();
+    // A later attempt takes over: the one under way is cancelled and its result forgotten.
     mBackground.reset();
 }
 

@@ -3,13 +3,12 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
+class BackgroundJob;
 class Dialogs;
 class WaitPanel;
 
@@ -61,9 +60,9 @@ public:
     // interactive failure (not a cancel) is shown as an "Error" alert. From the start of the
     // call the application is logged out until the login succeeds.
     void loginProcess(bool interactive);
-    // The login without a window in front (start-up): logged out at once, the transfer on a
-    // worker thread, its result applied on the main thread, then loginFinished. Nothing is
-    // shown on failure. A later login supersedes it.
+    // The login without a window in front (start-up): logged out at once, the transfer in the
+    // background (BackgroundJob), its result applied on the main thread, then loginFinished.
+    // Nothing is shown on failure. A later login supersedes it.
     void loginInBackground();
     // Whether a background login is still running.
     bool isLoginPending() const { return mBackground != nullptr; }
@@ -87,13 +86,6 @@ signals:
     void loginFinished();
 
 private:
-    struct Attempt
-    {
-        std::atomic<bool> cancel{false};
-        std::uint64_t generation = 0;
-        std::thread thread;
-    };
-
     void beginAttempt();
     void apply(const Account &account, const Reply &reply);
     void endBackground();
@@ -105,6 +97,5 @@ private:
     QString m_server;
     QString m_login;
     QString m_password;
-    std::unique_ptr<Attempt> mBackground;
-    std::uint64_t mGenerations = 0;
+    std::unique_ptr<BackgroundJob> mBackground;
 };

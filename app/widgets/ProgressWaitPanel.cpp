@@ -1,7 +1,7 @@
 #include "ProgressWaitPanel.h"
 
+#include "BackgroundJob.h"
 #include "ModalMoment.h"
-#include "WorkCancel.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -10,7 +10,8 @@
 #include <QTimer>
 
 #include <atomic>
-#include <thread>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -19,9 +20,9 @@ namespace {
 class WaitDialog : public QProgressDialog
 {
 public:
-    WaitDialog(const QString &text, std::atomic<bool> &cancel)
+    WaitDialog(const QString &text, std::atomic<bool> &cancel, std::function<void()> cancelWork)
         : QProgressDialog(text, QCoreApplication::translate("ProgressWaitPanel", "Cancel"), 0, 0),
-          mCancel(cancel)
+          mCancel(cancel), mCancelWork(std::move(cancelWork))
     {
         disconnect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
         connect(this, &QProgressDialog::canceled, this, &WaitDialog::requestCancel);
@@ -46,10 +47,12 @@ private:
     {
         if (mCancel.exchange(true))
             return;
+        mCancelWork();
         setLabelText(QCoreApplication::translate("ProgressWaitPanel", "Cancelling…"));
     }
 
     std::atomic<bool> &mCancel;
+    std::function<void()> mCancelWork;
 };
 
 } // namespace
@@ -58,29 +61,28 @@ bool ProgressWaitPanel::run(const QString &text, const std::function<void()> &wo
                             std::chrono::milliseconds showAfter)
 {
     ModalMoment moment;
-    std::atomic<bool> cancel{false};
-    WaitDialog dialog(text, cancel);
     QEventLoop loop;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        {
-            WorkCancel::Scope scope(cancel);
+    // The work runs as all background work does; its end is delivered through this loop.
+    const std::unique_ptr<BackgroundJob> job = BackgroundJob::start<bool>(
+        [&work] {
             work();
-        }
-        done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+            return true;
+        },
+        [&loop](bool) { loop.quit(); });
+    std::atomic<bool> cancel{false};
+    WaitDialog dialog(text, cancel, [&job] { job->cancel(); });
     if (showAfter.count() > 0) {
         // Until the dialog shows, the windows take no input.
         QTimer::singleShot(showAfter, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    if (!done) {
+    if (!job->isFinished()) {
         dialog.show();
         dialog.raise();
         dialog.activateWindow();
         loop.exec();
     }
-    worker.join();
+    // The work uses the caller's objects: it has ended before they go.
+    job->waitForFinished();
     return !cancel.load();
 }
