@@ -1,5 +1,7 @@
 #include "BackgroundJob.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr int kJobThreads = 16;
@@ -10,8 +12,15 @@ thread_local QFutureWatcherBase *delivering = nullptr;
 QThreadPool &BackgroundJob::pool()
 {
     static QThreadPool threads;
-    static const bool sized = (threads.setMaxThreadCount(kJobThreads), true);
-    Q_UNUSED(sized);
+    static const bool ready = [] {
+        threads.setMaxThreadCount(kJobThreads);
+        // The threads end with the application object, not among the exit handlers: libcrypto's
+        // handler, set up by the first transfer on one of them, comes later and so would run
+        // first, while they still hold their per-thread state and may still be at work.
+        qAddPostRoutine([] { threads.waitForDone(); });
+        return true;
+    }();
+    Q_UNUSED(ready);
     return threads;
 }
 

@@ -3,15 +3,18 @@
 # The device-service library exports its public interface only: the classes and constants that
 # the headers in HEADERS mark with OMVO_HIDUTILS_EXPORT. Anything else it exports (its own
 # internals, or a helper linked into it such as the logging helper) would be a second copy of
-# code that programs have too. Weak and unique symbols (inline functions and template code that
-# every user instantiates alike) are left aside.
+# code that programs have too. Weak and unique symbols (inline functions and template code) may
+# be exported only with one of the public classes in them: template code of std and Qt types
+# alone would be replaced by another library's copy (HIDUtils/Exports.map).
 file(GLOB headers ${HEADERS}/*.h)
 set(public)
+set(classes)
 foreach(header ${headers})
     file(STRINGS ${header} lines REGEX "OMVO_HIDUTILS_EXPORT [A-Za-z]")
     foreach(line ${lines})
         if(line MATCHES "^class OMVO_HIDUTILS_EXPORT ([A-Za-z_0-9]+)")
             list(APPEND public "${CMAKE_MATCH_1}::.*" "(typeinfo|typeinfo name|vtable) for ${CMAKE_MATCH_1}")
+            list(APPEND classes "${CMAKE_MATCH_1}")
         elseif(line MATCHES "OMVO_HIDUTILS_EXPORT const char ([A-Za-z_0-9]+)\\[\\]")
             list(APPEND public "${CMAKE_MATCH_1}")
         endif()
@@ -21,6 +24,7 @@ if(NOT public)
     message(FATAL_ERROR "no OMVO_HIDUTILS_EXPORT declarations in ${HEADERS}")
 endif()
 list(JOIN public "|" pattern)
+list(JOIN classes "|" ownTypes)
 
 execute_process(COMMAND ${NM} --dynamic --defined-only --demangle ${LIBRARY}
     RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE error)
@@ -36,8 +40,14 @@ foreach(line ${lines})
     endif()
     set(type ${CMAKE_MATCH_1})
     set(name "${CMAKE_MATCH_2}")
-    # Weak template code, and the markers AddressSanitizer adds beside exported globals.
-    if(type MATCHES "^[VvWwu]$" OR name MATCHES "^__odr_asan")
+    # The markers AddressSanitizer adds beside exported globals.
+    if(name MATCHES "^__odr_asan")
+        continue()
+    endif()
+    if(type MATCHES "^[VvWwu]$")
+        if(NOT name MATCHES "(^|[^A-Za-z_0-9])(${ownTypes})([^A-Za-z_0-9]|$)")
+            list(APPEND unexpected "${type} ${name}")
+        endif()
         continue()
     endif()
     if(name MATCHES "^(${pattern})$")

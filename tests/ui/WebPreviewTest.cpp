@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using testing::HasSubstr;
@@ -145,19 +146,17 @@ protected:
                          });
     }
 
-    // The result of a script on the page, waited for in an event loop of its own.
+    // The result of a script on the page, waited for in an event loop of its own. The answer
+    // is kept where a late one, after the wait gave up, still has somewhere to go.
     QVariant evaluate(const QString &script)
     {
-        QVariant result;
-        bool done = false;
-        mController->webView->page()->runJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
+        auto answer = std::make_shared<std::optional<QVariant>>();
+        mController->webView->page()->runJavaScript(
+            script, [answer](const QVariant &value) { *answer = value; });
         QDeadlineTimer deadline(10000);
-        while (!done && !deadline.hasExpired())
+        while (!answer->has_value() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return result;
+        return answer->value_or(QVariant());
     }
 
     // Asks the page until the script gives true, for at most twenty seconds.
