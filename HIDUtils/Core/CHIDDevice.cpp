@@ -53,7 +53,7 @@ CHIDDevice::CHIDDevice(const HIDService &service, HIDNotifyPort *port, int32_t c
         throw HIDStatus{status};
     }
 
-    mQueue = std::make_unique<HIDQueue>(mHIDInterface->fd());
+    mQueue = std::make_unique<HIDQueue>(mHIDInterface->fd(), mHIDInterface->device());
     mQueue->addElement(mCookieVolDec);
     mQueue->addElement(mCookieVolInc);
     mQueue->setEventCallout(sQueueCallback, this, mQueue.get());

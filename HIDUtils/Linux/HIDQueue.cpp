@@ -1,12 +1,11 @@
 #include "HIDQueue.h"
 
-#include <linux/input.h>
+#include <libevdev/libevdev.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <unistd.h>
 
-HIDQueue::HIDQueue(int fd) : mFd(fd)
+HIDQueue::HIDQueue(int fd, libevdev *device) : mFd(fd), mDevice(device)
 {
 }
 
@@ -50,15 +49,27 @@ HIDQueue::Next HIDQueue::getNextEvent(HIDQueueEvent *event)
 {
     for (;;) {
         input_event raw{};
-        const ssize_t got = read(mFd, &raw, sizeof raw);
-        if (got < 0 && errno == EINTR)
+        const unsigned flags = mResyncing ? LIBEVDEV_READ_FLAG_SYNC : LIBEVDEV_READ_FLAG_NORMAL;
+        const int status = libevdev_next_event(mDevice, flags, &raw);
+        if (status == -EINTR)
             continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (status == -EAGAIN) {
+            // In resync mode this says the lost changes were all given; normal reading goes on.
+            if (mResyncing) {
+                mResyncing = false;
+                continue;
+            }
             return Next::Empty;
-        // evdev hands out whole events; end of file, an error or a part of one means the node
-        // is no longer a working input device.
-        if (got != static_cast<ssize_t>(sizeof raw))
+        }
+        // End of file, an error or a part of an event: the node is no longer a working input
+        // device.
+        if (status < 0)
             return Next::Failed;
+        if (status == LIBEVDEV_READ_STATUS_SYNC && !mResyncing) {
+            // The SYN_DROPPED itself: what follows in resync mode is the state as it is now.
+            mResyncing = true;
+            continue;
+        }
         // The device's other keys, synchronisation and scan codes are not ours.
         if (raw.type != EV_KEY || !isSubscribed(raw.code))
             continue;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+struct libevdev;
+
 // One event of a subscribed element: its cookie (the evdev key code) and its value.
 struct HIDQueueEvent
 {
@@ -14,9 +16,11 @@ struct HIDQueueEvent
     int32_t value = 0;
 };
 
-// The events of the subscribed keys of one evdev node, read from its non-blocking descriptor.
-// The descriptor is watched on the event loop of the thread that starts the queue; when it has
-// input the callout runs there and takes the events with getNextEvent.
+// The events of the subscribed keys of one evdev node, read through libevdev from its
+// non-blocking descriptor. The descriptor is watched on the event loop of the thread that starts
+// the queue; when it has input the callout runs there and takes the events with getNextEvent.
+// When the kernel dropped events (its buffer overflowed), the key changes that were lost are
+// delivered as events, so that a release is never missed.
 class HIDQueue
 {
 public:
@@ -28,7 +32,7 @@ public:
     };
     using Callout = void (*)(void *target, int32_t result, void *refcon, void *sender);
 
-    explicit HIDQueue(int fd);
+    HIDQueue(int fd, libevdev *device);
     ~HIDQueue();
     HIDQueue(const HIDQueue &) = delete;
     HIDQueue &operator=(const HIDQueue &) = delete;
@@ -45,6 +49,9 @@ private:
     bool isSubscribed(int32_t cookie) const;
 
     int mFd;
+    libevdev *mDevice;
+    // Reading the state that libevdev put right after a drop, until it has given all of it.
+    bool mResyncing = false;
     std::vector<int32_t> mElements;
     LaterNotifier mNotifier;
     Callout mCallout = nullptr;

@@ -151,6 +151,25 @@ TEST_F(DeviceMonitorTest, HoldingAButtonGivesOnePressAndOneRelease)
     EXPECT_THAT(recorder.seen(), ElementsAre("pressed OMVO-USB 233", "released OMVO-USB 233"));
 }
 
+// Under load the kernel's event buffer can overflow and a release be lost: the state read after
+// the drop still ends the press, so a push-to-talk take does not record on.
+TEST_F(DeviceMonitorTest, AReleaseLostToTheKernelIsStillDelivered)
+{
+    const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
+    ASSERT_EQ(start(), 0);
+    recorder.clear();
+
+    bed.press(device, {{kKeyUp, 1}});
+    ASSERT_TRUE(recorder.waitFor(1));
+    bed.dropEvents(device);
+    ASSERT_TRUE(recorder.waitFor(2));
+    bed.press(device, {{kKeyDown, 1}});
+    ASSERT_TRUE(recorder.waitFor(3));
+
+    EXPECT_THAT(recorder.seen(), ElementsAre("pressed OMVO-USB 233", "released OMVO-USB 233",
+                                             "pressed OMVO-USB 234"));
+}
+
 // A device with several HID interfaces has an event node for each; only a node that reports
 // both button keys is taken, so the device is added and removed once, whether it was there at
 // the start or arrives later.

@@ -16,13 +16,45 @@
 
 namespace {
 
-// What the device service asks of an evdev node beyond reading it: version and ids.
-QByteArray ioctlRecord(const QByteArray &devnode)
+// What the device service and libevdev ask of an evdev node beyond reading it: version, ids,
+// name, the event types and keys it reports, and the key state (every key up).
+QByteArray ioctlRecord(const QByteArray &devnode, const DeviceTestbed::Keys &keys)
 {
-    return "@DEV " + devnode +
-           " (evdev)\n"
-           "EVIOCGVERSION 0 01000100\n"
-           "EVIOCGID 0 0300D80C0C000100\n";
+    constexpr int kKeyBytes = KEY_MAX / 8 + 1;
+    QByteArray keyBits(kKeyBytes, '\0');
+    for (uint16_t key : keys)
+        keyBits[key / 8] = static_cast<char>(keyBits[key / 8] | (1 << (key % 8)));
+    const QByteArray name("Test Consumer Control");
+    // A request, the size the node answers with, and its bytes.
+    auto answer = [](const QByteArray &request, qsizetype size, const QByteArray &bytes) {
+        return request + " " + QByteArray::number(size) + " " + bytes.toHex().toUpper();
+    };
+    auto zeros = [](int size) { return QByteArray(size, '\0'); };
+    QByteArrayList lines{
+        "@DEV " + devnode + " (evdev)",
+        "EVIOCGVERSION 0 01000100",
+        "EVIOCGID 0 0300D80C0C000100",
+        // libevdev asks with 255-byte buffers for the texts: the answer's length is its own.
+        answer("EVIOCGNAME(0)", name.size() + 1, name.leftJustified(255, '\0')),
+        answer("EVIOCGPHYS(0)", 1, zeros(255)),
+        answer("EVIOCGUNIQ(0)", 1, zeros(255)),
+        answer("EVIOCGPROP(0)", 8, zeros(8)),
+        answer("EVIOCGBIT(0)", 8, QByteArray("\x03").leftJustified(8, '\0')), // EV_SYN, EV_KEY
+        answer("EVIOCGBIT(1)", kKeyBytes, keyBits),
+        answer("EVIOCGKEY(0)", kKeyBytes, zeros(kKeyBytes)),
+        answer("EVIOCGLED(0)", 8, zeros(8)),
+        answer("EVIOCGSW(0)", 8, zeros(8)),
+    };
+    for (const auto &[type, size] : {std::pair{EV_REL, 8},
+                                     {EV_ABS, 8},
+                                     {EV_MSC, 8},
+                                     {EV_SW, 8},
+                                     {EV_LED, 8},
+                                     {EV_SND, 8},
+                                     {EV_REP, 8},
+                                     {EV_FF, 16}})
+        lines << answer("EVIOCGBIT(" + QByteArray::number(type) + ")", size, zeros(size));
+    return lines.join('\n') + '\n';
 }
 
 // The node of a device that another program has grabbed: EVIOCGRAB fails as the kernel's does.
@@ -154,7 +186,7 @@ TestDevice DeviceTestbed::addNode(const QByteArray &usb, const Keys &keys, Node 
     } else if (node == Node::Evdev) {
         QTemporaryFile record;
         record.open();
-        record.write(ioctlRecord(device.devnode));
+        record.write(ioctlRecord(device.devnode, keys));
         record.flush();
         if (!umockdev_testbed_load_ioctl(mTestbed, device.devnode.constData(),
                                          record.fileName().toLocal8Bit().constData(), &error)) {
@@ -187,6 +219,14 @@ void DeviceTestbed::press(const TestDevice &device, std::initializer_list<KeyEve
     }
     append(EV_SYN, SYN_REPORT, 0);
     sendRaw(device, bytes);
+}
+
+void DeviceTestbed::dropEvents(const TestDevice &device)
+{
+    input_event event{};
+    event.type = EV_SYN;
+    event.code = SYN_DROPPED;
+    sendRaw(device, QByteArray(reinterpret_cast<const char *>(&event), sizeof event));
 }
 
 void DeviceTestbed::sendRaw(const TestDevice &device, const QByteArray &bytes)

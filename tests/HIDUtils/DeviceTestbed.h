@@ -67,6 +67,9 @@ public:
     void unplug(const TestDevice &device);
     // The device reports these key events, followed by a SYN_REPORT.
     void press(const TestDevice &device, std::initializer_list<KeyEvent> events);
+    // The kernel's buffer of the node overflowed: it reports SYN_DROPPED, and whatever the device
+    // did since is lost; the key state the node answers is every key up.
+    void dropEvents(const TestDevice &device);
     // The device's node delivers these bytes as they stand.
     void sendRaw(const TestDevice &device, const QByteArray &bytes);
 
