@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "OmvoHIDUtils.h"
 #include "ProductAudioDevice.h"
+#include "SoundServer.h"
 #include "StatusCode.h"
 
 #include <QFile>
@@ -16,11 +17,17 @@
 
 namespace {
 
-// The running capture. It ends in this order: the recorder with its stream, the file, the
-// connection.
+// The program's connection to the sound server, kept between takes: a take's start asks the
+// server what it needs over it instead of opening new connections.
+SoundServer &soundServer()
+{
+    static SoundServer server;
+    return server;
+}
+
+// The running capture. It ends in this order: the recorder with its stream, the file.
 struct Capture
 {
-    std::unique_ptr<AudioSystem> system;
     std::unique_ptr<AiffCaptureFile> file;
     std::unique_ptr<CaptureRecorder> recorder;
 };
@@ -30,7 +37,6 @@ void endCapture()
 {
     capture.recorder.reset();
     capture.file.reset();
-    capture.system.reset();
 }
 
 int fail(const QString &step, int code)
@@ -43,10 +49,10 @@ int fail(const QString &step, int code)
 std::optional<QString> defaultInputName()
 {
     AudioError error;
-    auto system = AudioSystem::connect(&error);
+    AudioSystem *system = soundServer().system(&error);
     if (!system)
         return std::nullopt;
-    const auto device = system->defaultDevice(AudioSide::Input, &error);
+    const auto device = system->defaultMicrophone(&error);
     if (!device)
         return std::nullopt;
     return ProductAudioDevice::catalogueName(*device);
@@ -55,17 +61,17 @@ std::optional<QString> defaultInputName()
 int startCapture(const char *path, double gain)
 {
     AudioError error;
-    capture.system = AudioSystem::connect(&error);
+    AudioSystem *system = soundServer().system(&error);
     std::optional<AudioDevice> device;
-    if (capture.system)
-        device = capture.system->defaultDevice(AudioSide::Input, &error);
+    if (system)
+        device = system->defaultMicrophone(&error);
     const uint32_t rate = device ? device->rate : 0;
 
     QFile::remove(QFile::decodeName(path));
     capture.file = std::make_unique<AiffCaptureFile>();
     AiffCaptureFile::mPreMultiply = gain;
     capture.recorder = std::make_unique<CaptureRecorder>();
-    if (!capture.system)
+    if (!system || error.code == AudioSystem::kNoMicrophone)
         return fail(error.text, error.code);
     if (rate == 0)
         return fail(QStringLiteral("file's sample rate is 0"), -1);
@@ -76,7 +82,7 @@ int startCapture(const char *path, double gain)
                     code);
     }
     capture.recorder->setFile(capture.file.get());
-    error = capture.recorder->start(*capture.system, *device);
+    error = capture.recorder->start(*system, *device);
     if (!error.ok())
         return fail(error.text, error.code);
     return 0;

@@ -5,7 +5,8 @@
 
 // Starts capturing into a new file at path (an existing file is replaced), scaling every
 // sample by gain (0 = no scaling). Returns 0, or the failing step's status code (-1 when the
-// input's rate is 0 or for an unknown failure) after printing why on standard error.
+// input's rate is 0 or for an unknown failure, AudioSystem::kNoMicrophone when the default
+// input is the monitor of an output) after printing why on standard error.
 int start_recording(const char *path, double gain);
 // Stops the running capture; when it returns the file holds every captured frame and its
 // header states the final length. Call only after a successful start.

@@ -1,6 +1,7 @@
 #include "TakeControl.h"
 
 #include "AudioEncoding.h"
+#include "AudioSystem.h"
 #include "Dialogs.h"
 #include "Log.h"
 #include "OmvoAudioController.h"
@@ -84,6 +85,13 @@ QString TakeControl::deviceNotFoundMessage()
 QString TakeControl::deviceUnpluggedMessage()
 {
     return tr("%1 has been unplugged.\nCurrent recording was cancelled.")
+        .arg(QLatin1String(Variant::kDeviceLabel));
+}
+
+QString TakeControl::noMicrophoneMessage()
+{
+    return tr("No microphone is connected, so nothing was recorded.\nPlug in %1 or another "
+              "microphone.")
         .arg(QLatin1String(Variant::kDeviceLabel));
 }
 
@@ -188,7 +196,9 @@ void TakeControl::recordingStart(Side side, int mode)
     }
     const int err = mAudioController.startRecording(mode);
     if (err != 0) {
-        showError(tr("Failed to start recording, error %1").arg(err));
+        showError(err == AudioSystem::kNoMicrophone
+                      ? noMicrophoneMessage()
+                      : tr("Failed to start recording, error %1").arg(err));
         setPushed(side, false);
         return;
     }

@@ -87,6 +87,7 @@ public:
     // The alert texts of this variant.
     static QString deviceNotFoundMessage();
     static QString deviceUnpluggedMessage();
+    static QString noMicrophoneMessage();
 
 signals:
     // The side's pushed look, picture or enabled state changed.

@@ -23,7 +23,10 @@ struct AudioDevice
     uint32_t index = 0;
     uint32_t rate = 0; // nominal sample rate
     uint8_t channels = 0;
-    bool hasStream = false;    // it carries audio on this side
+    bool hasStream = false; // it carries audio on this side
+    // The monitor of an output: an input that carries what the output plays, and the output's
+    // properties (its USB ids too). Listed, but never a microphone and never the product's.
+    bool monitor = false;
     bool canBeDefault = false; // monitors of outputs are listed but are no microphones
     bool isDefault = false;
     bool muted = false;

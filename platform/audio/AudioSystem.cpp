@@ -41,7 +41,8 @@ template <typename Info> AudioDevice deviceFrom(const Info *info)
 AudioDevice deviceFrom(const pa_source_info *info)
 {
     AudioDevice device = deviceFrom<pa_source_info>(info);
-    device.canBeDefault = device.hasStream && info->monitor_of_sink == PA_INVALID_INDEX;
+    device.monitor = info->monitor_of_sink != PA_INVALID_INDEX;
+    device.canBeDefault = device.hasStream && !device.monitor;
     device.suspended = info->state == PA_SOURCE_SUSPENDED;
     return device;
 }
@@ -115,6 +116,19 @@ std::optional<AudioDevice> AudioSystem::defaultDevice(AudioSide side, AudioError
                           .arg(side == AudioSide::Input ? QStringLiteral("input")
                                                         : QStringLiteral("output"))};
     return std::nullopt;
+}
+
+std::optional<AudioDevice> AudioSystem::defaultMicrophone(AudioError *error)
+{
+    auto device = defaultDevice(AudioSide::Input, error);
+    if (device && device->monitor) {
+        *error = {kNoMicrophone,
+                  QStringLiteral("no microphone is connected: the sound server's default input "
+                                 "is \"%1\", which records what an output plays")
+                      .arg(device->name)};
+        return std::nullopt;
+    }
+    return device;
 }
 
 std::vector<AudioDevice> AudioSystem::devices(AudioSide side, AudioError *error)

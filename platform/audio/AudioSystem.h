@@ -21,6 +21,11 @@ public:
     ~AudioSystem();
 
     std::optional<AudioDevice> defaultDevice(AudioSide side, AudioError *error);
+    // The default input when it is a microphone. With no microphone the server makes the
+    // monitor of an output the default input; recording that would record what the speakers
+    // play, so it is refused with kNoMicrophone.
+    std::optional<AudioDevice> defaultMicrophone(AudioError *error);
+    static constexpr int kNoMicrophone = -2;
     std::vector<AudioDevice> devices(AudioSide side, AudioError *error);
     AudioError setDefaultDevice(AudioSide side, const QByteArray &id);
 

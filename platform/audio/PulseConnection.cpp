@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/rtclock.h>
 #include <pulse/subscribe.h>
 
@@ -103,11 +104,62 @@ bool PulseConnection::await(pa_operation *operation)
 {
     if (!operation)
         return false;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-        pa_threaded_mainloop_wait(mLoop);
-    const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    const bool answered = waitUntil(
+        [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+    if (!answered)
+        pa_operation_cancel(operation);
+    const bool done = answered && pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_unref(operation);
     return done;
+}
+
+bool PulseConnection::waitUntil(const std::function<bool()> &done)
+{
+    mTimedOut = false;
+    if (done())
+        return true;
+    if (mStalled) {
+        mTimedOut = true;
+        return false;
+    }
+    struct Deadline
+    {
+        PulseConnection *connection;
+        bool passed = false;
+    } deadline{this};
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(mLoop);
+    pa_time_event *timer = pa_context_rttime_new(
+        mContext, pa_rtclock_now() + std::chrono::microseconds(kTimeLimit).count(),
+        [](pa_mainloop_api *, pa_time_event *, const timeval *, void *data) {
+            auto *waiting = static_cast<Deadline *>(data);
+            waiting->passed = true;
+            waiting->connection->signal();
+        },
+        &deadline);
+    bool finished;
+    while (!(finished = done()) && !deadline.passed)
+        pa_threaded_mainloop_wait(mLoop);
+    api->time_free(timer);
+    if (!finished) {
+        mTimedOut = true;
+        mStalled = true;
+        probe();
+    }
+    return finished;
+}
+
+void PulseConnection::probe()
+{
+    pa_operation *operation = pa_context_get_server_info(
+        mContext,
+        [](pa_context *, const pa_server_info *, void *data) {
+            auto *self = static_cast<PulseConnection *>(data);
+            self->mStalled = false;
+            self->signal();
+        },
+        this);
+    if (operation)
+        pa_operation_unref(operation);
 }
 
 bool PulseConnection::ready() const
@@ -118,6 +170,9 @@ bool PulseConnection::ready() const
 
 AudioError PulseConnection::error(const QString &step) const
 {
+    if (mTimedOut) {
+        return {PA_ERR_TIMEOUT, QStringLiteral("%1: the sound server does not answer").arg(step)};
+    }
     const int code = mContext ? pa_context_errno(mContext) : PA_ERR_UNKNOWN;
     return {code ? code : PA_ERR_UNKNOWN,
             QStringLiteral("%1: %2").arg(step, QString::fromUtf8(pa_strerror(code)))};

@@ -28,10 +28,7 @@ std::unique_ptr<RecordStream> RecordStream::open(PulseConnection &connection,
         *error = connection.error(QStringLiteral("creating the record stream"));
         return nullptr;
     }
-    pa_stream_set_state_callback(
-        stream->mStream,
-        [](pa_stream *, void *self) { static_cast<RecordStream *>(self)->mConnection.signal(); },
-        stream.get());
+    pa_stream_set_state_callback(stream->mStream, &RecordStream::onState, stream.get());
     pa_stream_set_read_callback(stream->mStream, &RecordStream::onRead, stream.get());
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
@@ -39,10 +36,9 @@ std::unique_ptr<RecordStream> RecordStream::open(PulseConnection &connection,
         *error = connection.error(QStringLiteral("connecting the record stream"));
         return nullptr;
     }
-    pa_stream_state_t state;
-    while ((state = pa_stream_get_state(stream->mStream)) == PA_STREAM_CREATING)
-        pa_threaded_mainloop_wait(connection.loop());
-    if (state != PA_STREAM_READY) {
+    pa_stream *raw = stream->mStream;
+    connection.waitUntil([raw] { return pa_stream_get_state(raw) != PA_STREAM_CREATING; });
+    if (pa_stream_get_state(raw) != PA_STREAM_READY) {
         *error = connection.error(QStringLiteral("starting the record stream"));
         return nullptr;
     }
@@ -65,6 +61,15 @@ void RecordStream::stop()
     pa_stream_disconnect(mStream);
     pa_stream_unref(mStream);
     mStream = nullptr;
+}
+
+void RecordStream::onState(pa_stream *stream, void *self)
+{
+    auto *recording = static_cast<RecordStream *>(self);
+    // Its device went away (the stream does not move to another one), or the server did.
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        recording->mLost.store(true, std::memory_order_release);
+    recording->mConnection.signal();
 }
 
 void RecordStream::onRead(pa_stream *, size_t, void *self)

@@ -1,10 +1,15 @@
 // Runs against the private sound server of with-pulse: a pipe source and a null sink.
 #include "AudioSystem.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
+
+#include <pulse/error.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -72,5 +77,56 @@ INSTANTIATE_TEST_SUITE_P(BothSides, AudioSystemTest,
                          [](const testing::TestParamInfo<AudioSide> &instance) {
                              return instance.param == AudioSide::Input ? "Input" : "Output";
                          });
+
+// A server that stops answering (stopped, or too busy) ends every wait within the time limit,
+// and the next ones at once, until it answers again.
+TEST(StalledServerTest, WaitsEndWithoutAnAnswerAndTheServerIsFoundAgain)
+{
+    const pid_t server = qEnvironmentVariableIntValue("OMVO_PULSE_PID");
+    ASSERT_GT(server, 0);
+    AudioError error;
+    const auto system = AudioSystem::connect(&error);
+    ASSERT_TRUE(system) << error.text.toStdString();
+
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    auto resume = qScopeGuard([server] { kill(server, SIGCONT); });
+    EXPECT_TRUE(system->devices(AudioSide::Input, &error).empty());
+    EXPECT_EQ(error.code, PA_ERR_TIMEOUT);
+    EXPECT_EQ(error.text.toStdString(),
+              "listing the audio devices: the sound server does not answer");
+    EXPECT_FALSE(system->defaultMicrophone(&error));
+    EXPECT_EQ(error.code, PA_ERR_TIMEOUT);
+    EXPECT_EQ(system->setMute(AudioSide::Input, "mic", false).code, PA_ERR_TIMEOUT);
+
+    resume.dismiss();
+    ASSERT_EQ(kill(server, SIGCONT), 0);
+    // Its answer to the question it was asked while stalled ends the stall.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::optional<AudioDevice> device;
+    while (!(device = system->defaultMicrophone(&error)) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(device) << error.text.toStdString();
+    EXPECT_EQ(device->id, "mic");
+}
+
+// With no microphone the server makes the monitor of an output the default input; that is
+// never taken as a microphone.
+TEST(MicrophoneTest, MonitorOfAnOutputIsNoMicrophone)
+{
+    AudioError error;
+    const auto system = AudioSystem::connect(&error);
+    ASSERT_TRUE(system) << error.text.toStdString();
+    ASSERT_TRUE(system->setDefaultDevice(AudioSide::Input, "spk.monitor").ok());
+    const auto restore =
+        qScopeGuard([&] { EXPECT_TRUE(system->setDefaultDevice(AudioSide::Input, "mic").ok()); });
+
+    EXPECT_FALSE(system->defaultMicrophone(&error));
+    EXPECT_EQ(error.code, AudioSystem::kNoMicrophone);
+    const auto monitor = system->defaultDevice(AudioSide::Input, &error);
+    ASSERT_TRUE(monitor);
+    EXPECT_TRUE(monitor->monitor);
+    EXPECT_FALSE(monitor->canBeDefault);
+}
 
 } // namespace

@@ -229,10 +229,10 @@ INSTANTIATE_TEST_SUITE_P(Ids, UsbIdTest,
                                          UsbIdCase{"other", false, false}),
                          [](const auto &instance) { return std::string(instance.param.label); });
 
-TEST(CaptureTest, missingServerIsAnErrorNotAHang)
+// Run without a server (PULSE_SERVER names a socket where none is): the program's one
+// connection is made on first use.
+TEST(NoSoundServerCaptureTest, missingServerIsAnErrorNotAHang)
 {
-    const QByteArray server = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", "unix:" + encoded(TestEnvironment::root()) + "/no-server.sock");
     ASSERT_TRUE(OmvoHIDUtils::loadCatalogue());
     const QString path = TestEnvironment::root() + "/noserver.aiff";
 
@@ -241,7 +241,6 @@ TEST(CaptureTest, missingServerIsAnErrorNotAHang)
     const std::string errors = testing::internal::GetCapturedStderr();
     const bool known = isDefaultInputOmvo();
     const double gain = getPremultiply();
-    qputenv("PULSE_SERVER", server);
     OmvoHIDUtils::discardCatalogue();
 
     EXPECT_EQ(result, 6); // the server's "Connection refused"

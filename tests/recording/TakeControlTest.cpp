@@ -70,6 +70,20 @@ bool setDefaultSource(const char *name)
                                                        QString::fromLatin1(name)}) == 0;
 }
 
+// Another microphone than the product's: a source of silence named "desk".
+bool addDeskMicrophone()
+{
+    return QProcess::execute(QStringLiteral("pactl"),
+                             {QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                              QStringLiteral("source_name=desk")}) == 0;
+}
+
+void removeDeskMicrophone()
+{
+    QProcess::execute(QStringLiteral("pactl"),
+                      {QStringLiteral("unload-module"), QStringLiteral("module-null-source")});
+}
+
 enum class Event
 {
     Press,        // the device's button of the usage
@@ -602,8 +616,12 @@ TEST_F(TakeControlTest, onScreenButtonsWantTheDeviceAsDefaultInput)
 {
     build();
     // The server serves the whole test program: its default input is put back whatever happens.
-    const auto restore = qScopeGuard([] { setDefaultSource("mic"); });
-    ASSERT_TRUE(setDefaultSource("spk.monitor"));
+    const auto restore = qScopeGuard([] {
+        setDefaultSource("mic");
+        removeDeskMicrophone();
+    });
+    ASSERT_TRUE(addDeskMicrophone());
+    ASSERT_TRUE(setDefaultSource("desk"));
 
     send(Event::ScreenPush, kUsageA);
     expectState(State::Idle);

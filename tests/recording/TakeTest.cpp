@@ -756,8 +756,10 @@ TEST_F(TakeTest, onScreenButtonsRecordInPushAndClickStyle)
     EXPECT_THAT(alerts(), IsEmpty());
 }
 
-// The on-screen buttons record only from the device; the device's buttons from any input.
-TEST_F(TakeTest, onScreenButtonWantsTheDeviceAsDefaultInput)
+// The on-screen buttons record only from the device. With no microphone at all the server makes
+// the monitor of an output the default input: the device's buttons then record nothing rather
+// than what the speakers play.
+TEST_F(TakeTest, monitorOfAnOutputIsNeverRecordedAsAMicrophone)
 {
     OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
     build();
@@ -780,14 +782,12 @@ TEST_F(TakeTest, onScreenButtonWantsTheDeviceAsDefaultInput)
     EXPECT_FALSE(isLit('A'));
 
     key(kKeyA, 1);
-    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
-    // An on-screen stop while the device is not the input leaves the take running.
-    QTest::mouseClick(general->buttonRecordA, Qt::LeftButton);
-    EXPECT_EQ(general->recordingState(), OmvoGeneralController::RecordingA);
-    EXPECT_EQ(alerts().size(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts().size() == 3; }, 5000));
     key(kKeyA, 0);
-    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
-    EXPECT_EQ(listedPaths().size(), 1);
+    EXPECT_EQ(alerts().last(), (Alert{"Error", TakeControl::noMicrophoneMessage()}));
+    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    EXPECT_FALSE(isLit('A'));
+    EXPECT_THAT(listedPaths(), IsEmpty());
 }
 
 // Attach: the take is saved and listed, then handed to the mail program; a mail program

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-// The wizard's connection to the sound server, shared by its tests. It connects on first use
-// and again after the server went away (stopped or restarted), so a test that starts anew
-// finds a server that came back. Only one test runs at a time: a test ends its record stream
-// and its listener before the next one asks.
+// The one connection of a program to the sound server, kept for the program's life instead of
+// one per question. It connects on first use and again after the server went away (stopped or
+// restarted), so what starts anew finds a server that came back. Used from one thread; its
+// users take turns: one ends its record stream and its listener before the next one asks.
 class SoundServer
 {
 public:
