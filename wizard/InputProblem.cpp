@@ -4,7 +4,18 @@
 
 #include <QCoreApplication>
 
+#include <pulse/error.h>
+
 namespace InputProblem {
+
+Kind ofServerError(AudioSystem *system, const AudioError &error)
+{
+    if (!system)
+        return Kind::NoServer;
+    if (error.code == PA_ERR_TIMEOUT)
+        return Kind::ServerNoAnswer;
+    return system->connected() ? Kind::None : Kind::ServerGone;
+}
 
 Kind diagnose(AudioSystem *system, const QByteArray &deviceId)
 {
@@ -13,7 +24,7 @@ Kind diagnose(AudioSystem *system, const QByteArray &deviceId)
     AudioError error;
     const std::vector<AudioDevice> devices = system->devices(AudioSide::Input, &error);
     if (!error.ok())
-        return system->connected() ? Kind::None : Kind::ServerGone;
+        return ofServerError(system, error);
     for (const AudioDevice &device : devices) {
         if (device.id != deviceId)
             continue;
@@ -53,6 +64,16 @@ QString sentence(Kind kind, const QString &deviceName)
             "InputProblem",
             "The sound server stopped. Once it runs again, press Back and Next to repeat the "
             "test.");
+    case Kind::NoServer:
+        return QCoreApplication::translate(
+            "InputProblem",
+            "No sound server runs, so the device cannot be tested. Start PulseAudio or "
+            "PipeWire, then press Back and Next.");
+    case Kind::ServerNoAnswer:
+        return QCoreApplication::translate(
+            "InputProblem",
+            "The sound server does not answer. Once it answers again, press Back and Next to "
+            "repeat the test.");
     }
     return {};
 }

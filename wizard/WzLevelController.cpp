@@ -169,26 +169,21 @@ void WzLevelController::start()
     if (!system) {
         Log::error(QStringLiteral("No sound server: %1").arg(error.text));
         next->setEnabled(false);
+        showServerProblem(InputProblem::Kind::NoServer);
         showQTRequired();
         return;
     }
 
     AudioDevice device;
-    int32_t status = 0;
-    if (Variant::kWizardSensitivity) {
-        status = findOmvoDeviceForInput(&device);
-    } else {
-        ProductAudioDevice::Match match;
-        status = ProductAudioDevice::findOmvoDevice(*system, AudioSide::Input, &match, &error);
-        if (status == 0) {
-            device = match.device;
-            if (match.premultiply)
-                mPremultiply = static_cast<float>(*match.premultiply);
-        }
-    }
-    if (status != 0) {
+    const int32_t status = findDevice(*system, &device, &error);
+    if (status == -1) {
         mDialogs.alert(tr("Error"), deviceNotFoundMessage(), tr("OK"));
         setDeviceFound(false);
+        return;
+    }
+    if (status != 0) {
+        Log::error(QStringLiteral("Could not look for the device: %1").arg(error.text));
+        showServerProblem(InputProblem::ofServerError(system, error));
         return;
     }
     mInputDevice = device;
@@ -198,22 +193,49 @@ void WzLevelController::start()
         setDeviceFound(false);
         return;
     }
-
-    mBuffers = 0;
-    mLoudest = 0.0f;
-    level->setLevel(0.0f);
-    mStream = system->openRecordStream(
-        device, [this](const float *samples, size_t count) { recordCallback(samples, count); },
-        &error);
-    if (!mStream) {
-        Log::error(QStringLiteral("Could not start recording device: %1").arg(error.text));
+    if (!openStream(*system))
         return;
-    }
     mQuietChecks = 0;
     mWatch.start();
     if (Variant::kWizardSensitivity)
         startFollowingVolume(*system);
     setDeviceFound(true);
+}
+
+int32_t WzLevelController::findDevice(AudioSystem &system, AudioDevice *device, AudioError *error)
+{
+    if (Variant::kWizardSensitivity)
+        return findOmvoDeviceForInput(device, error);
+    ProductAudioDevice::Match match;
+    const int32_t status =
+        ProductAudioDevice::findOmvoDevice(system, AudioSide::Input, &match, error);
+    if (status == 0) {
+        *device = match.device;
+        if (match.premultiply)
+            mPremultiply = static_cast<float>(*match.premultiply);
+    }
+    return status;
+}
+
+bool WzLevelController::openStream(AudioSystem &system)
+{
+    mBuffers = 0;
+    mLoudest = 0.0f;
+    AudioError error;
+    mStream = system.openRecordStream(
+        mInputDevice,
+        [this](const float *samples, size_t count) { recordCallback(samples, count); }, &error);
+    if (!mStream)
+        Log::error(QStringLiteral("Could not start recording device: %1").arg(error.text));
+    return mStream != nullptr;
+}
+
+void WzLevelController::showServerProblem(InputProblem::Kind problem)
+{
+    setDeviceFound(false);
+    // The device may well be there: the sentence names the server, not a missing device.
+    warningText->hide();
+    showProblem(problem);
 }
 
 void WzLevelController::stop()
@@ -233,6 +255,8 @@ void WzLevelController::release()
             system->setListener({});
     }
     mStream.reset();
+    mStreamLost = false;
+    level->setLevel(0.0f);
 }
 
 void WzLevelController::recordCallback(const float *samples, size_t count)
@@ -247,10 +271,23 @@ void WzLevelController::recordCallback(const float *samples, size_t count)
 
 void WzLevelController::checkInput()
 {
+    if (mStream && mStream->lost()) {
+        // The device went away, or the server did: the stream does not come back by itself.
+        Log::warning(QStringLiteral("The record stream of %1 ended").arg(mInputDevice.name));
+        mStream.reset();
+        mStreamLost = true;
+        next->setEnabled(false);
+    }
+    if (mStreamLost) {
+        reopenStream();
+        return;
+    }
     if (!mStream)
         return;
     const int buffers = mBuffers.exchange(0);
     const float loudest = mLoudest.exchange(0.0f);
+    if (buffers == 0)
+        level->setLevel(0.0f); // nothing measured since the last look
     if (buffers > 0 && loudest > 0.0f) {
         mQuietChecks = 0;
         showProblem(InputProblem::Kind::None);
@@ -261,11 +298,44 @@ void WzLevelController::checkInput()
     showProblem(InputProblem::diagnose(mServer.current(), mInputDevice.id));
 }
 
+// While the stream is lost: says why, and opens a new stream once a product device is back
+// (the same one plugged in again, or the server that came back).
+void WzLevelController::reopenStream()
+{
+    level->setLevel(0.0f);
+    AudioError error;
+    AudioSystem *system = mServer.system(&error);
+    AudioDevice device;
+    const int32_t status = system ? findDevice(*system, &device, &error) : error.code;
+    if (!system) {
+        showProblem(InputProblem::Kind::ServerGone);
+        return;
+    }
+    if (status != 0) {
+        showProblem(status == -1 ? InputProblem::Kind::Unplugged
+                                 : InputProblem::ofServerError(system, error));
+        return;
+    }
+    mInputDevice = device;
+    if (setDefaultDeviceForInput(device) != 0 || !openStream(*system))
+        return;
+    Log::info(QStringLiteral("Recording from %1 again").arg(device.name));
+    mStreamLost = false;
+    mQuietChecks = 0;
+    showProblem(InputProblem::Kind::None);
+    next->setEnabled(true);
+    if (Variant::kWizardSensitivity)
+        startFollowingVolume(*system);
+}
+
 void WzLevelController::showProblem(InputProblem::Kind problem)
 {
     if (problem == mProblem)
         return;
     mProblem = problem;
+    // The bar shows only what it measures: nothing, while something keeps the input away.
+    if (problem != InputProblem::Kind::None)
+        level->setLevel(0.0f);
     const QString sentence = InputProblem::sentence(problem, deviceName());
     if (!sentence.isEmpty())
         Log::warning(sentence);
@@ -306,16 +376,15 @@ int32_t WzLevelController::setDefaultDeviceForInput(const AudioDevice &device)
     return error.code;
 }
 
-int32_t WzLevelController::findOmvoDeviceForInput(AudioDevice *outDevice)
+int32_t WzLevelController::findOmvoDeviceForInput(AudioDevice *outDevice, AudioError *error)
 {
     *outDevice = {};
-    AudioError error;
-    AudioSystem *system = mServer.system(&error);
+    AudioSystem *system = mServer.system(error);
     if (!system)
-        return error.code;
+        return error->code;
     ProductAudioDevice::Match match;
     const int32_t status =
-        ProductAudioDevice::findOmvoDevice(*system, AudioSide::Input, &match, &error);
+        ProductAudioDevice::findOmvoDevice(*system, AudioSide::Input, &match, error);
     if (status != 0)
         return status;
     // The slider's box leaves the page for good; the box itself stays alive with the page.

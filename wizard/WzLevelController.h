@@ -13,6 +13,7 @@
 #include <memory>
 
 class AudioSystem;
+struct AudioError;
 class Dialogs;
 class NSTextViewWithLinks;
 class OmvoImageView;
@@ -62,12 +63,12 @@ public:
     void okClicked();
     // Variant Omvo: the device search with the slider's box taken out for a device whose input
     // volume cannot be set.
-    int32_t findOmvoDeviceForInput(AudioDevice *outDevice);
+    int32_t findOmvoDeviceForInput(AudioDevice *outDevice, AudioError *error);
     void sensitivity();
     void setSliderValue(float value);
 
     // Whether the meter is fed now (the record stream runs).
-    bool isRunning() const { return mStream != nullptr; }
+    bool isRunning() const { return mStream != nullptr && !mStream->lost(); }
     // The device under test, while there is one.
     const AudioDevice &inputDevice() const { return mInputDevice; }
     // What the page says about an empty meter now (None while it says nothing).
@@ -103,6 +104,13 @@ private:
     void startFollowingVolume(AudioSystem &system);
     void onInputChanged();
     void showProblem(InputProblem::Kind problem);
+    // The page cannot test: the sound server is missing, gone or silent.
+    void showServerProblem(InputProblem::Kind problem);
+    // The product's input device, either variant's way: 0, -1 none, else the server's error.
+    int32_t findDevice(AudioSystem &system, AudioDevice *device, AudioError *error);
+    // Opens the record stream of mInputDevice that feeds the meter.
+    bool openStream(AudioSystem &system);
+    void reopenStream();
     void release();
 
     SoundServer &mServer;
@@ -112,6 +120,9 @@ private:
     float mPremultiply = 0.0f;
     bool bDeviceFound = false;
     std::unique_ptr<RecordStream> mStream;
+    // The stream ended with its device (unplugged, or the server went away); a new one opens
+    // when the device is back.
+    bool mStreamLost = false;
     bool mFollowingVolume = false;
 
     // What arrived since the last check, written on the stream's thread.

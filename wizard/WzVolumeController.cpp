@@ -3,6 +3,7 @@
 #include "AlertSound.h"
 #include "AudioSystem.h"
 #include "Dialogs.h"
+#include "InputProblem.h"
 #include "Log.h"
 #include "OmvoImageView.h"
 #include "OmvoImages.h"
@@ -106,8 +107,15 @@ void WzVolumeController::start()
     const int32_t status =
         system ? ProductAudioDevice::findOmvoDevice(*system, AudioSide::Output, &match, &error)
                : error.code;
-    if (status != 0) {
+    if (status == -1) {
         mDialogs.alert(tr("Error"), deviceNotFoundMessage(), tr("OK"));
+        setDeviceFound(false);
+        return;
+    }
+    if (status != 0) {
+        // Not a missing device: the server is missing, gone or silent, and the page says so.
+        Log::error(QStringLiteral("Could not look for the device: %1").arg(error.text));
+        showStatus(InputProblem::sentence(InputProblem::ofServerError(system, error), {}));
         setDeviceFound(false);
         return;
     }

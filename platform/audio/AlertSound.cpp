@@ -74,8 +74,7 @@ AlertSound::AlertSound() = default;
 
 AlertSound::~AlertSound()
 {
-    if (mContext)
-        ca_context_destroy(mContext);
+    close();
     if (!mToneFile.isEmpty())
         QFile::remove(mToneFile);
 }
@@ -119,12 +118,33 @@ QString AlertSound::toneFile()
     return mToneFile;
 }
 
+void AlertSound::close()
+{
+    if (mContext)
+        ca_context_destroy(mContext);
+    mContext = nullptr;
+}
+
+int AlertSound::playBell()
+{
+    return ca_context_play(mContext, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
+                           "Test sound", nullptr);
+}
+
 bool AlertSound::play(QString *error)
 {
     if (!open(error))
         return false;
-    int code = ca_context_play(mContext, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
-                               "Test sound", nullptr);
+    int code = playBell();
+    if (code == CA_ERROR_STATE || code == CA_ERROR_DISCONNECTED) {
+        // The sound server went away since the context was opened (it may have restarted):
+        // the context stays broken, so a new one is made.
+        Log::info(QStringLiteral("Reconnecting the alert sound (%1)").arg(canberraError(code)));
+        close();
+        if (!open(error))
+            return false;
+        code = playBell();
+    }
     if (code >= 0)
         return true;
     Log::warning(QStringLiteral("The desktop's alert sound cannot be played (%1); playing a "

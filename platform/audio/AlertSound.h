@@ -23,6 +23,8 @@ public:
 
 private:
     bool open(QString *error);
+    void close();
+    int playBell();
     // The generated tone as a WAV file, written once into the runtime folder.
     QString toneFile();
 

@@ -1,6 +1,6 @@
 // The wizard where no sound server can be reached: the input page shows the sheet that tells
-// how to install one, with its "here" link, and Next stays disabled; the output page says that
-// the headset cannot be found. Nothing hangs.
+// how to install one, with its "here" link, and Next stays disabled; both pages say that no
+// sound server runs. Nothing hangs.
 #include "AlertSound.h"
 #include "NSTextViewWithLinks.h"
 #include "ScriptedDialogs.h"
@@ -10,11 +10,12 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -26,15 +27,20 @@ TEST(NoSoundServerTest, InputPageShowsTheSheetWithItsLinkAndKeepsNextDisabled)
     WizardWindow window({dialogs, server, sound, {}, {}, [] {}});
     window.show();
     window.tabController().next();
-    ASSERT_EQ(dialogs.calls.size(), 1);
-    EXPECT_EQ(dialogs.calls.at(0).message, QStringLiteral("Could not find E-Mail headset"));
+    // Each page names the cause: no sound server, not a missing or unplugged device.
+    const std::string noServer = "No sound server runs";
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    EXPECT_THAT(window.volumeController().statusText->text().toStdString(),
+                testing::StartsWith(noServer));
     window.soundTest()->setChecked(true);
     window.tabController().next();
 
     WzLevelController &input = window.levelController();
     EXPECT_FALSE(window.buttonNext()->isEnabled());
     EXPECT_TRUE(input.qtRequired->isVisible());
-    EXPECT_EQ(dialogs.calls.size(), 1);
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    EXPECT_THAT(input.problemText->text().toStdString(), testing::StartsWith(noServer));
+    EXPECT_TRUE(input.warningText->isHidden());
     // The word "here", and only it, links to the page that explains the installation.
     const QString text = input.qtText->toPlainText();
     const int here = text.indexOf(QStringLiteral("here"));
@@ -61,7 +67,7 @@ TEST(NoSoundServerTest, InputPageShowsTheSheetWithItsLinkAndKeepsNextDisabled)
     EXPECT_FALSE(window.buttonNext()->isEnabled());
     // The flow goes on as usual.
     window.tabController().back();
-    EXPECT_EQ(dialogs.calls.size(), 2);
+    EXPECT_TRUE(dialogs.calls.isEmpty());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 PrivateSoundServer::PrivateSoundServer()
     : mFolder(TestEnvironment::makeFolder(QStringLiteral("pulse")))
 {
@@ -69,6 +71,16 @@ void PrivateSoundServer::stop()
         mServer.kill();
         mServer.waitForFinished(5000);
     }
+}
+
+void PrivateSoundServer::pause()
+{
+    ASSERT_EQ(kill(static_cast<pid_t>(mServer.processId()), SIGSTOP), 0);
+}
+
+void PrivateSoundServer::resume()
+{
+    kill(static_cast<pid_t>(mServer.processId()), SIGCONT);
 }
 
 QString PrivateSoundServer::logPath() const

@@ -17,6 +17,9 @@ public:
     // Starts the server and waits until it answers; false (and a test failure) when it does not.
     bool start();
     void stop();
+    // Stops and continues the process (SIGSTOP, SIGCONT): a server that stalls, then answers.
+    void pause();
+    void resume();
 
 private:
     QString logPath() const;

@@ -9,12 +9,14 @@
 #include "TestEnvironment.h"
 #include "Variant.h"
 #include "WizardWindow.h"
+#include "WzLevelView.h"
 #include "WzTabController.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -80,6 +82,8 @@ TEST_F(ServerRestartTest, EachPageSaysTheServerStoppedAndFindsItAgainWhenItIsBac
 {
     goTo(1);
     ASSERT_TRUE(window->volumeController().isFollowing());
+    QString error;
+    ASSERT_TRUE(sound.play(&error)) << error.toStdString();
     pulse.stop();
     QLabel *status = window->volumeController().statusText;
     EXPECT_TRUE(QTest::qWaitFor([&] { return status->isVisibleTo(window.get()); }, 5000));
@@ -98,6 +102,8 @@ TEST_F(ServerRestartTest, EachPageSaysTheServerStoppedAndFindsItAgainWhenItIsBac
     goTo(1);
     EXPECT_TRUE(window->volumeController().isFollowing());
     EXPECT_FALSE(status->isVisibleTo(window.get()));
+    // The test sound plays on the server that came back.
+    EXPECT_TRUE(sound.play(&error)) << error.toStdString();
     window->soundTest()->setChecked(true);
     goTo(2);
     EXPECT_TRUE(input.isRunning());
@@ -108,8 +114,41 @@ TEST_F(ServerRestartTest, EachPageSaysTheServerStoppedAndFindsItAgainWhenItIsBac
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return input.shownProblem() == InputProblem::Kind::ServerGone; }, 5000));
     EXPECT_THAT(input.problemText->text().toStdString(), HasSubstr("sound server stopped"));
+    EXPECT_FALSE(input.isRunning());
+    EXPECT_EQ(input.levelView()->level(), 0.0f);
+    EXPECT_FALSE(window->buttonNext()->isEnabled());
+
+    // Back without Back and Next: the meter is fed again by the server that came back.
+    ASSERT_TRUE(pulse.start());
+    addProduct();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return input.isRunning(); }, 5000));
+    EXPECT_EQ(input.shownProblem(), InputProblem::Kind::None);
+    EXPECT_TRUE(window->buttonNext()->isEnabled());
     goTo(3);
     EXPECT_FALSE(input.isRunning());
+}
+
+// A server that stops answering (SIGSTOP) leaves the window answering: every wait ends within
+// the time limit, and the page says the server does not answer.
+TEST_F(ServerRestartTest, AStalledServerFreezesNothingAndIsSaidInWords)
+{
+    window->soundTest()->setChecked(true);
+    goTo(2);
+    WzLevelController &input = window->levelController();
+    ASSERT_TRUE(input.isRunning());
+
+    pulse.pause();
+    auto resume = qScopeGuard([&] { pulse.resume(); });
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return input.shownProblem() == InputProblem::Kind::ServerNoAnswer; }, 10000));
+    EXPECT_THAT(input.problemText->text().toStdString(), HasSubstr("does not answer"));
+    EXPECT_EQ(input.levelView()->level(), 0.0f);
+    // The window still answers Back at once: the volume page asks the silent server too and
+    // says so.
+    goTo(1);
+    EXPECT_THAT(window->volumeController().statusText->text().toStdString(),
+                HasSubstr("does not answer"));
+    EXPECT_TRUE(dialogs.calls.isEmpty());
 }
 
 } // namespace

@@ -44,7 +44,8 @@ TEST_F(WizardTranslationTest, EveryPageAlertAndSentenceIsMarked)
     window.tabController().cancel();
 
     EXPECT_GT(texts.checkAllWindows(), 30);
-    ASSERT_EQ(dialogs.calls.size(), 2);
+    // Without a server the pages say so in their own sentences; the one alert is the cancel's.
+    ASSERT_EQ(dialogs.calls.size(), 1);
     for (const ScriptedDialogs::Call &call : dialogs.calls) {
         check(call.kind, call.title);
         check(call.kind, call.message);
@@ -54,10 +55,12 @@ TEST_F(WizardTranslationTest, EveryPageAlertAndSentenceIsMarked)
     for (const QString &text :
          {WzLevelController::deviceNotFoundMessage(), WzLevelController::cannotSetDefaultMessage(),
           WzLevelController::instructionWithoutVolumeControl(),
-          WzVolumeController::cannotSetDefaultMessage(), WzTabController::nextTitle()})
+          WzVolumeController::cannotSetDefaultMessage(),
+          WzVolumeController::deviceNotFoundMessage(), WzTabController::nextTitle()})
         check(QStringLiteral("message"), text);
     for (auto kind : {InputProblem::Kind::Muted, InputProblem::Kind::Suspended,
-                      InputProblem::Kind::Unplugged, InputProblem::Kind::ServerGone})
+                      InputProblem::Kind::Unplugged, InputProblem::Kind::ServerGone,
+                      InputProblem::Kind::NoServer, InputProblem::Kind::ServerNoAnswer})
         check(QStringLiteral("problem"), InputProblem::sentence(kind, QStringLiteral("device")));
     EXPECT_THAT(texts.unmarked, IsEmpty());
 }

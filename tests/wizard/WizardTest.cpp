@@ -302,6 +302,55 @@ TEST_F(WizardTest, OnlyAProductDeviceWithAStreamOnItsSideQualifies)
     EXPECT_EQ(window->levelController().inputDevice().id, QByteArray("product_in"));
 }
 
+// The record stream stays with its microphone: unplugged, the meter drops to zero, the page says
+// why and Next waits; plugged back in, the meter is fed again without Back and Next.
+TEST_F(WizardTest, AMicrophoneUnpluggedAndPluggedBackFeedsTheMeterAgain)
+{
+    auto feeder = std::make_unique<ToneFeeder>(addProduct());
+    openWindow();
+    window->soundTest()->setChecked(true);
+    goTo(2);
+    WzLevelController &input = window->levelController();
+    ASSERT_TRUE(input.isRunning());
+    feeder->setAmplitude(0.2 / kGain);
+    expectLevel(0.537);
+
+    feeder.reset();
+    devices.remove("product_in");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return input.shownProblem() == InputProblem::Kind::Unplugged; }, 5000));
+    EXPECT_FALSE(input.isRunning());
+    EXPECT_EQ(input.levelView()->level(), 0.0f);
+    EXPECT_FALSE(window->buttonNext()->isEnabled());
+
+    feeder = std::make_unique<ToneFeeder>(
+        devices.addSource("product_in", QStringLiteral("USB Audio Device"), kProductIds));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return input.isRunning(); }, 5000));
+    EXPECT_TRUE(window->buttonNext()->isEnabled());
+    feeder->setAmplitude(0.2 / kGain);
+    expectLevel(0.537);
+    EXPECT_EQ(input.shownProblem(), InputProblem::Kind::None);
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+}
+
+// A page left and visited again starts from an empty bar, also when the device is gone.
+TEST_F(WizardTest, NotFoundPageShowsNoLevelOfAnEarlierVisit)
+{
+    auto feeder = std::make_unique<ToneFeeder>(addProduct());
+    openWindow();
+    window->soundTest()->setChecked(true);
+    goTo(2);
+    feeder->setAmplitude(0.2 / kGain);
+    expectLevel(0.537);
+    goTo(1);
+    feeder.reset();
+    devices.remove("product_in");
+    window->soundTest()->setChecked(true);
+    goTo(2);
+    EXPECT_FALSE(window->levelController().deviceIsFound());
+    EXPECT_EQ(window->levelController().levelView()->level(), 0.0f);
+}
+
 TEST_F(WizardTest, MeterShowsTheLevelOfTheTablePointsWithTheCatalogueGain)
 {
     const QString fifo = addProduct();
