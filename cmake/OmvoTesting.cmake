@@ -7,6 +7,8 @@
 # the test needs; the test then runs under
 # tests/support/with-services, which starts them privately and stops them by process id:
 #   keyring   a session bus with gnome-keyring-daemon unlocked
+#   pulse     a private PulseAudio server with a pipe source and a null sink; the test is also
+#             registered as <Variant>.<name>.pipewire against PipeWire's pulse server instead
 #   xvfb      a private X server with a tray host (GUI tests then run on it, not offscreen)
 # Tests without services are registered case by case with gtest_discover_tests.
 # GUI tests get a widgets application and run offscreen.
@@ -77,13 +79,27 @@ function(omvo_add_test name)
         foreach(service ${T_SERVICES})
             list(APPEND flags --${service})
         endforeach()
+        set(names ${VARIANT_PREFIX}.${name})
         add_test(NAME ${VARIANT_PREFIX}.${name}
             COMMAND ${OMVO_TEST_SUPPORT_DIR}/with-services ${flags} -- $<TARGET_FILE:${target}>)
-        # One property at a time: a list of several variables must stay one value.
-        set_tests_properties(${VARIANT_PREFIX}.${name} PROPERTIES TIMEOUT 300)
-        if(environment)
-            set_tests_properties(${VARIANT_PREFIX}.${name} PROPERTIES ENVIRONMENT "${environment}")
+        # What runs against PulseAudio runs against PipeWire's pulse server too: the sound server
+        # of current desktops.
+        if("pulse" IN_LIST T_SERVICES)
+            # First in the chain: its private session bus must not hide a later service's bus
+            # (the keyring's) from the test.
+            list(REMOVE_ITEM flags --pulse)
+            list(PREPEND flags --pipewire)
+            list(APPEND names ${VARIANT_PREFIX}.${name}.pipewire)
+            add_test(NAME ${VARIANT_PREFIX}.${name}.pipewire
+                COMMAND ${OMVO_TEST_SUPPORT_DIR}/with-services ${flags} -- $<TARGET_FILE:${target}>)
         endif()
+        # One property at a time: a list of several variables must stay one value.
+        foreach(test ${names})
+            set_tests_properties(${test} PROPERTIES TIMEOUT 300)
+            if(environment)
+                set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
+            endif()
+        endforeach()
     else()
         gtest_discover_tests(${target}
             TEST_PREFIX ${VARIANT_PREFIX}.

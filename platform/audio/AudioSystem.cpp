@@ -4,6 +4,9 @@
 #include <pulse/subscribe.h>
 #include <pulse/volume.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 int sideIndex(AudioSide side)
@@ -133,41 +136,25 @@ std::optional<AudioDevice> AudioSystem::defaultMicrophone(AudioError *error)
 
 std::vector<AudioDevice> AudioSystem::devices(AudioSide side, AudioError *error)
 {
-    struct ServerQuery
-    {
-        PulseConnection *connection;
-        QByteArray defaultId;
-        AudioSide side;
-    } server{mConnection.get(), {}, side};
-    DeviceQuery query{mConnection.get(), {}, {}};
-
-    PulseConnection::Lock lock(*mConnection);
-    pa_context *context = mConnection->context();
-    const bool serverDone = mConnection->await(pa_context_get_server_info(
-        context,
-        [](pa_context *, const pa_server_info *info, void *data) {
-            auto *asked = static_cast<ServerQuery *>(data);
-            if (info) {
-                asked->defaultId = asked->side == AudioSide::Input ? info->default_source_name
-                                                                   : info->default_sink_name;
-            }
-            asked->connection->signal();
-        },
-        &server));
-    const bool listDone =
-        serverDone &&
-        mConnection->await(side == AudioSide::Input
-                               ? pa_context_get_source_info_list(
-                                     context, &DeviceQuery::collect<pa_source_info>, &query)
-                               : pa_context_get_sink_info_list(
-                                     context, &DeviceQuery::collect<pa_sink_info>, &query));
-    if (!listDone) {
-        *error = mConnection->error(QStringLiteral("listing the audio devices"));
+    const QByteArray defaultName = defaultId(side, error);
+    if (!error->ok())
         return {};
+    DeviceQuery query{mConnection.get(), {}, {}};
+    {
+        PulseConnection::Lock lock(*mConnection);
+        pa_context *context = mConnection->context();
+        const bool listDone = mConnection->await(
+            side == AudioSide::Input ? pa_context_get_source_info_list(
+                                           context, &DeviceQuery::collect<pa_source_info>, &query)
+                                     : pa_context_get_sink_info_list(
+                                           context, &DeviceQuery::collect<pa_sink_info>, &query));
+        if (!listDone) {
+            *error = mConnection->error(QStringLiteral("listing the audio devices"));
+            return {};
+        }
     }
-    mDefaultIds[sideIndex(side)] = server.defaultId;
     for (AudioDevice &device : query.devices)
-        device.isDefault = device.id == server.defaultId;
+        device.isDefault = device.id == defaultName;
     *error = {};
     return query.devices;
 }
@@ -191,16 +178,55 @@ AudioError AudioSystem::setDefaultDevice(AudioSide side, const QByteArray &id)
         return error;
     SuccessResult result{mConnection.get()};
     constexpr auto done = &SuccessResult::done;
-    PulseConnection::Lock lock(*mConnection);
-    pa_context *context = mConnection->context();
-    const bool finished = mConnection->await(
-        side == AudioSide::Input
-            ? pa_context_set_default_source(context, id.constData(), done, &result)
-            : pa_context_set_default_sink(context, id.constData(), done, &result));
-    if (!finished || !result.success)
-        return mConnection->error(QStringLiteral("setting the default device"));
-    mDefaultIds[sideIndex(side)] = id;
+    {
+        PulseConnection::Lock lock(*mConnection);
+        pa_context *context = mConnection->context();
+        const bool finished = mConnection->await(
+            side == AudioSide::Input
+                ? pa_context_set_default_source(context, id.constData(), done, &result)
+                : pa_context_set_default_sink(context, id.constData(), done, &result));
+        if (!finished || !result.success)
+            return mConnection->error(QStringLiteral("setting the default device"));
+    }
+    // PipeWire's session manager makes the choice the default a moment after the server
+    // confirmed it; until then new streams still go to the old default. The call returns once
+    // the server reports the new one.
+    const auto until = std::chrono::steady_clock::now() + PulseConnection::kTimeLimit;
+    for (QByteArray now; (now = defaultId(side, &error)) != id;) {
+        if (!error.ok())
+            return error;
+        if (std::chrono::steady_clock::now() >= until)
+            return {-1, QStringLiteral("setting the default device: the server kept %1")
+                            .arg(QString::fromUtf8(now))};
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return {};
+}
+
+QByteArray AudioSystem::defaultId(AudioSide side, AudioError *error)
+{
+    struct ServerQuery
+    {
+        PulseConnection *connection;
+        QByteArray defaultId;
+        AudioSide side;
+    } server{mConnection.get(), {}, side};
+    PulseConnection::Lock lock(*mConnection);
+    const bool done = mConnection->await(pa_context_get_server_info(
+        mConnection->context(),
+        [](pa_context *, const pa_server_info *info, void *data) {
+            auto *asked = static_cast<ServerQuery *>(data);
+            if (info) {
+                asked->defaultId = asked->side == AudioSide::Input ? info->default_source_name
+                                                                   : info->default_sink_name;
+            }
+            asked->connection->signal();
+        },
+        &server));
+    *error = done ? AudioError{} : mConnection->error(QStringLiteral("asking for the defaults"));
+    if (done)
+        mDefaultIds[sideIndex(side)] = server.defaultId;
+    return server.defaultId;
 }
 
 AudioError AudioSystem::readVolume(AudioSide side, const QByteArray &id, int channel,

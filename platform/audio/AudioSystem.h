@@ -27,6 +27,7 @@ public:
     std::optional<AudioDevice> defaultMicrophone(AudioError *error);
     static constexpr int kNoMicrophone = -2;
     std::vector<AudioDevice> devices(AudioSide side, AudioError *error);
+    // Returns once the server reports the device as the side's default.
     AudioError setDefaultDevice(AudioSide side, const QByteArray &id);
 
     // Volume of one channel (1 = first) as a scalar between 0 and 1 (1 = the device's nominal
@@ -64,6 +65,8 @@ private:
     explicit AudioSystem(std::unique_ptr<PulseConnection> connection);
     struct DeviceQuery;
     std::optional<AudioDevice> findDevice(AudioSide side, const QByteArray &id, AudioError *error);
+    // The server's name of the side's default device, as the server reports it now.
+    QByteArray defaultId(AudioSide side, AudioError *error);
     void onServerChanged();
 
     std::unique_ptr<PulseConnection> mConnection;

@@ -93,7 +93,7 @@ TEST(StalledServerTest, WaitsEndWithoutAnAnswerAndTheServerIsFoundAgain)
     EXPECT_TRUE(system->devices(AudioSide::Input, &error).empty());
     EXPECT_EQ(error.code, PA_ERR_TIMEOUT);
     EXPECT_EQ(error.text.toStdString(),
-              "listing the audio devices: the sound server does not answer");
+              "asking for the defaults: the sound server does not answer");
     EXPECT_FALSE(system->defaultMicrophone(&error));
     EXPECT_EQ(error.code, PA_ERR_TIMEOUT);
     EXPECT_EQ(system->setMute(AudioSide::Input, "mic", false).code, PA_ERR_TIMEOUT);

@@ -1,5 +1,7 @@
-// A sound server without any input device: the capture cannot learn a sample rate.
+// A sound server without any input device: the capture cannot learn a sample rate. PipeWire
+// makes the monitor of its dummy output the default input instead, which is no microphone.
 #include "AudioCapture.h"
+#include "AudioSystem.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
@@ -11,7 +13,14 @@ TEST(CaptureWithoutInputTest, failsOnSampleRateZero)
     const QByteArray path = QFile::encodeName(TestEnvironment::root() + "/_temporary.aiff");
     testing::internal::CaptureStderr();
     const int result = start_recording(path.constData(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: file's sample rate is 0 (-1)\n");
-    EXPECT_EQ(result, -1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    if (TestEnvironment::onPipeWire()) {
+        EXPECT_THAT(errors, testing::StartsWith("Error: no microphone is connected"));
+        EXPECT_EQ(result, AudioSystem::kNoMicrophone);
+    } else {
+        EXPECT_EQ(errors, "Error: file's sample rate is 0 (-1)\n");
+        EXPECT_EQ(result, -1);
+    }
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(path)));
     EXPECT_FALSE(isDefaultInputOmvo());
 }

@@ -70,18 +70,22 @@ bool setDefaultSource(const char *name)
                                                        QString::fromLatin1(name)}) == 0;
 }
 
-// Another microphone than the product's: a source of silence named "desk".
-bool addDeskMicrophone()
+// Another microphone than the product's, "desk": a source of its own that carries what the
+// speaker plays, as both PulseAudio and PipeWire build it. Returns its module, empty on failure.
+QString addDeskMicrophone()
 {
-    return QProcess::execute(QStringLiteral("pactl"),
-                             {QStringLiteral("load-module"), QStringLiteral("module-null-source"),
-                              QStringLiteral("source_name=desk")}) == 0;
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                 QStringLiteral("source_name=desk"), QStringLiteral("master=spk.monitor")});
+    if (!pactl.waitForFinished() || pactl.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
 }
 
-void removeDeskMicrophone()
+void removeModule(const QString &module)
 {
-    QProcess::execute(QStringLiteral("pactl"),
-                      {QStringLiteral("unload-module"), QStringLiteral("module-null-source")});
+    QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
 }
 
 enum class Event
@@ -616,11 +620,12 @@ TEST_F(TakeControlTest, onScreenButtonsWantTheDeviceAsDefaultInput)
 {
     build();
     // The server serves the whole test program: its default input is put back whatever happens.
-    const auto restore = qScopeGuard([] {
+    const QString desk = addDeskMicrophone();
+    ASSERT_FALSE(desk.isEmpty());
+    const auto restore = qScopeGuard([&desk] {
         setDefaultSource("mic");
-        removeDeskMicrophone();
+        removeModule(desk);
     });
-    ASSERT_TRUE(addDeskMicrophone());
     ASSERT_TRUE(setDefaultSource("desk"));
 
     send(Event::ScreenPush, kUsageA);

@@ -51,4 +51,9 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool onPipeWire()
+{
+    return qgetenv("OMVO_SOUND_SERVER") == "pipewire";
+}
+
 } // namespace TestEnvironment

@@ -13,4 +13,7 @@ QString makeFolder(const QString &name);
 QString writeFile(const QString &path, const QByteArray &data);
 // The whole content of a file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+// Whether the sound server of the test is PipeWire's pulse server (tests/support/with-pipewire)
+// rather than PulseAudio.
+bool onPipeWire();
 } // namespace TestEnvironment

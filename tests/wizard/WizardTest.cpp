@@ -499,7 +499,9 @@ TEST_F(WizardTest, TestSoundComesOutOfTheProductsOutput)
             loudest = std::max(loudest, std::abs(int(samples[i])));
         return loudest;
     };
-    const bool heard = QTest::qWaitFor([&] { return peak() > 3000; }, 5000);
+    // WirePlumber gives a new output 40 % of its volume, PulseAudio all of it.
+    const int enough = TestEnvironment::onPipeWire() ? 500 : 3000;
+    const bool heard = QTest::qWaitFor([&] { return peak() > enough; }, 5000);
     recorder.terminate();
     recorder.waitForFinished();
     EXPECT_TRUE(heard) << "peak " << peak();
@@ -538,10 +540,13 @@ TEST_F(WizardTest, AnEmptyMeterNamesWhatKeepsTheMicrophoneSilent)
     EXPECT_TRUE(shows(InputProblem::Kind::None));
     EXPECT_FALSE(input.problemText->isVisibleTo(window.get()));
 
-    SoundDevices::pactl(
-        {QStringLiteral("suspend-source"), QStringLiteral("product_in"), QStringLiteral("1")});
-    EXPECT_TRUE(shows(InputProblem::Kind::Suspended));
-    EXPECT_THAT(input.problemText->text().toStdString(), HasSubstr("another program holds it"));
+    // PipeWire's pulse server ignores a suspend of a source in use.
+    if (!TestEnvironment::onPipeWire()) {
+        SoundDevices::pactl(
+            {QStringLiteral("suspend-source"), QStringLiteral("product_in"), QStringLiteral("1")});
+        EXPECT_TRUE(shows(InputProblem::Kind::Suspended));
+        EXPECT_THAT(input.problemText->text().toStdString(), HasSubstr("another program holds it"));
+    }
 
     devices.remove("product_in");
     EXPECT_TRUE(shows(InputProblem::Kind::Unplugged));
