@@ -130,7 +130,10 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor(near, 5000))
             << "expected " << expected << ", shown " << meter->level();
         QTest::qWait(100);
-        EXPECT_TRUE(near()) << "expected " << expected << ", shown " << meter->level();
+        // PipeWire fills a moment of the paced input that came late with silence: on a busy
+        // machine a buffer may read lower, and the next one is right again.
+        EXPECT_TRUE(QTest::qWaitFor(near, TestEnvironment::onPipeWire() ? 1000 : 1))
+            << "expected " << expected << ", shown " << meter->level();
     }
     QStringList alerts() const
     {
