@@ -24,8 +24,9 @@ int devicesCommand(const QStringList &args)
                 side == AudioSide::Input ? QStringLiteral("input") : QStringLiteral("output"),
                 device.isDefault ? QStringLiteral("*") : QStringLiteral("-"),
                 QString::number(device.rate),
-                OmvoHIDUtils::isOmvoDeviceByName(name) ? QStringLiteral("yes")
-                                                       : QStringLiteral("no"),
+                // An output's monitor carries the output's ids but is no product microphone.
+                !device.monitor && OmvoHIDUtils::isOmvoDeviceByName(name) ? QStringLiteral("yes")
+                                                                          : QStringLiteral("no"),
                 name,
             }
                            .join(QLatin1Char('\t')));

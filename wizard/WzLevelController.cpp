@@ -305,13 +305,12 @@ void WzLevelController::reopenStream()
     level->setLevel(0.0f);
     AudioError error;
     AudioSystem *system = mServer.system(&error);
-    AudioDevice device;
-    const int32_t status = system ? findDevice(*system, &device, &error) : error.code;
     if (!system) {
         showProblem(InputProblem::Kind::ServerGone);
         return;
     }
-    if (status != 0) {
+    AudioDevice device;
+    if (const int32_t status = findDevice(*system, &device, &error); status != 0) {
         showProblem(status == -1 ? InputProblem::Kind::Unplugged
                                  : InputProblem::ofServerError(system, error));
         return;

@@ -91,4 +91,40 @@ TEST(DeviceCommandsTest, DevicesListsEveryInputNodeWithTheShippedCataloguesAnswe
                             ""));
 }
 
+// An output that carries the product's USB ids is the product's; its monitor, which carries the
+// same ids (PipeWire gives them to it), is an input but never the product's microphone.
+TEST(DeviceCommandsTest, MonitorOfTheProductsOutputIsNotTheProducts)
+{
+    ASSERT_TRUE(OmvoHIDUtils::loadCatalogue());
+    const CatalogueEntry shipped = OmvoHIDUtils::catalogueEntries().at(0);
+    OmvoHIDUtils::discardCatalogue();
+    const QString ids = QStringLiteral("device.vendor.id=%1 device.product.id=%2")
+                            .arg(shipped.vendorID, 4, 16, QLatin1Char('0'))
+                            .arg(shipped.productID, 4, 16, QLatin1Char('0'));
+    const auto pactl = [](const QStringList &arguments) {
+        QProcess run;
+        run.start(QStringLiteral("pactl"), arguments);
+        run.waitForFinished();
+        return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+    };
+    const QString module =
+        pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+               QStringLiteral("sink_name=headset"), QStringLiteral("rate=48000"),
+               QStringLiteral("sink_properties='device.description=Headset %1'").arg(ids)});
+    ASSERT_FALSE(module.isEmpty());
+
+    const ProgramRun list = runProgram(cli(), {QStringLiteral("devices")});
+    pactl({QStringLiteral("unload-module"), module});
+    EXPECT_EQ(list.status, 0) << list.err.toStdString();
+    // The headset's rows are those at its own rate (the test's microphone runs at 44100 Hz).
+    QStringList headset;
+    for (const QString &line : list.out.split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() == 5 && fields[2] == QLatin1String("48000"))
+            headset << fields[0] + QLatin1Char(' ') + fields[3];
+    }
+    EXPECT_THAT(headset, testing::UnorderedElementsAre("output yes", "input no"))
+        << list.out.toStdString();
+}
+
 } // namespace
