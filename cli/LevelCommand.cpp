@@ -81,7 +81,7 @@ int levelCommand(const QStringList &args)
     OmvoHIDUtils::loadCatalogue();
     ProductAudioDevice::Match match;
     if (options.defaultInput) {
-        const auto device = system->defaultDevice(AudioSide::Input, &error);
+        const auto device = system->defaultMicrophone(&error);
         if (!device)
             return Cli::fail(error.text);
         const QString name = ProductAudioDevice::catalogueName(*device);

@@ -1,5 +1,6 @@
 #include "PulseTestInput.h"
 
+#include <QProcess>
 #include <QThread>
 
 #include <algorithm>
@@ -22,6 +23,22 @@ uint32_t rate()
     if (!value)
         throw std::runtime_error("OMVO_PULSE_RATE is not set: run under tests/support/with-pulse");
     return static_cast<uint32_t>(std::stoul(value));
+}
+
+bool setDefaultSource(const QString &name)
+{
+    if (QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), name}) !=
+        0)
+        return false;
+    for (int tries = 0; tries < 250; ++tries) {
+        QProcess ask;
+        ask.start(QStringLiteral("pactl"), {QStringLiteral("get-default-source")});
+        if (ask.waitForFinished() &&
+            QString::fromUtf8(ask.readAllStandardOutput()).trimmed() == name)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 void feed(const std::vector<int16_t> &samples)

@@ -12,6 +12,7 @@
 #include "OmvoNotificationCenter.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsManager.h"
+#include "PulseTestInput.h"
 #include "RecordingNames.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
@@ -66,8 +67,7 @@ QString unpluggedMessage()
 // Sets the sound server's default input; the device's own source is "mic".
 bool setDefaultSource(const char *name)
 {
-    return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"),
-                                                       QString::fromLatin1(name)}) == 0;
+    return PulseTestInput::setDefaultSource(QString::fromLatin1(name));
 }
 
 // Another microphone than the product's, "desk": a source of its own that carries what the

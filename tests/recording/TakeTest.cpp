@@ -765,13 +765,9 @@ TEST_F(TakeTest, monitorOfAnOutputIsNeverRecordedAsAMicrophone)
     build();
     plugAndStart();
     // The server serves the whole test program: its default input is put back whatever happens.
-    const auto restore = qScopeGuard([] {
-        QProcess::execute(QStringLiteral("pactl"),
-                          {QStringLiteral("set-default-source"), QStringLiteral("mic")});
-    });
-    ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"),
-                                                          QStringLiteral("spk.monitor")}),
-              0);
+    const auto restore =
+        qScopeGuard([] { PulseTestInput::setDefaultSource(QStringLiteral("mic")); });
+    ASSERT_TRUE(PulseTestInput::setDefaultSource(QStringLiteral("spk.monitor")));
 
     QTest::mousePress(general->buttonRecordA, Qt::LeftButton);
     QTest::mouseRelease(general->buttonRecordA, Qt::LeftButton);
