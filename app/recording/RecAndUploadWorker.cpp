@@ -204,7 +204,8 @@ void RecAndUploadWorker::abortInBackground(std::unique_ptr<RecAndUploadWorker> w
     worker->request(Abort);
     // A thread of the background work joins it; the program's end waits for those.
     std::shared_ptr<RecAndUploadWorker> ending(std::move(worker));
-    BackgroundJob::pool().start([ending]() mutable { ending.reset(); });
+    static_cast<void>(
+        QtConcurrent::run(&BackgroundJob::pool(), [ending]() mutable { ending.reset(); }));
 }
 
 void RecAndUploadWorker::forgetCallbacks()
