@@ -102,8 +102,10 @@ PulseConnection::~PulseConnection()
 
 bool PulseConnection::await(pa_operation *operation)
 {
-    if (!operation)
+    if (!operation) {
+        mTimedOut = false; // the context's own error says why
         return false;
+    }
     const bool answered = waitUntil(
         [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
     if (!answered)
