@@ -176,14 +176,19 @@ void WzLevelController::start()
 
     AudioDevice device;
     const int32_t status = findDevice(*system, &device, &error);
-    if (status == -1) {
-        mDialogs.alert(tr("Error"), deviceNotFoundMessage(), tr("OK"));
-        setDeviceFound(false);
+    // A server that went away or is silent is said on the page; anything else that kept the
+    // device from being found, as the device not found.
+    const InputProblem::Kind serverProblem = status != 0 && status != -1
+                                                 ? InputProblem::ofServerError(system, error)
+                                                 : InputProblem::Kind::None;
+    if (serverProblem != InputProblem::Kind::None) {
+        Log::error(QStringLiteral("Could not look for the device: %1").arg(error.text));
+        showServerProblem(serverProblem);
         return;
     }
     if (status != 0) {
-        Log::error(QStringLiteral("Could not look for the device: %1").arg(error.text));
-        showServerProblem(InputProblem::ofServerError(system, error));
+        mDialogs.alert(tr("Error"), deviceNotFoundMessage(), tr("OK"));
+        setDeviceFound(false);
         return;
     }
     mInputDevice = device;

@@ -107,15 +107,19 @@ void WzVolumeController::start()
     const int32_t status =
         system ? ProductAudioDevice::findOmvoDevice(*system, AudioSide::Output, &match, &error)
                : error.code;
-    if (status == -1) {
-        mDialogs.alert(tr("Error"), deviceNotFoundMessage(), tr("OK"));
+    // A server that is missing, gone or silent is said on the page; anything else that kept
+    // the device from being found, as the device not found.
+    const auto serverProblem = status != 0 && (!system || status != -1)
+                                   ? InputProblem::ofServerError(system, error)
+                                   : InputProblem::Kind::None;
+    if (serverProblem != InputProblem::Kind::None) {
+        Log::error(QStringLiteral("Could not look for the device: %1").arg(error.text));
+        showStatus(InputProblem::sentence(serverProblem, {}));
         setDeviceFound(false);
         return;
     }
     if (status != 0) {
-        // Not a missing device: the server is missing, gone or silent, and the page says so.
-        Log::error(QStringLiteral("Could not look for the device: %1").arg(error.text));
-        showStatus(InputProblem::sentence(InputProblem::ofServerError(system, error), {}));
+        mDialogs.alert(tr("Error"), deviceNotFoundMessage(), tr("OK"));
         setDeviceFound(false);
         return;
     }
