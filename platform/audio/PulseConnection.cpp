@@ -7,18 +7,7 @@
 #include <pulse/rtclock.h>
 #include <pulse/subscribe.h>
 
-namespace {
-
-struct ConnectWait
-{
-    PulseConnection *connection;
-    bool timedOut = false;
-};
-
-} // namespace
-
-std::unique_ptr<PulseConnection> PulseConnection::open(AudioError *error,
-                                                       std::chrono::milliseconds timeout)
+std::unique_ptr<PulseConnection> PulseConnection::open(AudioError *error)
 {
     std::unique_ptr<PulseConnection> connection(new PulseConnection);
     connection->mLoop = pa_threaded_mainloop_new();
@@ -54,30 +43,14 @@ std::unique_ptr<PulseConnection> PulseConnection::open(AudioError *error,
         return nullptr;
     }
 
-    ConnectWait wait{connection.get()};
-    const pa_usec_t deadline = pa_rtclock_now() + std::chrono::microseconds(timeout).count();
-    pa_time_event *timer = pa_context_rttime_new(
-        connection->mContext, deadline,
-        [](pa_mainloop_api *, pa_time_event *, const timeval *, void *data) {
-            auto *waiting = static_cast<ConnectWait *>(data);
-            waiting->timedOut = true;
-            waiting->connection->signal();
-        },
-        &wait);
-
-    pa_context_state_t state;
-    while ((state = pa_context_get_state(connection->mContext)) != PA_CONTEXT_READY &&
-           PA_CONTEXT_IS_GOOD(state) && !wait.timedOut) {
-        pa_threaded_mainloop_wait(connection->mLoop);
-    }
-    api->time_free(timer);
-    if (state == PA_CONTEXT_READY)
+    pa_context *context = connection->mContext;
+    connection->waitUntil([context] {
+        const pa_context_state_t state = pa_context_get_state(context);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (pa_context_get_state(context) == PA_CONTEXT_READY)
         return connection;
-    if (wait.timedOut)
-        *error = {PA_ERR_TIMEOUT, QStringLiteral("connecting to the sound server: %1")
-                                      .arg(QString::fromUtf8(pa_strerror(PA_ERR_TIMEOUT)))};
-    else
-        *error = connection->error(QStringLiteral("connecting to the sound server"));
+    *error = connection->error(QStringLiteral("connecting to the sound server"));
     return nullptr;
 }
 

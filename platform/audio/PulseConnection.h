@@ -24,9 +24,8 @@ public:
     static constexpr std::chrono::milliseconds kTimeLimit{2000};
 
     // Connects to the default server; a missing server is an error, never a hang: past the
-    // timeout the attempt is given up.
-    static std::unique_ptr<PulseConnection> open(AudioError *error,
-                                                 std::chrono::milliseconds timeout = kTimeLimit);
+    // time limit the attempt is given up.
+    static std::unique_ptr<PulseConnection> open(AudioError *error);
     ~PulseConnection();
     PulseConnection(const PulseConnection &) = delete;
     PulseConnection &operator=(const PulseConnection &) = delete;
