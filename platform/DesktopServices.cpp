@@ -1,6 +1,8 @@
 #include "DesktopServices.h"
 
 #include "ClipboardFetchWatch.h"
+#include "CompositorRoundTrip.h"
+#include "DesktopSession.h"
 #include "Log.h"
 
 #include <QClipboard>
@@ -49,7 +51,14 @@ void logMailFailure(int status)
 
 Display *x11Display(QString *why)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    switch (DesktopSession::current()) {
+    case DesktopSession::Kind::X11:
+        break;
+    case DesktopSession::Kind::XWayland:
+        *why = QStringLiteral("this is a Wayland session, which keys sent through Xwayland "
+                              "do not reach");
+        return nullptr;
+    default:
         *why = QStringLiteral("the session is not an X11 session (%1)")
                    .arg(QGuiApplication::platformName());
         return nullptr;
@@ -145,6 +154,23 @@ void DesktopServices::setClipboardText(const QString &text)
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(text);
+}
+
+void DesktopServices::copyText(const QString &text, QObject *context,
+                               std::function<void(bool)> taken)
+{
+    setClipboardText(text);
+    CompositorRoundTrip::then(context, [text, taken = std::move(taken)] {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        // Where the platform knows owners (X11, Wayland) the selection must still be ours;
+        // elsewhere the text read back must be the link.
+        const bool owned =
+            clipboard->ownsClipboard() || DesktopSession::current() == DesktopSession::Kind::Other;
+        const bool ok = owned && clipboard->text() == text;
+        if (!ok)
+            Log::warning(QStringLiteral("The desktop did not take the text onto the clipboard"));
+        taken(ok);
+    });
 }
 
 bool DesktopServices::sendPaste()

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 // What the programs ask of the desktop: a new e-mail message with attachments, the trash,
 // opening a file in its default application, the clipboard, and key presses sent to the
 // application in front. Main thread only (the clipboard and the key presses need the GUI).
@@ -26,9 +30,16 @@ public:
 
     // Replaces the clipboard's content with plain text.
     static void setClipboardText(const QString &text);
+    // The same, then tells whether the desktop took it: a Wayland compositor refuses the
+    // clipboard of a program without the keyboard focus (GNOME's does), and only the selection
+    // read back after its answer says so. `taken` runs later on the event loop, unless
+    // `context` is gone by then.
+    static void copyText(const QString &text, QObject *context, std::function<void(bool)> taken);
 
     // Ctrl+V, and Return, sent to the application in front through XTest. Where that is not
-    // possible (Wayland, no XTest) nothing is sent, a log line says why, and false is returned.
+    // possible (Wayland, Xwayland, no XTest) nothing is sent, a log line says why, and false is
+    // returned. Through Xwayland the keys would reach X11 clients only, never the Wayland
+    // application in front, and XTest would say nothing of it.
     static bool sendPaste();
     static bool sendReturn();
     // Pastes the clipboard into the application in front: Ctrl+V once the keyboard focus has

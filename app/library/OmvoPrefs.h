@@ -46,6 +46,7 @@
                         "Please, listen to my spoken Omvo-message by the following link: "))       \
     X(kInsertNewLine, "Insert new line", Boolean, true)                                            \
     X(kDoPreview, "Do preview", Boolean, true)                                                     \
+    X(kPasteLinksForMe, "Paste links for me", Boolean, false)                                      \
     X(kListOfRecordings, "List of recordings", Array, {})
 
 // The single door to the application's settings. Defaults live in memory (they are never

@@ -401,15 +401,48 @@ void OmvoAudioController::deliverLink(OmvoRecording &recording)
         mNeighbours.showBrowser(recording);
         return;
     }
-    RecordingDelivery::copyLinkToPasteboard(recording);
+    // Whether the desktop took the link is known only once it has answered.
+    const QString text = RecordingDelivery::linkText(recording);
+    const bool otherInFront = mOtherApplicationInFront;
+    DesktopServices::copyText(text, &mContext, [this, text, otherInFront](bool copied) {
+        handOverLink(text, copied, otherInFront);
+    });
+}
+
+void OmvoAudioController::handOverLink(const QString &text, bool copied, bool otherInFront)
+{
     // With this application in front when the take was stopped the link is only copied.
-    if (!mOtherApplicationInFront) {
+    if (!otherInFront && copied) {
         Log::info(QStringLiteral("Link copied; this program was in front"));
         return;
     }
-    Log::info(QStringLiteral("Pasting the link into the application in front"));
-    // The new line follows the link, once the application in front has fetched it.
-    const bool pasted = emulatePressCmdV(OmvoPrefs::getIntForKey(OmvoPrefs::kInsertNewLine) != 0);
-    if (!pasted && mNeighbours.notifyUser)
+    // The new line follows the link, once the application in front has it.
+    const bool newLine = OmvoPrefs::getIntForKey(OmvoPrefs::kInsertNewLine) != 0;
+    if (otherInFront && copied && emulatePressCmdV(newLine)) {
+        Log::info(QStringLiteral("Pasting the link into the application in front"));
+        return;
+    }
+    const auto typed = [this, text, copied](bool done) {
+        if (done)
+            Log::info(QStringLiteral("The link was typed into the application in front"));
+        else
+            tellWhereTheLinkIs(text, copied);
+    };
+    if (otherInFront && mNeighbours.typeIntoFront &&
+        mNeighbours.typeIntoFront(text, newLine, typed))
+        return;
+    tellWhereTheLinkIs(text, copied);
+}
+
+void OmvoAudioController::tellWhereTheLinkIs(const QString &text, bool copied)
+{
+    if (!copied && mNeighbours.offerLink) {
+        Log::info(QStringLiteral("The link is on no clipboard: offering it to copy"));
+        mNeighbours.offerLink(text);
+        return;
+    }
+    if (!copied)
+        Log::warning(QStringLiteral("The link could not be copied: %1").arg(text));
+    else if (mNeighbours.notifyUser)
         mNeighbours.notifyUser(pasteYourselfText());
 }

@@ -48,6 +48,14 @@ public:
         std::function<bool()> loginPending;
         std::function<void(OmvoRecording &recording)> showBrowser;
         std::function<void(const QString &message)> notifyUser;
+        // Where the desktop lets no program paste (Wayland): the link typed into the
+        // application in front by the desktop's remote keyboard, when the user allowed it;
+        // false when that is not on offer, else `typed` tells later whether it happened.
+        std::function<bool(const QString &text, bool thenReturn,
+                           std::function<void(bool typed)> typed)>
+            typeIntoFront;
+        // A link that is on no clipboard: the user is offered it to copy with one click.
+        std::function<void(const QString &text)> offerLink;
         WaitPanel *waitPanel = nullptr;
     };
 
@@ -93,7 +101,7 @@ public:
     // thenReturn a Return after the pasted text; it happens shortly after the call. False when
     // no key can be sent there.
     static bool emulatePressCmdV(bool thenReturn);
-    // The tray message of a link that could not be pasted.
+    // The tray message of a link that is on the clipboard but could not be pasted.
     static QString pasteYourselfText();
     static bool isDefaultInputOmvo();
     static double getPremultiply();
@@ -142,4 +150,8 @@ private:
     // Receives the worker's news on the main thread; gone with the controller.
     QObject mContext;
     void deliverLink(OmvoRecording &recording);
+    // The link after the desktop said whether it took it onto the clipboard.
+    void handOverLink(const QString &text, bool copied, bool otherApplicationInFront);
+    // Tells the user where the link is: on the clipboard, or offered to copy.
+    void tellWhereTheLinkIs(const QString &text, bool copied);
 };

@@ -1,12 +1,14 @@
 #include "MonitorShell.h"
 
+#include "DesktopNotifications.h"
+#include "DesktopSession.h"
 #include "KwibbelController.h"
-#include "Log.h"
 #include "OmvoAboutController.h"
 #include "OmvoAdvancedController.h"
 #include "OmvoAudioController.h"
 #include "OmvoGeneralController.h"
 #include "OmvoLoginController.h"
+#include "OmvoPrefs.h"
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "OmvoTabController.h"
@@ -15,11 +17,11 @@
 #include "ProgressWaitPanel.h"
 #include "RecordingDelivery.h"
 #include "RecordingSharing.h"
+#include "RemoteDesktopKeyboard.h"
 #include "TakeControl.h"
+#include "TrayHostWatch.h"
+#include "UserMessages.h"
 
-#include "Variant.h"
-
-#include <QSystemTrayIcon>
 #include <QWidget>
 
 MonitorShell::MonitorShell(Dialogs &dialogs)
@@ -55,8 +57,11 @@ MonitorShell::MonitorShell(Dialogs &dialogs)
                                                             recordingsPage, aboutPage, kwibbelPage},
         recordings, dialogs);
     mTabController->setProcessMissing([this] { mRecordingsController->processMissing(); });
+    mNotifications = std::make_unique<DesktopNotifications>();
+    mMessages = std::make_unique<UserMessages>(*mTabController, *mNotifications);
     buildRecording(generalPage, dialogs);
     mTabController->awakeFromNib();
+    watchDesktop();
     mUpdateController =
         std::make_unique<OmvoWebUpdateController>(OmvoWebUpdateController::Source::ofThisBuild());
     mUpdateController->awakeFromNib();
@@ -78,10 +83,11 @@ void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
     neighbours.uploadAccount = [this] { return mLoginController->currentLogin(); };
     neighbours.loginPending = [this] { return mLoginController->isLoginPending(); };
     neighbours.showBrowser = [this](OmvoRecording &recording) { mSharing->showBrowser(recording); };
-    neighbours.notifyUser = [this](const QString &message) {
-        Log::info(message);
-        if (QSystemTrayIcon *tray = mTabController->statusItem())
-            tray->showMessage(QString::fromLatin1(Variant::kMonitorName), message);
+    neighbours.notifyUser = [this](const QString &message) { mMessages->show(message); };
+    neighbours.offerLink = [this](const QString &text) { mMessages->offerLink(text); };
+    neighbours.typeIntoFront = [this](const QString &text, bool thenReturn,
+                                      std::function<void(bool)> typed) {
+        return typeIntoFront(text, thenReturn, std::move(typed));
     };
     neighbours.waitPanel = mWaitPanel.get();
     mAudioController = std::make_unique<OmvoAudioController>(std::move(neighbours), dialogs);
@@ -93,4 +99,30 @@ void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
                      &TakeControl::loginFinished);
     QObject::connect(&takes, &TakeControl::waitingForLoginChanged, mTabController.get(),
                      &OmvoTabController::showWaitingForLogin);
+}
+
+void MonitorShell::watchDesktop()
+{
+    mTrayHost = std::make_unique<TrayHostWatch>();
+    QObject::connect(mTrayHost.get(), &TrayHostWatch::firstLook, mTabController.get(),
+                     &OmvoTabController::setTrayHost);
+    QObject::connect(mTrayHost.get(), &TrayHostWatch::availableChanged, mTabController.get(),
+                     &OmvoTabController::setTrayHost);
+    if (mTrayHost->settled())
+        mTabController->setTrayHost(mTrayHost->available());
+
+    mRemoteKeyboard = std::make_unique<RemoteDesktopKeyboard>();
+    QObject::connect(mRemoteKeyboard.get(), &RemoteDesktopKeyboard::offeredChanged,
+                     mKwibbelController, &KwibbelController::setPasteForMeOffered);
+}
+
+// Only where no key can be sent otherwise: on X11 the paste goes through XTest.
+bool MonitorShell::typeIntoFront(const QString &text, bool thenReturn,
+                                 std::function<void(bool)> typed)
+{
+    if (DesktopSession::current() == DesktopSession::Kind::X11 || !mRemoteKeyboard->offered() ||
+        OmvoPrefs::getIntForKey(OmvoPrefs::kPasteLinksForMe) == 0)
+        return false;
+    mRemoteKeyboard->type(text, thenReturn, std::move(typed));
+    return true;
 }

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+
+class QString;
 
 class QWidget;
 
 class Dialogs;
+class DesktopNotifications;
+class RemoteDesktopKeyboard;
+class TrayHostWatch;
+class UserMessages;
 class KwibbelController;
 class OmvoAboutController;
 class OmvoAdvancedController;
@@ -37,9 +44,12 @@ public:
     KwibbelController &kwibbelController() { return *mKwibbelController; }
     OmvoAudioController &audioController() { return *mAudioController; }
     OmvoGeneralController &generalController() { return *mGeneralController; }
+    UserMessages &messages() { return *mMessages; }
 
 private:
     void buildRecording(QWidget *generalPage, Dialogs &dialogs);
+    void watchDesktop();
+    bool typeIntoFront(const QString &text, bool thenReturn, std::function<void(bool)> typed);
 
     // Shared by the Recordings page and the take's post-processing.
     std::unique_ptr<RecordingDelivery> mDelivery;
@@ -59,4 +69,10 @@ private:
     OmvoRecordingsController *mRecordingsController = nullptr;
     KwibbelController *mKwibbelController = nullptr;
     std::unique_ptr<OmvoWebUpdateController> mUpdateController;
+    // The desktop around the tray program: its notification server, tray host and remote
+    // keyboard, and the messages that go through them.
+    std::unique_ptr<DesktopNotifications> mNotifications;
+    std::unique_ptr<TrayHostWatch> mTrayHost;
+    std::unique_ptr<RemoteDesktopKeyboard> mRemoteKeyboard;
+    std::unique_ptr<UserMessages> mMessages;
 };

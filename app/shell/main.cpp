@@ -1,5 +1,6 @@
 // OmvoMonitor / ZantMonitor: starts the device service, runs the tray program, stops the
 // device service, and returns the event loop's result.
+#include "DesktopSession.h"
 #include "ModalMoment.h"
 #include "MonitorShell.h"
 #include "OmvoHIDUtils.h"
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     // The web preview's engine shares its drawing contexts; it must be said before the
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    DesktopSession::preferNativePlatform();
     QApplication app(argc, argv);
     app.setApplicationName(QLatin1String(Variant::kMonitorName));
     app.setApplicationVersion(QLatin1String(Variant::kVersion));

@@ -35,6 +35,12 @@ void KwibbelController::buildPage(QWidget *page)
     linkPrefixField = new QLineEdit(page);
     insertNewLine = new QCheckBox(tr("Insert new line after the link"), page);
     previewCheckBox = new QCheckBox(tr("Show the recording's page after an upload"), page);
+    // Shown only where the desktop offers a remote keyboard (a Wayland desktop's portal).
+    pasteForMeCheckBox = new QCheckBox(tr("Paste links for me"), page);
+    pasteForMeCheckBox->setToolTip(
+        tr("Type the link into the application in front after an upload; the desktop asks "
+           "once per session whether this program may"));
+    pasteForMeCheckBox->setVisible(false);
     buttonLogin = new OmvoButton(page);
     buttonLogin->setImage(OmvoImages::named(QStringLiteral("btnLogin")));
     buttonLogin->setToolTip(tr("Log in to the server"));
@@ -54,6 +60,7 @@ void KwibbelController::buildPage(QWidget *page)
     form->addRow(tr("Link prefix:"), linkPrefixField);
     form->addRow(insertNewLine);
     form->addRow(previewCheckBox);
+    form->addRow(pasteForMeCheckBox);
 
     connect(buttonLogin, &OmvoButton::clicked, this, [this] { loginPressed(true); });
     connect(buttonProfile, &OmvoButton::clicked, this, &KwibbelController::profilePressed);
@@ -66,6 +73,13 @@ void KwibbelController::buildPage(QWidget *page)
             &KwibbelController::linkPrefixChanged);
     connect(insertNewLine, &QCheckBox::clicked, this, &KwibbelController::newLineChanged);
     connect(previewCheckBox, &QCheckBox::clicked, this, &KwibbelController::previewChanged);
+    connect(pasteForMeCheckBox, &QCheckBox::clicked, this,
+            [this](bool on) { OmvoPrefs::setInt(on ? 1 : 0, OmvoPrefs::kPasteLinksForMe); });
+}
+
+void KwibbelController::setPasteForMeOffered(bool offered)
+{
+    pasteForMeCheckBox->setVisible(offered);
 }
 
 void KwibbelController::awakeFromNib()
@@ -74,11 +88,13 @@ void KwibbelController::awakeFromNib()
     buttonProfile->setDisabledImage(QStringLiteral("btnProfileDisabled.bmp"));
     setControlToWhite(insertNewLine);
     setControlToWhite(previewCheckBox);
+    setControlToWhite(pasteForMeCheckBox);
 
     linkPrefixField->setText(OmvoPrefs::getTextForKey(OmvoPrefs::kLinkPreference));
     loginField->setText(OmvoPrefs::getTextForKey(OmvoPrefs::kUserName));
     insertNewLine->setChecked(OmvoPrefs::getIntForKey(OmvoPrefs::kInsertNewLine) != 0);
     previewCheckBox->setChecked(OmvoPrefs::getIntForKey(OmvoPrefs::kDoPreview) != 0);
+    pasteForMeCheckBox->setChecked(OmvoPrefs::getIntForKey(OmvoPrefs::kPasteLinksForMe) != 0);
     fillServerComboBox();
     // The keyring is asked once the event loop runs, so that the tray item does not wait for it.
     QTimer::singleShot(0, this, &KwibbelController::fillPasswordField);

@@ -13,7 +13,7 @@ class QLineEdit;
 class QWidget;
 
 // The server page: the account's user name, password (kept in the keyring), server host and
-// link prefix, the two delivery check boxes, Login and Profile. Every change is stored at
+// link prefix, the delivery check boxes, Login and Profile. Every change is stored at
 // once; the Login button is enabled while the fields differ from the last successful login.
 class KwibbelController : public OmvoAbstractController
 {
@@ -40,6 +40,8 @@ public:
     void linkPrefixChanged();
     void newLineChanged();
     void previewChanged();
+    // Whether the desktop offers to type links into the application in front.
+    void setPasteForMeOffered(bool offered);
 
     void loginParamsChanged(bool enableLogin);
     void updateButtonStatus();
@@ -55,6 +57,7 @@ public:
     QLineEdit *linkPrefixField = nullptr;
     QCheckBox *insertNewLine = nullptr;
     QCheckBox *previewCheckBox = nullptr;
+    QCheckBox *pasteForMeCheckBox = nullptr;
 
 private:
     void buildPage(QWidget *page);

@@ -100,11 +100,11 @@ void OmvoTabController::setProcessMissing(std::function<void()> processMissing)
 
 void OmvoTabController::showWaitingForLogin(bool waiting)
 {
-    if (!mStatusItem)
-        return;
-    mStatusItem->setToolTip(
-        waiting ? tr("%1: waiting for the login to the upload server…").arg(applicationName())
-                : applicationName());
+    mToolTip = waiting
+                   ? tr("%1: waiting for the login to the upload server…").arg(applicationName())
+                   : applicationName();
+    if (mStatusItem)
+        mStatusItem->setToolTip(mToolTip);
     if (!mBlinkRecording)
         showIcon(waiting ? mRecImage : mImage);
 }
@@ -115,15 +115,7 @@ void OmvoTabController::awakeFromNib()
 
     mImage = QIcon(OmvoImages::named(QStringLiteral("menubaricon")));
     mRecImage = QIcon(OmvoImages::named(QStringLiteral("menubarrecicon")));
-    mStatusItem = std::make_unique<QSystemTrayIcon>();
-    showIcon(mImage);
-    mStatusItem->setToolTip(applicationName());
-    mStatusItem->setContextMenu(mMenu.get());
-    connect(mStatusItem.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger)
-                    openOmvoMonitor();
-            });
+    mToolTip = applicationName();
 
     const QList<QAction *> items = mMenu->actions();
     const std::array<std::pair<int, const char *>, 4> images = {
@@ -139,10 +131,31 @@ void OmvoTabController::awakeFromNib()
     // The session may end the process after asking to save, without a quit.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
             [this] { mRecordings.saveToPref(); });
+}
 
-    mStatusItem->show();
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+void OmvoTabController::setTrayHost(bool available)
+{
+    if (!mTrayHostKnown && !available)
         openOmvoMonitor();
+    mTrayHostKnown = true;
+    if (available && !mStatusItem)
+        createStatusItem();
+    if (mStatusItem)
+        mStatusItem->setVisible(available);
+}
+
+// Made only once a host is there: Qt decides how it talks to the tray when the first tray
+// item is made, and would never use a StatusNotifierItem host that came later.
+void OmvoTabController::createStatusItem()
+{
+    mStatusItem = std::make_unique<QSystemTrayIcon>(*mShown);
+    mStatusItem->setToolTip(mToolTip);
+    mStatusItem->setContextMenu(mMenu.get());
+    connect(mStatusItem.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    openOmvoMonitor();
+            });
 }
 
 void OmvoTabController::openOmvoMonitor()

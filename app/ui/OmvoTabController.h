@@ -43,9 +43,13 @@ public:
     // files.
     void setProcessMissing(std::function<void()> processMissing);
 
-    // Selects the first page, creates the tray item and shows it; without a tray host the main
-    // window is shown instead, so the program is never invisible.
+    // Selects the first page and readies the tray item's icon, tool tip and menu.
     void awakeFromNib();
+    // Whether the desktop has a tray host now. The first answer after the start decides
+    // whether the main window opens: without a host it does, so the program is never
+    // invisible. The tray item is made when a host is there, at the start or later, and
+    // hidden while none is.
+    void setTrayHost(bool available);
 
     void openOmvoMonitor();
     void aboutOmvoMonitor();
@@ -73,7 +77,9 @@ public:
     QStackedWidget *tabView = nullptr;
     QWidget *window() const { return mWindow.get(); }
     QMenu *menu() const { return mMenu.get(); }
+    // None until a tray host has been seen.
     QSystemTrayIcon *statusItem() const { return mStatusItem.get(); }
+    const QString &toolTip() const { return mToolTip; }
     bool isBlinkRecording() const { return mBlinkRecording; }
     const QTimer &blinkTimer() const { return mTimer; }
     // The icon shown now: mImage or mRecImage.
@@ -86,6 +92,7 @@ private:
     void buildMenu();
     void selectPage(Page page);
     void showIcon(const QIcon &icon);
+    void createStatusItem();
     void endEditing();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -96,6 +103,8 @@ private:
     std::array<QPushButton *, PageCount> mPageButtons{};
     std::unique_ptr<QMenu> mMenu;
     std::unique_ptr<QSystemTrayIcon> mStatusItem;
+    QString mToolTip;
+    bool mTrayHostKnown = false;
     QIcon mImage;
     QIcon mRecImage;
     const QIcon *mShown = &mImage;

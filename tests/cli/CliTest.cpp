@@ -40,7 +40,7 @@ TEST_F(CliTest, PrefsListOnAFreshAccountPrintsEveryDefault)
     const ProgramRun run = cli({QStringLiteral("prefs"), QStringLiteral("list")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 21) << run.out.toStdString();
+    ASSERT_EQ(lines.size(), 22) << run.out.toStdString();
     EXPECT_EQ(lines.first(), QStringLiteral("RecordedFilesLocation\t") + mFolder);
     EXPECT_TRUE(lines.contains(QStringLiteral("ButtonBMode\t2")));
     EXPECT_TRUE(lines.contains(QStringLiteral("File name prefix\tvm")));

@@ -50,6 +50,7 @@ TEST_F(PrefsTest, FreshAccountReadsEveryDefaultAndTheFileStaysEmpty)
          QStringLiteral("Please, listen to my spoken Omvo-message by the following link: ")},
         {OmvoPrefs::kInsertNewLine, 1},
         {OmvoPrefs::kDoPreview, 1},
+        {OmvoPrefs::kPasteLinksForMe, 0},
     };
     for (const Expected &e : defaults) {
         SCOPED_TRACE(e.key.toStdString());
@@ -64,8 +65,8 @@ TEST_F(PrefsTest, FreshAccountReadsEveryDefaultAndTheFileStaysEmpty)
     EXPECT_EQ(OmvoPrefs::zUncompress(OmvoPrefs::getDataForKey(OmvoPrefs::kPassword).toByteArray()),
               QString());
 
-    EXPECT_EQ(OmvoPrefs::registeredDefaults().size(), 21);
-    EXPECT_EQ(OmvoPrefs::keys().size(), 21u);
+    EXPECT_EQ(OmvoPrefs::registeredDefaults().size(), 22);
+    EXPECT_EQ(OmvoPrefs::keys().size(), 22u);
     for (const OmvoPrefs::KeyInfo &info : OmvoPrefs::keys())
         EXPECT_TRUE(OmvoPrefs::registeredDefaults().contains(QLatin1String(info.key))) << info.key;
     EXPECT_TRUE(fileView().allKeys().isEmpty());

@@ -5,10 +5,20 @@
 #include <QEventLoop>
 #include <QTimer>
 
-FrontApplication::FrontApplication(const QStringList &options)
+QString FrontApplication::pasteTarget()
+{
+    return QStringLiteral(PASTE_TARGET_PROGRAM);
+}
+
+QString FrontApplication::waylandWindow()
+{
+    return QStringLiteral(FRONT_WINDOW_PROGRAM);
+}
+
+FrontApplication::FrontApplication(const QStringList &options, const QString &program)
 {
     dieWithTest(mProcess);
-    mProcess.start(QStringLiteral(PASTE_TARGET_PROGRAM), options);
+    mProcess.start(program, options);
     mStarted = waitForLines(1) && mLines.takeFirst() == QLatin1String("ready");
 }
 

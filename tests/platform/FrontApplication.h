@@ -4,14 +4,19 @@
 #include <QString>
 #include <QStringList>
 
-// The X11 application in front (PasteTarget) as its own process, dying with the test: it takes
-// the keyboard focus and says, a line each, what reached it. Run it under a private X server.
+// The application in front as its own process, dying with the test: it takes the keyboard focus
+// and says, a line each, what reached it. By default the X11 client PasteTarget, run under a
+// private X server; waylandWindow() is a plain window for a Wayland compositor.
 class FrontApplication
 {
 public:
+    static QString pasteTarget();
+    static QString waylandWindow();
+
     // Starts it with its options and waits until it has the focus; started() says whether it
     // got there.
-    explicit FrontApplication(const QStringList &options = {});
+    explicit FrontApplication(const QStringList &options = {},
+                              const QString &program = pasteTarget());
     // Closes its input, which ends it.
     ~FrontApplication();
     FrontApplication(const FrontApplication &) = delete;

@@ -6,8 +6,10 @@
 #include "AccountSettings.h"
 #include "AiffCaptureFile.h"
 #include "AudioTestFiles.h"
+#include "DesktopStandIns.h"
 #include "DeviceTestbed.h"
 #include "FrontApplication.h"
+#include "KwibbelController.h"
 #include "KwibbelServerProcess.h"
 #include "Log.h"
 #include "LoopbackProxy.h"
@@ -29,6 +31,7 @@
 #include "RecAndUploadWorker.h"
 #include "RecordingDelivery.h"
 #include "RecordingsTableModel.h"
+#include "RemoteDesktopKeyboard.h"
 #include "ScriptedDialogs.h"
 #include "StandIns.h"
 #include "TakeControl.h"
@@ -44,6 +47,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -498,6 +502,151 @@ TEST_F(PasteTakeTest, linkIsPastedIntoTheApplicationInFront)
     EXPECT_THAT(loggedLines().filter(OmvoAudioController::pasteYourselfText()), IsEmpty());
 }
 
+// On a Wayland desktop (GNOME's compositor) with a window of another program in front: the
+// compositor refuses the clipboard of a program without the keyboard focus, so the link is
+// offered through the notification server; its "Copy link" brings the program to the front
+// with the notification's activation token, and only then is the link copied and said to be.
+class WaylandTakeTest : public NetworkTakeTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkTakeTest::SetUp();
+        QGuiApplication::setDesktopFileName(QStringLiteral("omvomonitor"));
+    }
+    // Takes a record-and-upload take of a second with the front window in front; the link.
+    QString takeWithAWindowInFront(DesktopStandIns &desktop)
+    {
+        EXPECT_TRUE(desktop.started());
+        front =
+            std::make_unique<FrontApplication>(QStringList(), FrontApplication::waylandWindow());
+        EXPECT_TRUE(front->started()) << front->errors().toStdString();
+        startRecordAndUpload(proxy->host());
+        key(kKeyA, 1);
+        EXPECT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+        speak(1);
+        key(kKeyA, 0);
+        EXPECT_TRUE(waitForState(OmvoGeneralController::Idle));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return onlyRecording() && onlyRecording()->flink(); }, 5000));
+        return onlyRecording() ? RecordingDelivery::linkText(*onlyRecording()) : QString();
+    }
+    // What the desktop's clipboard holds, as any Wayland program would paste it. The event
+    // loop runs meanwhile: when the clipboard is this program's, it hands the text over.
+    static QString desktopClipboard()
+    {
+        QProcess paste;
+        paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+        if (!QTest::qWaitFor([&] { return paste.state() == QProcess::NotRunning; }, 5000)) {
+            paste.kill();
+            paste.waitForFinished();
+        }
+        return QString::fromUtf8(paste.readAllStandardOutput());
+    }
+    static std::function<bool(const QJsonObject &)> notificationWithBody(const QString &body)
+    {
+        return [body](const QJsonObject &call) {
+            return call.value(QLatin1String("event")) == QLatin1String("notify") &&
+                   call.value(QLatin1String("body")).toString() == body;
+        };
+    }
+
+    std::unique_ptr<FrontApplication> front;
+};
+
+TEST_F(WaylandTakeTest, aLinkTheCompositorRefusedIsCopiedAfterOneClick)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    DesktopStandIns desktop({QStringLiteral("--notifications"), QStringLiteral("--tray")});
+    const QString link = takeWithAWindowInFront(desktop);
+    ASSERT_FALSE(link.isEmpty());
+
+    const QJsonObject offer = desktop.waitFor(notificationWithBody(link));
+    ASSERT_FALSE(offer.isEmpty()) << "the link was not offered: "
+                                  << loggedLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(offer.value(QLatin1String("actions")).toArray(),
+              QJsonArray({QStringLiteral("copy-link"), QStringLiteral("Copy link")}));
+    EXPECT_EQ(offer.value(QLatin1String("app_icon")).toString(), QStringLiteral("omvomonitor"));
+    EXPECT_EQ(offer.value(QLatin1String("desktop_entry")).toString(),
+              QStringLiteral("omvomonitor"));
+    EXPECT_THAT(loggedLines().filter(OmvoAudioController::pasteYourselfText()), IsEmpty())
+        << "said copied while the compositor refused it";
+    EXPECT_NE(desktopClipboard(), link);
+
+    desktop.invoke(offer.value(QLatin1String("id")).toInt(), QStringLiteral("copy-link"),
+                   QStringLiteral("token-of-the-click"));
+    EXPECT_FALSE(
+        desktop.waitFor(notificationWithBody(OmvoAudioController::pasteYourselfText())).isEmpty())
+        << "no word that the link was copied";
+    EXPECT_EQ(desktopClipboard(), link);
+    EXPECT_EQ(desktop.heard(QStringLiteral("notify")).size(), 2) << "each message once";
+    EXPECT_EQ(desktop.heard(QStringLiteral("item")).size(), 1) << "the tray item";
+}
+
+struct PortalCase
+{
+    const char *name;
+    bool allowed; // the user's answer to the portal
+};
+
+class PortalTakeTest : public WaylandTakeTest, public testing::WithParamInterface<PortalCase>
+{
+};
+
+// "Paste links for me" on a desktop whose portal offers a remote keyboard: the user is asked
+// once, then the link is typed into the application in front, with Return; refused, the link
+// is offered as without it.
+TEST_P(PortalTakeTest, pasteLinksForMeTypesTheLinkOnceAllowed)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    OmvoPrefs::setInt(1, OmvoPrefs::kPasteLinksForMe);
+    QStringList services = {QStringLiteral("--notifications"), QStringLiteral("--tray"),
+                            QStringLiteral("--portal")};
+    if (!GetParam().allowed)
+        services << QStringLiteral("--refuse");
+    DesktopStandIns desktop(services);
+    const QString link = takeWithAWindowInFront(desktop);
+    ASSERT_FALSE(link.isEmpty());
+    EXPECT_FALSE(shell->kwibbelController().pasteForMeCheckBox->isHidden());
+
+    ASSERT_FALSE(desktop
+                     .waitFor([](const QJsonObject &call) {
+                         return call.value(QLatin1String("call")) == QLatin1String("Start");
+                     })
+                     .isEmpty());
+    std::vector<int> expected;
+    for (const char32_t character : link.toUcs4())
+        expected.push_back(int(RemoteDesktopKeyboard::keysymOf(character)));
+    expected.push_back(0xff0d);
+    if (!GetParam().allowed) {
+        EXPECT_FALSE(desktop.waitFor(notificationWithBody(link)).isEmpty());
+        EXPECT_THAT(desktop.heard(QStringLiteral("key")), IsEmpty());
+        return;
+    }
+    ASSERT_FALSE(desktop
+                     .waitFor([&](const QJsonObject &call) {
+                         return call.value(QLatin1String("keysym")) == 0xff0d &&
+                                call.value(QLatin1String("state")) == 0;
+                     })
+                     .isEmpty());
+    std::vector<int> pressed;
+    for (const QJsonObject &key : desktop.heard(QStringLiteral("key")))
+        if (key.value(QLatin1String("state")).toInt() == 1)
+            pressed.push_back(key.value(QLatin1String("keysym")).toInt());
+    EXPECT_EQ(pressed, expected);
+    EXPECT_EQ(desktop.heard(QStringLiteral("key")).size(), 2 * expected.size());
+    EXPECT_THAT(desktop.heard(QStringLiteral("notify")), IsEmpty());
+    const QList<QJsonObject> portal = desktop.heard(QStringLiteral("portal"));
+    ASSERT_GE(portal.size(), 2);
+    EXPECT_EQ(portal[1].value(QLatin1String("types")).toInt(), 1) << "a keyboard only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PortalTakeTest,
+                         testing::Values(PortalCase{"allowed", true}, PortalCase{"refused", false}),
+                         [](const testing::TestParamInfo<PortalCase> &instance) {
+                             return instance.param.name;
+                         });
+
 struct LoginWaitCase
 {
     const char *name;
@@ -526,14 +675,13 @@ TEST_P(LoginWaitTest, pressDuringTheStartUpLoginWaitsForIt)
     key(kKeyA, 1);
     EXPECT_TRUE(general->takeControl().isWaitingForLogin());
     EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
-    EXPECT_THAT(tab->statusItem()->toolTip().toStdString(), HasSubstr("waiting for the login"));
+    EXPECT_THAT(tab->toolTip().toStdString(), HasSubstr("waiting for the login"));
     EXPECT_THAT(alerts(), IsEmpty());
 
     proxy->setMode(c.network);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !general->takeControl().isWaitingForLogin(); }, 20000));
-    EXPECT_THAT(tab->statusItem()->toolTip().toStdString(),
-                testing::Not(HasSubstr("waiting for the login")));
+    EXPECT_THAT(tab->toolTip().toStdString(), testing::Not(HasSubstr("waiting for the login")));
     if (!c.starts) {
         EXPECT_THAT(alerts(), ElementsAre(Alert{"Error", "You are not logged in to the upload "
                                                          "server."}));

@@ -65,6 +65,8 @@ protected:
 
 TEST_F(TabControllerTest, StartsOnTheGeneralPageWithTheIdleIcon)
 {
+    tab->setTrayHost(true);
+    EXPECT_FALSE(tab->window()->isVisible());
     EXPECT_EQ(tab->tabView->currentIndex(), OmvoTabController::General);
     EXPECT_EQ(buttonsOn(), only(OmvoTabController::General));
     EXPECT_EQ(&tab->shownIcon(), &tab->idleIcon());
@@ -74,9 +76,30 @@ TEST_F(TabControllerTest, StartsOnTheGeneralPageWithTheIdleIcon)
 
 TEST_F(TabControllerTest, WithoutATrayHostTheWindowIsShown)
 {
-    // Offscreen has no tray host.
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_EQ(tab->statusItem(), nullptr);
+    tab->setTrayHost(false);
     EXPECT_TRUE(tab->window()->isVisible());
+    EXPECT_EQ(tab->statusItem(), nullptr);
+}
+
+// A panel that starts after the program gets the icon, as it looks now; one that goes takes it
+// away until it is back.
+TEST_F(TabControllerTest, ATrayHostThatComesLateGetsTheIconAsItIsNow)
+{
+    tab->setTrayHost(false);
+    tab->showWaitingForLogin(true);
+    tab->setTrayHost(true);
+    ASSERT_NE(tab->statusItem(), nullptr);
+    EXPECT_TRUE(tab->statusItem()->isVisible());
+    EXPECT_EQ(tab->statusItem()->toolTip(), tab->toolTip());
+    EXPECT_THAT(tab->toolTip().toStdString(), testing::HasSubstr("waiting for the login"));
+    EXPECT_EQ(tab->statusItem()->icon().cacheKey(), tab->recordingIcon().cacheKey());
+    EXPECT_EQ(tab->statusItem()->contextMenu(), tab->menu());
+
+    tab->setTrayHost(false);
+    EXPECT_FALSE(tab->statusItem()->isVisible());
+    tab->setTrayHost(true);
+    EXPECT_TRUE(tab->statusItem()->isVisible());
 }
 
 TEST_F(TabControllerTest, MenuHasItsTitleAndImages)
@@ -110,6 +133,7 @@ TEST_F(TabControllerTest, RecordingsPageProcessesMissingFilesBeforeItShows)
 
 TEST_F(TabControllerTest, IconBlinksEveryThreeQuartersOfASecondStartingWithRecording)
 {
+    tab->setTrayHost(true);
     tab->startBlinking();
     QElapsedTimer clock;
     clock.start();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QStringList>
+
+#include <functional>
+
+// The desktop's session services that these machines lack (tests/support/desktop-standins):
+// a notification server, a tray host's watcher, the RemoteDesktop portal, on the test's private
+// session bus, as a process of its own that dies with the test. What they hear is kept as JSON
+// objects, one per call.
+class DesktopStandIns
+{
+public:
+    // Starts them (--notifications, --tray, --portal, --refuse) and waits until their names
+    // are owned; started() says whether they got there.
+    explicit DesktopStandIns(const QStringList &services);
+    ~DesktopStandIns();
+    DesktopStandIns(const DesktopStandIns &) = delete;
+    DesktopStandIns &operator=(const DesktopStandIns &) = delete;
+
+    bool started() const { return mStarted; }
+    // Runs the event loop until a call that `matches` has been heard, at most `limit` ms; the
+    // call, or an empty object.
+    QJsonObject waitFor(const std::function<bool(const QJsonObject &)> &matches, int limit = 10000);
+    // Every call heard of `event` ("notify", "item", "portal", "key").
+    QList<QJsonObject> heard(const QString &event);
+    // The user chose action `key` of notification `id`; the server hands over `token` first.
+    void invoke(int id, const QString &key, const QString &token);
+
+private:
+    void readLines();
+
+    QProcess mProcess;
+    QList<QJsonObject> mHeard;
+    bool mStarted = false;
+};
