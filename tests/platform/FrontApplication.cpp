@@ -18,6 +18,12 @@ QString FrontApplication::waylandWindow()
 FrontApplication::FrontApplication(const QStringList &options, const QString &program)
 {
     dieWithTest(mProcess);
+    // The Wayland window is one also when the test runs as an X11 client of the session.
+    if (program == waylandWindow()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        mProcess.setProcessEnvironment(environment);
+    }
     mProcess.start(program, options);
     mStarted = waitForLines(1) && mLines.takeFirst() == QLatin1String("ready");
 }

@@ -583,6 +583,23 @@ TEST_F(WaylandTakeTest, aLinkTheCompositorRefusedIsCopiedAfterOneClick)
     EXPECT_EQ(desktop.heard(QStringLiteral("item")).size(), 1) << "the tray item";
 }
 
+// An X11 client of a Wayland session (Xwayland) can send no key to the Wayland application in
+// front, though XTest would say it did: the link is not pasted. Mutter carries an X11 clipboard
+// over to its Wayland clients, so the link is on the clipboard, and the user is told so.
+TEST_F(WaylandTakeTest, underXwaylandNothingIsPastedAndTheUserIsTold)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    DesktopStandIns desktop({QStringLiteral("--notifications"), QStringLiteral("--tray")});
+    const QString link = takeWithAWindowInFront(desktop);
+    ASSERT_FALSE(link.isEmpty());
+
+    EXPECT_FALSE(
+        desktop.waitFor(notificationWithBody(OmvoAudioController::pasteYourselfText())).isEmpty())
+        << "nothing was said";
+    EXPECT_THAT(loggedLines().filter(QStringLiteral("Pasting the link")), IsEmpty());
+    EXPECT_EQ(desktopClipboard(), link);
+}
+
 struct PortalCase
 {
     const char *name;
