@@ -375,8 +375,17 @@ void OmvoAudioController::listenPartialUploadResult(const RecAndUploadWorker::Re
 {
     const std::optional<QString> link = result.link();
     if (!link && result.message && !result.keptLocally) {
-        // The alert title is the same in every language; the text is the server's or ours.
-        mDialogs.alert(QStringLiteral("Upload Error"), *result.message);
+        // The title is the same in every language; the text is the server's or ours. The
+        // desktop's notification says it without stopping the user; without one, the alert.
+        const QString title = QStringLiteral("Upload Error");
+        QString kept = *result.message;
+        if (result.fileName)
+            kept += QLatin1Char(' ') +
+                    QCoreApplication::translate("OmvoAudioController",
+                                                "The recording was kept on this computer as %1.")
+                        .arg(QFileInfo(*result.fileName).fileName());
+        if (!mNeighbours.notifyProblem || !mNeighbours.notifyProblem(title, kept))
+            mDialogs.alert(title, *result.message);
     }
     if (!result.fileName)
         return;

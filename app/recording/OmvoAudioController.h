@@ -48,6 +48,8 @@ public:
         std::function<bool()> loginPending;
         std::function<void(OmvoRecording &recording)> showBrowser;
         std::function<void(const QString &message)> notifyUser;
+        // A problem told through the desktop's notification server; false when there is none.
+        std::function<bool(const QString &title, const QString &message)> notifyProblem;
         // Where the desktop lets no program paste (Wayland): the link typed into the
         // application in front by the desktop's remote keyboard, when the user allowed it;
         // false when that is not on offer, else `typed` tells later whether it happened.

@@ -1,8 +1,10 @@
 #include "MonitorShell.h"
 
 #include "DesktopNotifications.h"
+#include "DesktopServices.h"
 #include "DesktopSession.h"
 #include "KwibbelController.h"
+#include "Log.h"
 #include "OmvoAboutController.h"
 #include "OmvoAdvancedController.h"
 #include "OmvoAudioController.h"
@@ -12,8 +14,8 @@
 #include "OmvoRecordingsController.h"
 #include "OmvoRecordingsManager.h"
 #include "OmvoTabController.h"
-#include "OmvoWebController.h"
 #include "OmvoWebUpdateController.h"
+#include "PreviewWindow.h"
 #include "ProgressWaitPanel.h"
 #include "RecordingDelivery.h"
 #include "RecordingSharing.h"
@@ -22,6 +24,10 @@
 #include "TrayHostWatch.h"
 #include "UserMessages.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPluginLoader>
 #include <QWidget>
 
 MonitorShell::MonitorShell(Dialogs &dialogs)
@@ -32,12 +38,9 @@ MonitorShell::MonitorShell(Dialogs &dialogs)
     mLoginController = std::make_unique<OmvoLoginController>(dialogs, *mWaitPanel);
     mSharing =
         std::make_unique<RecordingSharing>(recordings, *mLoginController, dialogs, *mWaitPanel);
-    // The web engine starts with the first preview, not with the program.
+    // The web engine is loaded with the first preview, not with the program.
     mSharing->setPreview([this, &dialogs](const QString &link, const QString &address) {
-        if (!mWebController)
-            mWebController = std::make_unique<OmvoWebController>(dialogs);
-        mWebController->setShownLink(link);
-        return mWebController->loadURL(address);
+        return showPreview(dialogs, link, address);
     });
 
     auto *advancedPage = new QWidget;
@@ -64,6 +67,12 @@ MonitorShell::MonitorShell(Dialogs &dialogs)
     watchDesktop();
     mUpdateController =
         std::make_unique<OmvoWebUpdateController>(OmvoWebUpdateController::Source::ofThisBuild());
+    mUpdateController->setNotifier([this](const QString &version, std::function<void()> show) {
+        return mMessages->offer(
+            QCoreApplication::translate("MonitorShell", "Version %1 of %2 is available.")
+                .arg(version, QGuiApplication::applicationDisplayName()),
+            QCoreApplication::translate("MonitorShell", "Show"), std::move(show));
+    });
     mUpdateController->awakeFromNib();
     mAudioController->recoverInterruptedTake();
 }
@@ -85,6 +94,9 @@ void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
     neighbours.showBrowser = [this](OmvoRecording &recording) { mSharing->showBrowser(recording); };
     neighbours.notifyUser = [this](const QString &message) { mMessages->show(message); };
     neighbours.offerLink = [this](const QString &text) { mMessages->offerLink(text); };
+    neighbours.notifyProblem = [this](const QString &title, const QString &message) {
+        return mMessages->tell(title, message);
+    };
     neighbours.typeIntoFront = [this](const QString &text, bool thenReturn,
                                       std::function<void(bool)> typed) {
         return typeIntoFront(text, thenReturn, std::move(typed));
@@ -99,6 +111,28 @@ void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
                      &TakeControl::loginFinished);
     QObject::connect(&takes, &TakeControl::waitingForLoginChanged, mTabController.get(),
                      &OmvoTabController::showWaitingForLogin);
+}
+
+bool MonitorShell::showPreview(Dialogs &dialogs, const QString &link, const QString &address)
+{
+    if (!mPreviewLoader) {
+        const QString path =
+            QDir(QCoreApplication::applicationDirPath())
+                .filePath(QStringLiteral(OMVO_PLUGIN_DIR_FROM_BIN "/omvo_preview"));
+        mPreviewLoader = std::make_unique<QPluginLoader>(path);
+        if (auto *plugin = qobject_cast<PreviewPlugin *>(mPreviewLoader->instance()))
+            mPreview = plugin->createWindow(dialogs);
+        else
+            Log::warning(QStringLiteral("The preview window cannot be loaded: %1")
+                             .arg(mPreviewLoader->errorString()));
+    }
+    if (!mPreview) {
+        // The page all the same, in the web browser.
+        DesktopServices::openWithDefaultApplication(address);
+        return false;
+    }
+    mPreview->setShownLink(link);
+    return mPreview->loadURL(address);
 }
 
 void MonitorShell::watchDesktop()

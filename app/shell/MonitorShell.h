@@ -20,7 +20,8 @@ class OmvoGeneralController;
 class OmvoLoginController;
 class OmvoRecordingsController;
 class OmvoTabController;
-class OmvoWebController;
+class PreviewWindow;
+class QPluginLoader;
 class OmvoWebUpdateController;
 class RecordingDelivery;
 class RecordingSharing;
@@ -49,6 +50,7 @@ public:
 private:
     void buildRecording(QWidget *generalPage, Dialogs &dialogs);
     void watchDesktop();
+    bool showPreview(Dialogs &dialogs, const QString &link, const QString &address);
     bool typeIntoFront(const QString &text, bool thenReturn, std::function<void(bool)> typed);
 
     // Shared by the Recordings page and the take's post-processing.
@@ -57,7 +59,9 @@ private:
     std::unique_ptr<WaitPanel> mWaitPanel;
     std::unique_ptr<OmvoLoginController> mLoginController;
     std::unique_ptr<RecordingSharing> mSharing;
-    std::unique_ptr<OmvoWebController> mWebController;
+    // The web preview, loaded with its plugin when it first opens.
+    std::unique_ptr<QPluginLoader> mPreviewLoader;
+    std::unique_ptr<PreviewWindow> mPreview;
     // Take control: the post-processing, which outlives the pages, and the take controller
     // owned by the General page.
     std::unique_ptr<OmvoAudioController> mAudioController;

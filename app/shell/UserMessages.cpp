@@ -13,6 +13,7 @@
 
 namespace {
 const QString kCopyLink = QStringLiteral("copy-link");
+const QString kOpen = QStringLiteral("open");
 } // namespace
 
 UserMessages::UserMessages(OmvoTabController &tab, DesktopNotifications &notifications)
@@ -28,6 +29,12 @@ void UserMessages::show(const QString &message)
     QSystemTrayIcon *tray = mTab.statusItem();
     if (tray && tray->isVisible())
         tray->showMessage(QGuiApplication::applicationDisplayName(), message);
+}
+
+bool UserMessages::tell(const QString &title, const QString &message)
+{
+    Log::info(QStringLiteral("%1: %2").arg(title, message));
+    return mNotifications.notify(title, message);
 }
 
 void UserMessages::offerLink(const QString &text)
@@ -47,11 +54,30 @@ void UserMessages::offerLink(const QString &text)
     mTab.openOmvoMonitor();
 }
 
+bool UserMessages::offer(const QString &message, const QString &actionLabel,
+                         std::function<void()> action)
+{
+    Log::info(message);
+    return mNotifications.notify(
+        QGuiApplication::applicationDisplayName(), message, {{kOpen, actionLabel}},
+        [action = std::move(action)](const QString &key, const QString &token) {
+            if (key != kOpen)
+                return;
+            useActivationToken(token);
+            action();
+        });
+}
+
+// Qt's Wayland window hands the token to the compositor when it next asks to be activated.
+void UserMessages::useActivationToken(const QString &token)
+{
+    if (!token.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+}
+
 void UserMessages::copyWhenActive(const QString &text, const QString &activationToken)
 {
-    // Qt's Wayland window hands the token to the compositor when it asks to be activated.
-    if (!activationToken.isEmpty())
-        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    useActivationToken(activationToken);
     mTab.openOmvoMonitor();
     if (QGuiApplication::focusWindow()) {
         copy(text);

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class DesktopNotifications;
 class OmvoTabController;
 
@@ -22,10 +24,17 @@ public:
     UserMessages(OmvoTabController &tab, DesktopNotifications &notifications);
 
     void show(const QString &message);
+    // A message under its own title through the notification server alone; false when there
+    // is none.
+    bool tell(const QString &title, const QString &message);
     void offerLink(const QString &text);
+    // A message with one action, which brings the program to the front and runs `action`;
+    // false when there is no notification server to show it.
+    bool offer(const QString &message, const QString &actionLabel, std::function<void()> action);
 
 private:
     void copyWhenActive(const QString &text, const QString &activationToken);
+    static void useActivationToken(const QString &token);
     void copy(const QString &text);
 
     OmvoTabController &mTab;

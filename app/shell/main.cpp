@@ -14,9 +14,9 @@
 
 int main(int argc, char *argv[])
 {
-    // The web preview's engine shares its drawing contexts; it must be said before the
-    // application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared OpenGL contexts for the web preview: they would load the OpenGL driver at
+    // every start of the tray program. The preview, a plugin loaded when it first opens,
+    // draws its pages without them.
     DesktopSession::preferNativePlatform();
     QApplication app(argc, argv);
     app.setApplicationName(QLatin1String(Variant::kMonitorName));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OmvoAbstractController.h"
+#include "PreviewWindow.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,7 +21,7 @@ class QWidget;
 // recording's link and a button that copies it. loadURL shows the window above every other
 // window and returns only when the user closes it; each resource that fails to load meanwhile
 // is reported in an alert, and makes loadURL answer false.
-class OmvoWebController : public OmvoAbstractController
+class OmvoWebController : public OmvoAbstractController, public PreviewWindow
 {
     Q_OBJECT
 
@@ -33,10 +34,10 @@ public:
     static OmvoWebController *sharedInstance();
 
     // The link shown in the window and copied by Copy Link.
-    void setShownLink(const QString &link);
+    void setShownLink(const QString &link) override;
     // Shows the window with address loaded and waits, as a modal moment, until the user closes
     // it: true when no resource failed to load while it was open.
-    bool loadURL(const QString &address);
+    bool loadURL(const QString &address) override;
     void closePressed();
     // Puts exactly the shown link on the clipboard, as plain text.
     void copyLinkPressed();

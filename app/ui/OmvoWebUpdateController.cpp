@@ -133,6 +133,12 @@ void OmvoWebUpdateController::showWindowWithVersion(const QString &version, cons
     // The pointing hand shows over the link at once.
     text->resetCursorRects();
 
+    if (!mNotifier || !mNotifier(version, [this] { showWindow(); }))
+        showWindow();
+}
+
+void OmvoWebUpdateController::showWindow()
+{
     updateWindow->show();
     updateWindow->raise();
     updateWindow->activateWindow();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class NSTextViewWithLinks;
@@ -38,13 +39,19 @@ public:
     explicit OmvoWebUpdateController(Source source, QObject *parent = nullptr);
     ~OmvoWebUpdateController() override;
 
+    // Tells the user of a newer `version` with a way to `show` the window; false when it
+    // cannot, and the window is shown at once instead.
+    using Notifier = std::function<bool(const QString &version, std::function<void()> show)>;
+    void setNotifier(Notifier notifier) { mNotifier = std::move(notifier); }
+
     // Starts the check; called once, when the program's windows have been built.
     void awakeFromNib();
     // Starts the download unless "Last time checked update" is less than a day ago, or ahead.
     void checkForAutoUpdate();
     // Reads the downloaded file and offers the update when it names a newer version.
     void parseAutoUpdate();
-    // Fills in the message with `version`, links its word "here" to `url`, shows the window.
+    // Fills in the message with `version`, links its word "here" to `url`, and offers the
+    // window through the notifier, or shows it.
     void showWindowWithVersion(const QString &version, const QString &url);
 
     // Whether checkForAutoUpdate() started a download.
@@ -60,10 +67,12 @@ signals:
 
 private:
     void buildWindow();
+    void showWindow();
 
     Source mSource;
     std::unique_ptr<QWidget> mWindow;
     QByteArray mUpdateData;
     bool mWholeFile = true;
     std::unique_ptr<UpdateFileDownload> mDownload;
+    Notifier mNotifier;
 };

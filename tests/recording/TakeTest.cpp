@@ -583,6 +583,29 @@ TEST_F(WaylandTakeTest, aLinkTheCompositorRefusedIsCopiedAfterOneClick)
     EXPECT_EQ(desktop.heard(QStringLiteral("item")).size(), 1) << "the tray item";
 }
 
+// A take whose upload failed is kept on this computer; with a notification server the user is
+// told so once, without an alert that stops them.
+TEST_F(WaylandTakeTest, anUploadErrorThatKeptTheTakeIsToldWithoutAnAlert)
+{
+    DesktopStandIns desktop({QStringLiteral("--notifications"), QStringLiteral("--tray")});
+    ASSERT_TRUE(desktop.started());
+    startTakeWithAHangingPart();
+    QTimer::singleShot(1000, [&] { proxy->setMode(LoopbackProxy::Mode::Reset); });
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onlyRecording() != nullptr; }, 5000));
+
+    const QJsonObject told = desktop.waitFor([](const QJsonObject &call) {
+        return call.value(QLatin1String("summary")) == QLatin1String("Upload Error");
+    });
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_THAT(told.value(QLatin1String("body")).toString().toStdString(),
+                HasSubstr("kept on this computer as " +
+                          QFileInfo(onlyRecording()->fpath()).fileName().toStdString()));
+    EXPECT_THAT(alerts(), IsEmpty());
+    EXPECT_EQ(desktop.heard(QStringLiteral("notify")).size(), 1);
+}
+
 // An X11 client of a Wayland session (Xwayland) can send no key to the Wayland application in
 // front, though XTest would say it did: the link is not pasted. Mutter carries an X11 clipboard
 // over to its Wayland clients, so the link is on the clipboard, and the user is told so.

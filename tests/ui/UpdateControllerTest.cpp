@@ -279,6 +279,31 @@ TEST_F(UpdateControllerTest, TheWindowNamesTheVersionAndLinksHereToTheDownload)
     EXPECT_FALSE(update->updateWindow->isVisible());
 }
 
+// Where the desktop has a notification server the offer goes there, once, and the window shows
+// only when the user asks; without one (the notifier cannot) the window shows at once.
+TEST_F(UpdateControllerTest, AnUpdateIsOfferedThroughTheNotifierFirst)
+{
+    for (const bool notified : {true, false}) {
+        SCOPED_TRACE(notified);
+        OmvoPrefs::prefs().clear();
+        serve(QByteArray(Variant::kUpdateSignature) + ";1.3;http://dl.example/omvo-1.3;\r\n");
+        auto update = controller(QStringLiteral("1.1"));
+        QStringList offers;
+        std::function<void()> show;
+        update->setNotifier([&](const QString &version, std::function<void()> showWindow) {
+            offers << version;
+            show = std::move(showWindow);
+            return notified;
+        });
+        ASSERT_TRUE(check(*update));
+        EXPECT_EQ(offers, QStringList{QStringLiteral("1.3")});
+        EXPECT_EQ(update->updateWindow->isVisible(), !notified);
+        ASSERT_TRUE(show);
+        show();
+        EXPECT_TRUE(update->updateWindow->isVisible());
+    }
+}
+
 TEST_F(UpdateControllerTest, WithoutAnUpdateHostNothingIsChecked)
 {
     auto update = std::make_unique<OmvoWebUpdateController>(OmvoWebUpdateController::Source{

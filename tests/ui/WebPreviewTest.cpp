@@ -35,13 +35,6 @@ using testing::HasSubstr;
 
 namespace {
 
-// Qt WebEngine shares OpenGL contexts with the windows; that is settled before the test's main
-// makes the application object.
-const bool kSharedContexts = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
-
 // Dialogs that record each alert with the state of the preview window at that moment, then let
 // the test go on.
 class WatchingDialogs : public ScriptedDialogs
