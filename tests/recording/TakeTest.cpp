@@ -583,6 +583,21 @@ TEST_F(WaylandTakeTest, aLinkTheCompositorRefusedIsCopiedAfterOneClick)
     EXPECT_EQ(desktop.heard(QStringLiteral("item")).size(), 1) << "the tray item";
 }
 
+// Weston lets a program without the keyboard focus set the clipboard: the link is there at
+// once, and the user is told so, with nothing to click.
+TEST_F(WaylandTakeTest, onWestonTheLinkIsCopiedAtOnce)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    DesktopStandIns desktop({QStringLiteral("--notifications"), QStringLiteral("--tray")});
+    const QString link = takeWithAWindowInFront(desktop);
+    ASSERT_FALSE(link.isEmpty());
+
+    EXPECT_FALSE(
+        desktop.waitFor(notificationWithBody(OmvoAudioController::pasteYourselfText())).isEmpty());
+    EXPECT_EQ(desktopClipboard(), link);
+    EXPECT_EQ(desktop.heard(QStringLiteral("notify")).size(), 1) << "no offer to copy it";
+}
+
 // A take whose upload failed is kept on this computer; with a notification server the user is
 // told so once, without an alert that stops them.
 TEST_F(WaylandTakeTest, anUploadErrorThatKeptTheTakeIsToldWithoutAnAlert)
