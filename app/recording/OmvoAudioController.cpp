@@ -450,8 +450,10 @@ void OmvoAudioController::tellWhereTheLinkIs(const QString &text, bool copied)
         mNeighbours.offerLink(text);
         return;
     }
+    // The link itself stays out of the log: whoever has it can hear the recording.
     if (!copied)
-        Log::warning(QStringLiteral("The link could not be copied: %1").arg(text));
+        Log::warning(QStringLiteral("The link could not be copied, and there is no way to "
+                                    "offer it"));
     else if (mNeighbours.notifyUser)
         mNeighbours.notifyUser(pasteYourselfText());
 }

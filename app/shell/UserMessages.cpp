@@ -47,11 +47,11 @@ void UserMessages::offerLink(const QString &text)
         });
     if (shown)
         return;
-    // Without a notification server the window shows the way: its Recordings page has the
-    // recording with its link.
-    Log::warning(QStringLiteral("No notification server to offer the link: %1").arg(text));
+    // Without a notification server the window comes to the front, on its Recordings page,
+    // and the link is copied once it has the focus.
+    Log::warning(QStringLiteral("No notification server to offer the link: the window opens"));
     mTab.tabRecordings();
-    mTab.openOmvoMonitor();
+    copyWhenActive(text, QString());
 }
 
 bool UserMessages::offer(const QString &message, const QString &actionLabel,

@@ -52,6 +52,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -581,6 +582,24 @@ TEST_F(WaylandTakeTest, aLinkTheCompositorRefusedIsCopiedAfterOneClick)
     EXPECT_EQ(desktopClipboard(), link);
     EXPECT_EQ(desktop.heard(QStringLiteral("notify")).size(), 2) << "each message once";
     EXPECT_EQ(desktop.heard(QStringLiteral("item")).size(), 1) << "the tray item";
+}
+
+// Without a notification server the refused link is not lost: the window comes to the front on
+// its Recordings page, and the link is copied once it has the focus.
+TEST_F(WaylandTakeTest, withoutANotificationServerTheWindowBringsTheLink)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    DesktopStandIns desktop({QStringLiteral("--tray")});
+    const QString link = takeWithAWindowInFront(desktop);
+    ASSERT_FALSE(link.isEmpty());
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !loggedLines().filter(OmvoAudioController::pasteYourselfText()).isEmpty(); },
+        10000))
+        << loggedLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(tab->window()->isVisible());
+    EXPECT_EQ(tab->tabView->currentIndex(), OmvoTabController::Recordings);
+    EXPECT_EQ(desktopClipboard(), link);
 }
 
 // Weston lets a program without the keyboard focus set the clipboard: the link is there at
