@@ -19,6 +19,7 @@
 #include "OmvoPrefs.h"
 #include "OmvoRecording.h"
 #include "OmvoRecordingsManager.h"
+#include "ProductDevice.h"
 #include "PulseTestInput.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
@@ -173,11 +174,12 @@ int main(int argc, char *argv[])
     ScriptedDialogs dialogs;
     MonitorShell shell(dialogs);
     DeviceTestbed bed;
-    const TestDevice device = bed.plug(Variant::kDeviceLabel, kVendor, kProduct);
-    if (OmvoHIDUtils::initializeHIDUtils(writeCatalogue({row(Variant::kDeviceLabel)})) != 0) {
+    const std::optional<TestDevice> plugged = plugProductAndStartService(bed);
+    if (!plugged) {
         std::fprintf(stderr, "the device service did not start (run under with-umockdev)\n");
         return 1;
     }
+    const TestDevice device = *plugged;
     const auto stopDevices = qScopeGuard([] { OmvoHIDUtils::shutDownHIDUtils(); });
     const uint32_t rate = PulseTestInput::rate();
     Microphone microphone(rate);

@@ -18,6 +18,7 @@
 #include "OmvoLoginController.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsManager.h"
+#include "ProductDevice.h"
 #include "PulseTestInput.h"
 #include "RecordingSharing.h"
 #include "ScriptedDialogs.h"
@@ -78,11 +79,12 @@ int main(int argc, char *argv[])
         return 1;
     }
     DeviceTestbed bed;
-    const TestDevice device = bed.plug(Variant::kDeviceLabel, kVendor, kProduct);
-    if (OmvoHIDUtils::initializeHIDUtils(writeCatalogue({row(Variant::kDeviceLabel)})) != 0) {
+    const std::optional<TestDevice> plugged = plugProductAndStartService(bed);
+    if (!plugged) {
         std::fprintf(stderr, "the device service did not start (run under with-umockdev)\n");
         return 1;
     }
+    const TestDevice device = *plugged;
     // Stopped before the test bed goes, whichever way this ends.
     const auto stopDevices = qScopeGuard([] { OmvoHIDUtils::shutDownHIDUtils(); });
     FrontApplication front({"--delay", "20"});

@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QTimer>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -63,8 +62,7 @@ Display *x11Display(QString *why)
                    .arg(QGuiApplication::platformName());
         return nullptr;
     }
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11 ? x11->display() : nullptr;
+    Display *display = DesktopSession::x11Display();
     if (!display) {
         *why = QStringLiteral("there is no X11 display");
         return nullptr;

@@ -1,6 +1,7 @@
 #include "DesktopSession.h"
 
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 
 DesktopSession::Kind DesktopSession::current()
 {
@@ -22,4 +23,12 @@ void DesktopSession::preferNativePlatform()
 {
     if (isWaylandSession() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+}
+
+Display *DesktopSession::x11Display()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
 }

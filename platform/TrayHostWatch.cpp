@@ -1,14 +1,15 @@
 #include "TrayHostWatch.h"
 
+#include "DesktopSession.h"
 #include "Log.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QGuiApplication>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
@@ -19,14 +20,6 @@ namespace {
 
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
-
-Display *x11Display()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
 
 } // namespace
 
@@ -108,7 +101,7 @@ void TrayHostWatch::update(bool before)
 // changes.
 void TrayHostWatch::watchXEmbedTray()
 {
-    Display *display = x11Display();
+    Display *display = DesktopSession::x11Display();
     int error = 0;
     if (!display || !XFixesQueryExtension(display, &mXFixesEvent, &error)) {
         mXFixesEvent = -1;

@@ -1,10 +1,11 @@
 #include "DesktopStandIns.h"
 
 #include "DiesWithTest.h"
+#include "ProcessOutput.h"
 
-#include <QEventLoop>
 #include <QJsonDocument>
-#include <QTimer>
+
+#include <algorithm>
 
 DesktopStandIns::DesktopStandIns(const QStringList &services)
 {
@@ -32,26 +33,17 @@ void DesktopStandIns::readLines()
 QJsonObject DesktopStandIns::waitFor(const std::function<bool(const QJsonObject &)> &matches,
                                      int limit)
 {
-    const auto found = [&]() -> QJsonObject {
-        readLines();
-        for (const QJsonObject &call : std::as_const(mHeard))
-            if (matches(call))
-                return call;
-        return {};
-    };
-    QJsonObject call = found();
-    if (!call.isEmpty())
-        return call;
-    QEventLoop loop;
-    QObject::connect(&mProcess, &QProcess::readyReadStandardOutput, &loop, [&] {
-        call = found();
-        if (!call.isEmpty())
-            loop.quit();
-    });
-    QObject::connect(&mProcess, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-    return call.isEmpty() ? found() : call;
+    QJsonObject found;
+    waitForOutput(
+        mProcess,
+        [&] {
+            readLines();
+            const auto call = std::find_if(mHeard.cbegin(), mHeard.cend(), matches);
+            found = call == mHeard.cend() ? QJsonObject() : *call;
+            return !found.isEmpty();
+        },
+        limit);
+    return found;
 }
 
 QList<QJsonObject> DesktopStandIns::heard(const QString &event)

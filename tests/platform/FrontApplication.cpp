@@ -1,9 +1,7 @@
 #include "FrontApplication.h"
 
 #include "DiesWithTest.h"
-
-#include <QEventLoop>
-#include <QTimer>
+#include "ProcessOutput.h"
 
 QString FrontApplication::pasteTarget()
 {
@@ -43,21 +41,13 @@ void FrontApplication::readLines()
 
 bool FrontApplication::waitForLines(qsizetype count, int limit)
 {
-    readLines();
-    if (mLines.size() >= count)
-        return true;
-    // Woken by each line, so that a time measured around this ends with the line.
-    QEventLoop loop;
-    QObject::connect(&mProcess, &QProcess::readyReadStandardOutput, &loop, [&] {
-        readLines();
-        if (mLines.size() >= count)
-            loop.quit();
-    });
-    QObject::connect(&mProcess, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-    readLines();
-    return mLines.size() >= count;
+    return waitForOutput(
+        mProcess,
+        [&] {
+            readLines();
+            return mLines.size() >= count;
+        },
+        limit);
 }
 
 QString FrontApplication::errors()

@@ -27,6 +27,7 @@
 #include "OmvoRecordingsManager.h"
 #include "OmvoTabController.h"
 #include "PasswordStore.h"
+#include "ProductDevice.h"
 #include "PulseTestInput.h"
 #include "RecAndUploadWorker.h"
 #include "RecordingDelivery.h"
@@ -145,9 +146,9 @@ protected:
 
     void plugAndStart()
     {
-        device = bed.plug(Variant::kDeviceLabel, kVendor, kProduct);
-        ASSERT_EQ(OmvoHIDUtils::initializeHIDUtils(writeCatalogue({row(Variant::kDeviceLabel)})),
-                  0);
+        const std::optional<TestDevice> plugged = plugProductAndStartService(bed);
+        ASSERT_TRUE(plugged) << "the device service did not start";
+        device = *plugged;
     }
 
     // Button A records and uploads to host as alice, who is logged in when this returns.
