@@ -160,6 +160,9 @@ double percentile(std::vector<double> values, double share)
 int main(int argc, char *argv[])
 {
     TestEnvironment::isolate();
+    // No window needs a screen here: offscreen unless a platform was chosen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
 
