@@ -1,18 +1,54 @@
 #include "KwibbelPages.h"
 
+#include "PageAssets.h"
 #include "RecordingLink.h"
+#include "Waveform.h"
+
+#include <cctype>
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
-std::string page(const std::string &title, const std::string &body)
+constexpr const char *kSiteName = "Kwibbel";
+constexpr std::string_view kWaveformPath = "/waveform.aspx";
+
+// The first 16 hex digits of the FNV-1a hash of an asset: its address changes with it, so that
+// it can be kept for long.
+std::string assetVersion(std::string_view content)
 {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
-           KwibbelPages::escape(title) + "</title></head>\n<body>\n" + body + "</body></html>\n";
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : content)
+        hash = (hash ^ std::uint8_t(c)) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
 }
 
-std::string displayTitle(const KwibbelRecording &recording)
+// "2026-12-14T14:38:17Z".
+std::string isoTime(std::int64_t milliseconds)
 {
-    return recording.title.empty() ? "Recording " + std::to_string(recording.id) : recording.title;
+    const std::time_t seconds = std::time_t(milliseconds / 1000);
+    std::tm moment{};
+    gmtime_r(&seconds, &moment);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &moment);
+    return text;
+}
+
+std::string page(const KwibbelPages::Context &context, const std::string &title,
+                 const std::string &body, const std::string &metadata = {})
+{
+    using KwibbelPages::escape;
+    return std::string("<!DOCTYPE html>\n<html lang=\"") + context.texts.code +
+           "\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>" +
+           escape(title) + "</title>\n<link rel=\"stylesheet\" href=\"" +
+           escape(KwibbelPages::stylesheetAddress()) + "\">\n<script src=\"" +
+           escape(KwibbelPages::scriptAddress()) + "\" defer></script>\n" + metadata +
+           "</head>\n<body>\n<main>\n" + body + "</main>\n<footer>" + kSiteName +
+           "</footer>\n</body>\n</html>\n";
 }
 
 std::string hiddenField(const std::string &name, const std::string &value)
@@ -28,46 +64,145 @@ std::string recordingFields(const KwibbelRecording &recording)
            hiddenField("code", std::to_string(recording.code));
 }
 
-std::string loginForm(const std::string &failure, const std::string &fields)
+std::string failureText(const std::string &failure)
 {
-    std::string form;
-    if (!failure.empty())
-        form += "<p>" + KwibbelPages::escape(failure) + "</p>\n";
-    form += "<form method=\"post\" action=\"/login.aspx\">\n" + fields +
-            "<label>User name <input name=\"name\" autocomplete=\"username\"></label>\n"
-            "<label>Password <input name=\"password\" type=\"password\" "
-            "autocomplete=\"current-password\"></label>\n"
-            "<button type=\"submit\">Log in</button>\n</form>\n";
-    return form;
+    return failure.empty()
+               ? std::string()
+               : "<p class=\"failure\" role=\"alert\">" + KwibbelPages::escape(failure) + "</p>\n";
 }
 
-std::string titleForm(const KwibbelRecording &recording, const std::string &csrfToken,
-                      const std::string &fields)
+std::string loginForm(const PageTexts &texts, const std::string &failure, const std::string &fields)
 {
+    using KwibbelPages::escape;
+    return failureText(failure) + "<form method=\"post\" action=\"/login.aspx\">\n" + fields +
+           "<label>" + escape(texts.userName) +
+           " <input name=\"name\" autocomplete=\"username\" required></label>\n<label>" +
+           escape(texts.password) +
+           " <input name=\"password\" type=\"password\" autocomplete=\"current-password\" "
+           "required></label>\n<button type=\"submit\">" +
+           escape(texts.logIn) + "</button>\n</form>\n";
+}
+
+std::string titleForm(const KwibbelRecording &recording, const PageTexts &texts,
+                      const std::string &csrfToken, const std::string &fields)
+{
+    using KwibbelPages::escape;
     return "<form method=\"post\" action=\"/title.aspx\">\n" + fields +
-           hiddenField("csrf", csrfToken) + "<input name=\"title\" value=\"" +
-           KwibbelPages::escape(recording.title) +
-           "\">\n<button type=\"submit\">Set title</button>\n</form>\n";
+           hiddenField("csrf", csrfToken) + "<label>" + escape(texts.title) +
+           " <input name=\"title\" value=\"" + escape(recording.title) +
+           "\"></label>\n<button type=\"submit\">" + escape(texts.setTitle) +
+           "</button>\n</form>\n";
 }
 
-std::string player(const KwibbelRecording &recording, const char *preload)
+// The waveform; as a strip in a list of recordings.
+std::string waveformPicture(const KwibbelPages::Shown &shown, const PageTexts &texts,
+                            bool strip = false)
 {
+    using KwibbelPages::escape;
+    if (!shown.waveform)
+        return {};
+    return std::string("<img class=\"waveform") + (strip ? " strip" : "") + "\" src=\"" +
+           escape(KwibbelPages::waveformAddress(shown.recording)) + "\" width=\"" +
+           std::to_string(Waveform::kWidth) + "\" height=\"" + std::to_string(Waveform::kHeight) +
+           "\" alt=\"" + escape(texts.waveform) + "\">\n";
+}
+
+std::string player(const KwibbelRecording &recording, const PageTexts &texts, const char *preload)
+{
+    using KwibbelPages::escape;
     return std::string("<audio controls preload=\"") + preload + "\" src=\"" +
-           KwibbelPages::escape(KwibbelPages::audioAddress(recording)) + "\"></audio>\n";
+           escape(KwibbelPages::audioAddress(recording)) + "\">" + escape(texts.noPlayer) +
+           "</audio>\n";
 }
 
-// A recording's title, its player and its length.
-std::string recordingHead(const KwibbelRecording &recording)
+// Who, when and how long; the page's script writes the moment in the reader's time zone.
+std::string facts(const KwibbelRecording &recording, const PageTexts &texts, bool withSender)
 {
-    return "<h1>" + KwibbelPages::escape(displayTitle(recording)) + "</h1>\n" +
-           player(recording, "metadata") + "<p>" + std::to_string(recording.duration) + " s</p>\n";
+    using KwibbelPages::escape;
+    std::string line = "<p class=\"meta\">";
+    if (withSender)
+        line += "<span class=\"sender\">" +
+                escape(PageTexts::fill(texts.sender, {recording.sender})) + "</span>";
+    return line + "<time datetime=\"" + isoTime(recording.created) + "\" data-local>" +
+           escape(texts.utcDate(recording.created)) + "</time><span class=\"duration\">" +
+           PageTexts::duration(recording.duration) + "</span></p>\n";
+}
+
+// A recording's waveform, title, facts, player and download.
+std::string recordingCard(const KwibbelPages::Shown &shown, const PageTexts &texts,
+                          const std::string &extra = {})
+{
+    using KwibbelPages::escape;
+    const KwibbelRecording &recording = shown.recording;
+    return "<article class=\"card\">\n" + waveformPicture(shown, texts) + "<h1>" +
+           escape(KwibbelPages::displayTitle(recording, texts)) + "</h1>\n" +
+           facts(recording, texts, true) + player(recording, texts, "metadata") +
+           "<a class=\"button download\" href=\"" +
+           escape(KwibbelPages::downloadAddress(recording)) + "\" download>" +
+           escape(texts.download) + "</a>\n" + extra + "</article>\n";
+}
+
+std::string property(const char *name, const std::string &value)
+{
+    return std::string("<meta property=\"") + name + "\" content=\"" + KwibbelPages::escape(value) +
+           "\">\n";
+}
+
+std::string named(const char *name, const std::string &value)
+{
+    return std::string("<meta name=\"") + name + "\" content=\"" + KwibbelPages::escape(value) +
+           "\">\n";
+}
+
+std::string pageUrl(const KwibbelRecording &recording, const KwibbelPages::Context &context)
+{
+    return context.publicBase +
+           RecordingLink::address(RecordingLink::kPagePath, recording.id, recording.code);
+}
+
+std::string description(const KwibbelRecording &recording, const PageTexts &texts)
+{
+    return PageTexts::fill(texts.description,
+                           {recording.sender, PageTexts::duration(recording.duration)});
+}
+
+// What chat and mail applications build a preview card from: Open Graph, its Twitter
+// equivalents and the oEmbed description.
+std::string previewMetadata(const KwibbelPages::Shown &shown, const KwibbelPages::Context &context)
+{
+    using namespace KwibbelPages;
+    const KwibbelRecording &recording = shown.recording;
+    const std::string title = displayTitle(recording, context.texts);
+    const std::string url = pageUrl(recording, context);
+    const std::string about = description(recording, context.texts);
+    std::string metadata = named("description", about) + "<link rel=\"canonical\" href=\"" +
+                           escape(url) + "\">\n" + property("og:site_name", kSiteName) +
+                           property("og:type", "website") + property("og:title", title) +
+                           property("og:description", about) + property("og:url", url) +
+                           property("og:audio", context.publicBase + audioAddress(recording)) +
+                           property("og:audio:type", "audio/mpeg");
+    if (shown.waveform) {
+        const std::string image = context.publicBase + waveformAddress(recording);
+        metadata += property("og:image", image) + property("og:image:type", "image/png") +
+                    property("og:image:width", std::to_string(Waveform::kWidth)) +
+                    property("og:image:height", std::to_string(Waveform::kHeight)) +
+                    property("og:image:alt", context.texts.waveform) +
+                    named("twitter:image", image) +
+                    named("twitter:image:alt", context.texts.waveform);
+    }
+    metadata += named("twitter:card", shown.waveform ? "summary_large_image" : "summary") +
+                named("twitter:title", title) + named("twitter:description", about) +
+                "<link rel=\"alternate\" type=\"application/json+oembed\" href=\"" +
+                escape(context.publicBase + "/oembed.aspx?format=json&url=" + percentEncode(url)) +
+                "\" title=\"" + escape(title) + "\">\n";
+    return metadata;
 }
 
 } // namespace
 
 namespace KwibbelPages {
 
-std::string escape(const std::string &text)
+std::string escape(std::string_view text)
 {
     std::string escaped;
     escaped.reserve(text.size());
@@ -95,46 +230,152 @@ std::string escape(const std::string &text)
     return escaped;
 }
 
+std::string jsonEscape(std::string_view text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            escaped += '\\';
+            escaped += c;
+        } else if (std::uint8_t(c) < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", unsigned(std::uint8_t(c)));
+            escaped += code;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string percentEncode(std::string_view text)
+{
+    std::string encoded;
+    for (const char c : text) {
+        const auto byte = std::uint8_t(c);
+        if (std::isalnum(byte) && byte < 0x80) {
+            encoded += c;
+        } else if (c == '-' || c == '.' || c == '_' || c == '~') {
+            encoded += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", unsigned(byte));
+            encoded += hex;
+        }
+    }
+    return encoded;
+}
+
 std::string audioAddress(const KwibbelRecording &recording)
 {
     return RecordingLink::address(RecordingLink::kAudioPath, recording.id, recording.code);
 }
 
-std::string recording(const KwibbelRecording &recording)
+std::string waveformAddress(const KwibbelRecording &recording)
 {
-    return page(displayTitle(recording), recordingHead(recording));
+    return RecordingLink::address(kWaveformPath, recording.id, recording.code);
 }
 
-std::string ownersRecording(const KwibbelRecording &recording, const std::string &csrfToken,
-                            const std::string &failure)
+std::string downloadAddress(const KwibbelRecording &recording)
 {
-    std::string body = recordingHead(recording);
-    if (csrfToken.empty())
-        body += "<h2>Log in to change the title</h2>\n" +
-                loginForm(failure, recordingFields(recording));
-    else
-        body += titleForm(recording, csrfToken, recordingFields(recording));
-    return page(displayTitle(recording), body);
+    return audioAddress(recording) + "&download=1";
 }
 
-std::string login(const std::string &failure)
+std::string stylesheetAddress()
 {
-    return page("Log in", "<h1>Log in</h1>\n" + loginForm(failure, {}));
+    static const std::string address =
+        "/static/kwibbel.css?v=" + assetVersion(PageAssets::stylesheet());
+    return address;
 }
 
-std::string account(const std::string &name, const std::vector<KwibbelRecording> &recordings,
-                    const std::string &csrfToken)
+std::string scriptAddress()
 {
-    std::string body = "<h1>Recordings of " + escape(name) + "</h1>\n";
+    static const std::string address = "/static/kwibbel.js?v=" + assetVersion(PageAssets::script());
+    return address;
+}
+
+std::string displayTitle(const KwibbelRecording &recording, const PageTexts &texts)
+{
+    return recording.title.empty() ? texts.voiceMessage : recording.title;
+}
+
+std::string recording(const Shown &shown, const Context &context)
+{
+    return page(context, displayTitle(shown.recording, context.texts),
+                recordingCard(shown, context.texts), previewMetadata(shown, context));
+}
+
+std::string ownersRecording(const Shown &shown, const Context &context,
+                            const std::string &csrfToken, const std::string &failure)
+{
+    const PageTexts &texts = context.texts;
+    const std::string fields = recordingFields(shown.recording);
+    const std::string editor =
+        csrfToken.empty()
+            ? "<h2>" + escape(texts.logInToEdit) + "</h2>\n" + loginForm(texts, failure, fields)
+            : titleForm(shown.recording, texts, csrfToken, fields);
+    return page(context, displayTitle(shown.recording, texts), recordingCard(shown, texts, editor));
+}
+
+std::string login(const Context &context, const std::string &failure)
+{
+    const PageTexts &texts = context.texts;
+    return page(context, texts.logIn,
+                "<article class=\"card\">\n<h1>" + escape(texts.logIn) + "</h1>\n" +
+                    loginForm(texts, failure, {}) + "</article>\n");
+}
+
+std::string account(const Context &context, const std::string &shownName,
+                    const std::vector<Shown> &recordings, const std::string &csrfToken)
+{
+    const PageTexts &texts = context.texts;
+    const std::string heading = PageTexts::fill(texts.recordingsOf, {shownName});
+    std::string body = "<header>\n<h1>" + escape(heading) +
+                       "</h1>\n<form method=\"post\" action=\"/logout.aspx\">\n" +
+                       hiddenField("csrf", csrfToken) + "<button type=\"submit\" class=\"quiet\">" +
+                       escape(texts.logOut) + "</button>\n</form>\n</header>\n" +
+                       "<section class=\"card\">\n<form method=\"post\" action=\"/name.aspx\">\n" +
+                       hiddenField("csrf", csrfToken) + "<label>" + escape(texts.shownName) +
+                       " <input name=\"name\" maxlength=\"80\" autocomplete=\"name\" value=\"" +
+                       escape(shownName) + "\"></label>\n<button type=\"submit\">" +
+                       escape(texts.saveName) + "</button>\n</form>\n</section>\n";
     if (recordings.empty())
-        body += "<p>No recordings yet.</p>\n";
-    for (const KwibbelRecording &recording : recordings) {
-        body += "<section>\n<h2>" + escape(displayTitle(recording)) + "</h2>\n" +
-                player(recording, "none") +
-                titleForm(recording, csrfToken, hiddenField("id", std::to_string(recording.id))) +
+        body += "<p>" + escape(texts.noRecordings) + "</p>\n";
+    for (const Shown &shown : recordings) {
+        const KwibbelRecording &recording = shown.recording;
+        body += "<section class=\"card\">\n" + waveformPicture(shown, texts, true) + "<h2>" +
+                escape(displayTitle(recording, texts)) + "</h2>\n" +
+                facts(recording, texts, false) + player(recording, texts, "none") +
+                titleForm(recording, texts, csrfToken,
+                          hiddenField("id", std::to_string(recording.id))) +
                 "</section>\n";
     }
-    return page("Recordings of " + name, body);
+    return page(context, heading, body);
+}
+
+std::string notFound(const Context &context)
+{
+    const PageTexts &texts = context.texts;
+    return page(context, texts.notFoundTitle,
+                "<article class=\"card\">\n<h1>" + escape(texts.notFoundTitle) + "</h1>\n<p>" +
+                    escape(texts.notFound) + "</p>\n</article>\n");
+}
+
+std::string oembed(const Shown &shown, const Context &context)
+{
+    const KwibbelRecording &recording = shown.recording;
+    const auto field = [](const char *name, const std::string &value) {
+        return std::string(",\"") + name + "\":\"" + jsonEscape(value) + "\"";
+    };
+    std::string json = "{\"version\":\"1.0\",\"type\":\"link\"" +
+                       field("title", displayTitle(recording, context.texts)) +
+                       field("author_name", recording.sender) + field("provider_name", kSiteName) +
+                       field("provider_url", context.publicBase + "/") + ",\"cache_age\":3600";
+    if (shown.waveform)
+        json += field("thumbnail_url", context.publicBase + waveformAddress(recording)) +
+                ",\"thumbnail_width\":" + std::to_string(Waveform::kWidth) +
+                ",\"thumbnail_height\":" + std::to_string(Waveform::kHeight);
+    return json + "}\n";
 }
 
 } // namespace KwibbelPages

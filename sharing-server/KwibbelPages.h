@@ -1,33 +1,72 @@
 #pragma once
 
 #include "KwibbelStore.h"
+#include "PageTexts.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-// The HTML pages of the server. Every value from the store or a request is escaped.
+// The HTML pages of the server, and the oEmbed description of a recording. Every value from
+// the store or a request is escaped. The pages name the server's own addresses relatively;
+// only the metadata that other programs read (preview cards) holds absolute ones.
 namespace KwibbelPages {
 
-std::string escape(const std::string &text);
+// What every page needs besides its subject.
+struct Context
+{
+    // The reader's language.
+    const PageTexts &texts;
+    // "http://host[:port]" or "https://host[:port]": this server as the public reaches it.
+    std::string publicBase;
+};
 
-// Where the recording's bytes are, as a path on this server (not escaped).
+// A recording with whether its waveform picture is there to be shown.
+struct Shown
+{
+    KwibbelRecording recording;
+    bool waveform = false;
+};
+
+std::string escape(std::string_view text);
+std::string jsonEscape(std::string_view text);
+// Every byte but unreserved characters as %XX, for a query value or an RFC 8187 file name.
+std::string percentEncode(std::string_view text);
+
+// Where the recording's bytes, its waveform and its download are, as paths on this server.
 std::string audioAddress(const KwibbelRecording &recording);
+std::string waveformAddress(const KwibbelRecording &recording);
+std::string downloadAddress(const KwibbelRecording &recording);
+// The stylesheet's and script's paths; their query changes with their content.
+std::string stylesheetAddress();
+std::string scriptAddress();
 
-// One recording with its player and title: the public page of its link.
-std::string recording(const KwibbelRecording &recording);
+// The title the recording is known by: its own, or "Voice message".
+std::string displayTitle(const KwibbelRecording &recording, const PageTexts &texts);
+
+// The public page of a recording's link: waveform, title, sender, date, duration, player and
+// download, with the metadata of preview cards.
+std::string recording(const Shown &shown, const Context &context);
 
 // The account's page opened on one recording (the application's preview window shows it): the
-// player and, for its owner logged in with the session of csrfToken, the title editor; without
-// a token a login form (with why the last login failed if it did) that leads back here.
-std::string ownersRecording(const KwibbelRecording &recording, const std::string &csrfToken,
-                            const std::string &failure = {});
+// recording and, for its owner logged in with the session of csrfToken, the title editor;
+// without a token a login form (with why the last login failed if it did) that leads back here.
+std::string ownersRecording(const Shown &shown, const Context &context,
+                            const std::string &csrfToken, const std::string &failure = {});
 
 // The login form that guards the account pages, with why the last login failed if it did; a
 // good login leads to the account's page.
-std::string login(const std::string &failure = {});
+std::string login(const Context &context, const std::string &failure = {});
 
-// An account's page: its recordings, each with a player and a title editor.
-std::string account(const std::string &name, const std::vector<KwibbelRecording> &recordings,
-                    const std::string &csrfToken);
+// An account's page: the name its recipients see, its recordings, each with its waveform, a
+// player and a title editor, and a logout.
+std::string account(const Context &context, const std::string &shownName,
+                    const std::vector<Shown> &recordings, const std::string &csrfToken);
+
+// What a reader sees when a link leads nowhere.
+std::string notFound(const Context &context);
+
+// The oEmbed (JSON) description of a recording's page.
+std::string oembed(const Shown &shown, const Context &context);
 
 } // namespace KwibbelPages

@@ -1,7 +1,10 @@
 #include "KwibbelServer.h"
 
 #include "GatedHttpServer.h"
+#include "HttpCaching.h"
 #include "KwibbelPages.h"
+#include "PageAssets.h"
+#include "PageTexts.h"
 #include "RandomHex.h"
 #include "RecordingLink.h"
 #include "UserIdCodes.h"
@@ -25,6 +28,14 @@ constexpr const char *kEndpoint = "/omvomonitorserver/go.aspx";
 constexpr const char *kSessionCookie = "kwibbel_session";
 // The forms of the account pages are small; only an upload may be larger.
 constexpr std::uint64_t kMaxFormBytes = 64 * 1024;
+// The longest name a sender may show, in bytes.
+constexpr std::size_t kMaxShownName = 200;
+// Audio and waveforms do not change once stored; the reader's browser may keep them a day.
+constexpr const char *kKeptAudio = "private, max-age=86400";
+// Pages change with titles and names: kept, but asked about each time.
+constexpr const char *kAskedPage = "private, no-cache";
+// The pages' own stylesheet and script, addressed by their content.
+constexpr const char *kKeptAsset = "public, max-age=31536000, immutable";
 
 // A whole decimal number, nothing before or after it.
 template <typename Number> std::optional<Number> parseNumber(const std::string &text)
@@ -129,10 +140,99 @@ void sendText(httplib::Response &response, const std::string &text)
     response.set_content(text, "text/plain; charset=utf-8");
 }
 
-void sendPage(httplib::Response &response, const std::string &html)
+// The page's own stylesheet, script, pictures and audio; nothing from other hosts, no inline
+// script or style, and no framing by other sites.
+void setPageHeaders(httplib::Response &response)
 {
-    response.set_header("Content-Security-Policy", "default-src 'self'; style-src 'unsafe-inline'");
+    response.set_header("Content-Security-Policy",
+                        "default-src 'none'; style-src 'self'; script-src 'self'; "
+                        "img-src 'self'; media-src 'self'; form-action 'self'; base-uri 'none'; "
+                        "frame-ancestors 'none'");
+    response.set_header("X-Frame-Options", "DENY");
+    response.set_header("Referrer-Policy", "same-origin");
+    response.set_header("Vary", "Accept-Language, Cookie");
+}
+
+// A page, or 304 when the reader has it; lastModified: when its subject was made.
+void sendPage(const httplib::Request &request, httplib::Response &response, const std::string &html,
+              std::optional<std::int64_t> lastModified = std::nullopt)
+{
+    setPageHeaders(response);
+    // httplib's status stays -1 until a handler sets one, and means 200 then.
+    const bool found = response.status == -1 || response.status == 200;
+    if (found &&
+        HttpCaching::answeredNotModified(
+            request, response, {HttpCaching::etagOf(html), lastModified, kAskedPage, false}))
+        return;
     response.set_content(html, "text/html; charset=utf-8");
+}
+
+// Serves a file that does not change, by pieces as the reader asks (ranges too), or 304.
+void sendFile(const httplib::Request &request, httplib::Response &response, const fs::path &path,
+              const char *type, const char *cacheControl)
+{
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    const auto written = fs::last_write_time(path, error);
+    auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+    if (error || !*file) {
+        response.status = 404;
+        sendText(response, "Error: Recording not found.");
+        return;
+    }
+    const auto modified = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::file_clock::to_sys(written).time_since_epoch())
+                              .count();
+    const std::string etag = "\"" + std::to_string(size) + "-" + std::to_string(modified) + "\"";
+    if (HttpCaching::answeredNotModified(request, response, {etag, modified, cacheControl}))
+        return;
+    response.set_content_provider(
+        std::size_t(size), type,
+        [file](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+            char buffer[64 * 1024];
+            file->seekg(std::streamoff(offset));
+            file->read(buffer, std::streamsize(std::min(length, sizeof buffer)));
+            const auto got = file->gcount();
+            return got > 0 && sink.write(buffer, std::size_t(got));
+        });
+}
+
+void sendAsset(const httplib::Request &request, httplib::Response &response,
+               std::string_view content, const char *type)
+{
+    if (HttpCaching::answeredNotModified(request, response,
+                                         {HttpCaching::etagOf(content), std::nullopt, kKeptAsset}))
+        return;
+    response.set_content(std::string(content), type);
+}
+
+// A file name for a download: the title and the day, without what file systems or the header
+// cannot take; an ASCII form for old readers and the whole name in UTF-8 (RFC 6266).
+std::string attachment(const std::string &title, std::int64_t created)
+{
+    const std::time_t seconds = std::time_t(created / 1000);
+    std::tm moment{};
+    gmtime_r(&seconds, &moment);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &moment);
+    std::string name;
+    for (const char c : title.substr(0, 120)) {
+        const bool unwanted = std::uint8_t(c) < 0x20 || c == 0x7f || c == '/' || c == '\\' ||
+                              c == '"' || c == ':' || c == '*' || c == '?' || c == '<' ||
+                              c == '>' || c == '|' || c == '%' || c == ';';
+        name += unwanted ? '_' : c;
+    }
+    // A UTF-8 sequence cut at the end would make the name invalid.
+    while (!name.empty() && (std::uint8_t(name.back()) & 0xC0) == 0x80)
+        name.pop_back();
+    if (!name.empty() && std::uint8_t(name.back()) >= 0xC0)
+        name.pop_back();
+    name += std::string(" ") + day + ".mp3";
+    std::string ascii = name;
+    for (char &c : ascii)
+        c = std::uint8_t(c) >= 0x80 ? '_' : c;
+    return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" +
+           KwibbelPages::percentEncode(name);
 }
 
 // A file written while an upload arrives; removed unless the store has moved it.
@@ -198,7 +298,7 @@ bool refusedBody(const httplib::Request &request, httplib::Response &response)
 
 KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
     : mStore(store), mConfig(std::move(config)), mServer(std::make_unique<GatedHttpServer>()),
-      mRun(*mServer), mLoginThrottle(mConfig.loginThrottle)
+      mRun(*mServer), mLoginThrottle(mConfig.loginThrottle), mWaveforms(store)
 {
     // Before serving, so that the first login with an unknown name takes no longer than others.
     mStore.prepareLogins();
@@ -207,6 +307,7 @@ KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
         mServer->setMaxWaiting(mConfig.maxConnections);
     // Room for the multipart headers around the largest file allowed.
     mServer->set_payload_max_length(std::size_t(mStore.limits().maxUploadBytes) + 64 * 1024);
+    mServer->set_default_headers({{"X-Content-Type-Options", "nosniff"}});
     mServer->set_exception_handler(
         [](const httplib::Request &, httplib::Response &response, std::exception_ptr error) {
             try {
@@ -294,17 +395,50 @@ void KwibbelServer::route()
     mServer->Get("/profile.aspx", [this](const Request &request, Response &response) {
         profilePage(request, response);
     });
+    // The site's front door, named by the pages' metadata: the login, or the account's page.
+    mServer->Get("/", [this](const Request &request, Response &response) {
+        if (const auto session = sessionOf(request))
+            response.set_redirect(profileAddress(session->userId), 303);
+        else
+            sendPage(request, response, KwibbelPages::login(pageContext(request)));
+    });
     mServer->Post("/login.aspx", [this](const Request &request, Response &response) {
         loginPressed(request, response);
     });
     mServer->Post("/title.aspx", [this](const Request &request, Response &response) {
         titleChanged(request, response);
     });
+    mServer->Post("/name.aspx", [this](const Request &request, Response &response) {
+        nameChanged(request, response);
+    });
+    mServer->Post("/logout.aspx", [this](const Request &request, Response &response) {
+        logOutPressed(request, response);
+    });
     mServer->Get(
         std::string(RecordingLink::kAudioPath),
         [this](const Request &request, Response &response) { audioFile(request, response); });
+    mServer->Get("/waveform.aspx", [this](const Request &request, Response &response) {
+        waveformFile(request, response);
+    });
+    mServer->Get("/oembed.aspx", [this](const Request &request, Response &response) {
+        oembedAnswer(request, response);
+    });
+    mServer->Get("/static/kwibbel.css", [](const Request &request, Response &response) {
+        sendAsset(request, response, PageAssets::stylesheet(), "text/css; charset=utf-8");
+    });
+    mServer->Get("/static/kwibbel.js", [](const Request &request, Response &response) {
+        sendAsset(request, response, PageAssets::script(), "text/javascript; charset=utf-8");
+    });
     mServer->Get("/drivers/osu.ini",
                  [this](const Request &, Response &response) { updateFile(response); });
+    // What nobody answered: the reader gets a page that says so.
+    mServer->set_error_handler(
+        httplib::Server::HandlerWithResponse([this](const Request &request, Response &response) {
+            if (response.status != 404 || !response.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            notFoundPage(request, response);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
 }
 
 std::string KwibbelServer::endpointGet(const httplib::Request &request)
@@ -326,7 +460,7 @@ std::string KwibbelServer::endpointGet(const httplib::Request &request)
     }
     if (mode == "gettitle_rec")
         return recording->title;
-    return "http://" + hostOf(request) + KwibbelPages::audioAddress(*recording);
+    return baseOf(request) + KwibbelPages::audioAddress(*recording);
 }
 
 std::string KwibbelServer::endpointPost(const httplib::Request &request,
@@ -390,22 +524,24 @@ std::string KwibbelServer::getUser(const httplib::Request &request)
 {
     const Login login =
         logIn(request, request.get_param_value("login"), request.get_param_value("password"));
-    return login.userId ? std::to_string(*login.userId) : "Error: " + login.failure;
+    return login.userId ? std::to_string(*login.userId)
+                        : "Error: " + login.failure(PageTexts::english());
 }
 
 KwibbelServer::Login KwibbelServer::logIn(const httplib::Request &request, const std::string &name,
                                           const std::string &password)
 {
-    if (const auto wait = mLoginThrottle.begin(name, request.remote_addr)) {
-        const auto seconds = std::chrono::ceil<std::chrono::seconds>(*wait).count();
-        return {std::nullopt,
-                "Too many failed logins. Try again in " + std::to_string(seconds) + " s.", true};
-    }
+    if (const auto wait = mLoginThrottle.begin(name, request.remote_addr))
+        return {std::nullopt, true, std::chrono::ceil<std::chrono::seconds>(*wait)};
     const auto userId = mStore.checkLogin(name, password);
     mLoginThrottle.ended(name, request.remote_addr, userId.has_value());
-    if (!userId)
-        return {std::nullopt, "Wrong user name or password."};
-    return {userId, {}};
+    return {userId};
+}
+
+std::string KwibbelServer::Login::failure(const PageTexts &texts) const
+{
+    return refused ? PageTexts::fill(texts.tooManyLogins, {std::to_string(wait.count())})
+                   : texts.wrongLogin;
 }
 
 std::optional<std::string> KwibbelServer::ownerRefusal(const httplib::Request &request,
@@ -416,7 +552,7 @@ std::optional<std::string> KwibbelServer::ownerRefusal(const httplib::Request &r
         return kNoCredentials;
     const Login login = logIn(request, credentials->name, credentials->password);
     if (!login.userId)
-        return "Error: " + login.failure;
+        return "Error: " + login.failure(PageTexts::english());
     if (*login.userId != owner)
         return otherAccount;
     return std::nullopt;
@@ -432,7 +568,9 @@ std::string KwibbelServer::upload(const httplib::Request &request, const fs::pat
         return *refusal;
     if (!duration)
         return "Error: Bad duration.";
-    return link(request, mStore.addRecording(*userId, *duration, file));
+    const KwibbelRecording recording = mStore.addRecording(*userId, *duration, file);
+    mWaveforms.add(recording.id);
+    return link(request, recording);
 }
 
 std::string KwibbelServer::uploadPart(const httplib::Request &request, const fs::path &file)
@@ -463,18 +601,28 @@ std::string KwibbelServer::uploadPart(const httplib::Request &request, const fs:
     std::optional<KwibbelRecording> finished;
     if (const auto error = mStore.addPart(part, file, finished))
         return *error;
-    return finished ? link(request, *finished) : "OK";
+    if (!finished)
+        return "OK";
+    mWaveforms.add(finished->id);
+    return link(request, *finished);
 }
 
 void KwibbelServer::recordingPage(const httplib::Request &request, httplib::Response &response)
 {
     const auto recording = recordingOf(request, "id", "code");
     if (!recording) {
-        response.status = 404;
-        sendText(response, "Error: Recording not found.");
+        notFoundPage(request, response);
         return;
     }
-    sendPage(response, KwibbelPages::recording(*recording));
+    sendPage(request, response,
+             KwibbelPages::recording(shown(*recording, true), pageContext(request)),
+             recording->created);
+}
+
+void KwibbelServer::notFoundPage(const httplib::Request &request, httplib::Response &response)
+{
+    response.status = 404;
+    sendPage(request, response, KwibbelPages::notFound(pageContext(request)));
 }
 
 void KwibbelServer::profilePage(const httplib::Request &request, httplib::Response &response)
@@ -489,11 +637,16 @@ void KwibbelServer::profilePage(const httplib::Request &request, httplib::Respon
     const auto session = sessionOf(request);
     // c1 and c2 only say which page is asked for; the session decides whose page is shown.
     if (!session || !userId || *userId != session->userId) {
-        sendPage(response, KwibbelPages::login());
+        sendPage(request, response, KwibbelPages::login(pageContext(request)));
         return;
     }
-    sendPage(response, KwibbelPages::account(mStore.userName(session->userId),
-                                             mStore.recordingsOf(session->userId), session->csrf));
+    // Pictures not made yet are made in the background rather than holding up the page.
+    std::vector<KwibbelPages::Shown> recordings;
+    for (const KwibbelRecording &recording : mStore.recordingsOf(session->userId))
+        recordings.push_back(shown(recording, false));
+    sendPage(request, response,
+             KwibbelPages::account(pageContext(request), mStore.shownName(session->userId),
+                                   recordings, session->csrf));
 }
 
 void KwibbelServer::ownersRecordingPage(const httplib::Request &request,
@@ -502,13 +655,15 @@ void KwibbelServer::ownersRecordingPage(const httplib::Request &request,
     // Like the account's page, the session decides whether the title can be changed here.
     const auto recording = recordingOf(request, "id", "code");
     if (!recording) {
-        response.status = 404;
-        sendText(response, "Error: Recording not found.");
+        notFoundPage(request, response);
         return;
     }
     const auto session = sessionOf(request);
     const bool owner = session && session->userId == recording->userId;
-    sendPage(response, KwibbelPages::ownersRecording(*recording, owner ? session->csrf : ""));
+    sendPage(request, response,
+             KwibbelPages::ownersRecording(shown(*recording, true), pageContext(request),
+                                           owner ? session->csrf : ""),
+             recording->created);
 }
 
 void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Response &response)
@@ -519,8 +674,12 @@ void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Respo
     const auto recording = recordingOf(request, "id", "code");
     if (!login.userId) {
         response.status = login.refused ? 429 : 403;
-        sendPage(response, recording ? KwibbelPages::ownersRecording(*recording, "", login.failure)
-                                     : KwibbelPages::login(login.failure));
+        const KwibbelPages::Context context = pageContext(request);
+        const std::string failure = login.failure(context.texts);
+        sendPage(request, response,
+                 recording
+                     ? KwibbelPages::ownersRecording(shown(*recording, true), context, "", failure)
+                     : KwibbelPages::login(context, failure));
         return;
     }
     const std::int32_t userId = *login.userId;
@@ -529,8 +688,11 @@ void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Respo
         std::lock_guard lock(mSessionsMutex);
         mSessions[token] = Session{userId, randomHex(32), Clock::now()};
     }
+    // Secure where the public reaches the server over https (behind a TLS proxy).
+    const bool secure = publicBase().starts_with("https://");
     response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token +
-                                          "; Path=/; HttpOnly; SameSite=Strict");
+                                          "; Path=/; HttpOnly; SameSite=Strict" +
+                                          (secure ? "; Secure" : ""));
     // Only to the account's own pages, never to an address taken from the form.
     response.set_redirect(recording && recording->userId == userId
                               ? ownersRecordingAddress(*recording)
@@ -540,14 +702,11 @@ void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Respo
 
 void KwibbelServer::titleChanged(const httplib::Request &request, httplib::Response &response)
 {
-    const auto session = sessionOf(request);
-    const auto id = parseNumber<std::int64_t>(request.get_param_value("id"));
-    if (!session || request.get_param_value("csrf") != session->csrf || !id) {
-        response.status = 403;
-        sendText(response, "Error: Log in first.");
+    const auto session = formSession(request, response);
+    if (!session)
         return;
-    }
-    if (!mStore.setTitle(session->userId, *id, request.get_param_value("title"))) {
+    const auto id = parseNumber<std::int64_t>(request.get_param_value("id"));
+    if (!id || !mStore.setTitle(session->userId, *id, request.get_param_value("title"))) {
         response.status = 404;
         sendText(response, "Error: Recording not found.");
         return;
@@ -558,27 +717,92 @@ void KwibbelServer::titleChanged(const httplib::Request &request, httplib::Respo
         recording ? ownersRecordingAddress(*recording) : profileAddress(session->userId), 303);
 }
 
+void KwibbelServer::nameChanged(const httplib::Request &request, httplib::Response &response)
+{
+    const auto session = formSession(request, response);
+    if (!session)
+        return;
+    std::string name = request.get_param_value("name");
+    std::erase_if(name, [](char c) { return std::uint8_t(c) < 0x20 || c == 0x7f; });
+    if (name.size() > kMaxShownName) {
+        response.status = 413;
+        sendText(response, "Error: The name is too long.");
+        return;
+    }
+    mStore.setShownName(session->userId, name);
+    response.set_redirect(profileAddress(session->userId), 303);
+}
+
+void KwibbelServer::logOutPressed(const httplib::Request &request, httplib::Response &response)
+{
+    const auto session = formSession(request, response);
+    if (!session)
+        return;
+    {
+        std::lock_guard lock(mSessionsMutex);
+        mSessions.erase(cookieValue(request, kSessionCookie));
+    }
+    response.set_header("Set-Cookie", std::string(kSessionCookie) +
+                                          "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
+    response.set_redirect(profileAddress(session->userId), 303);
+}
+
 void KwibbelServer::audioFile(const httplib::Request &request, httplib::Response &response)
 {
     const auto recording = recordingOf(request, "id", "code");
-    std::error_code error;
-    const fs::path path = recording ? mStore.audioPath(recording->id) : fs::path();
-    const auto size = recording ? fs::file_size(path, error) : 0;
-    if (!recording || error) {
+    if (!recording) {
         response.status = 404;
         sendText(response, "Error: Recording not found.");
         return;
     }
-    auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
-    response.set_content_provider(
-        std::size_t(size), "audio/mpeg",
-        [file](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-            char buffer[64 * 1024];
-            file->seekg(std::streamoff(offset));
-            file->read(buffer, std::streamsize(std::min(length, sizeof buffer)));
-            const auto got = file->gcount();
-            return got > 0 && sink.write(buffer, std::size_t(got));
-        });
+    if (request.get_param_value("download") == "1") {
+        const PageTexts &texts =
+            PageTexts::forAcceptLanguage(request.get_header_value("Accept-Language"));
+        response.set_header(
+            "Content-Disposition",
+            attachment(KwibbelPages::displayTitle(*recording, texts), recording->created));
+        response.set_header("Vary", "Accept-Language");
+    }
+    sendFile(request, response, mStore.audioPath(recording->id), "audio/mpeg", kKeptAudio);
+}
+
+void KwibbelServer::waveformFile(const httplib::Request &request, httplib::Response &response)
+{
+    const auto recording = recordingOf(request, "id", "code");
+    if (!recording || !mWaveforms.ready(recording->id)) {
+        response.status = 404;
+        sendText(response, "Error: Recording not found.");
+        return;
+    }
+    sendFile(request, response, mStore.waveformPath(recording->id), "image/png", kKeptAudio);
+}
+
+void KwibbelServer::oembedAnswer(const httplib::Request &request, httplib::Response &response)
+{
+    // Only JSON, and only for the pages of this server as the public reaches it.
+    const std::string format = request.get_param_value("format");
+    if (!format.empty() && format != "json") {
+        response.status = 501;
+        sendText(response, "Error: Only JSON is offered.");
+        return;
+    }
+    const std::string url = request.get_param_value("url");
+    const std::string pagePrefix = publicBase() + std::string(RecordingLink::kPagePath) + "?";
+    std::int32_t id = 0;
+    std::int32_t code = 0;
+    const auto recording = url.starts_with(pagePrefix) && ExtractRecIDRecCodeFromLink(url, id, code)
+                               ? mStore.findRecording(id, code)
+                               : std::nullopt;
+    if (!recording) {
+        response.status = 404;
+        sendText(response, "Error: Recording not found.");
+        return;
+    }
+    const std::string json = KwibbelPages::oembed(shown(*recording, true), pageContext(request));
+    if (HttpCaching::answeredNotModified(
+            request, response, {HttpCaching::etagOf(json), recording->created, kAskedPage, false}))
+        return;
+    response.set_content(json, "application/json; charset=utf-8");
 }
 
 void KwibbelServer::updateFile(httplib::Response &response)
@@ -594,20 +818,50 @@ void KwibbelServer::updateFile(httplib::Response &response)
     sendText(response, content);
 }
 
-std::string KwibbelServer::hostOf(const httplib::Request &request) const
+std::string KwibbelServer::baseOf(const httplib::Request &request) const
 {
-    if (!mConfig.publicHost.empty())
-        return mConfig.publicHost;
     const std::string host = request.get_header_value("Host");
-    if (isHostText(host))
-        return host;
-    return mConfig.listenHost + ":" + std::to_string(mConfig.listenPort);
+    if (mConfig.publicHost.empty() && isHostText(host))
+        return "http://" + host;
+    return publicBase();
+}
+
+std::string KwibbelServer::publicBase() const
+{
+    std::string base = mConfig.publicHost;
+    if (base.empty()) {
+        const bool ipv6 = mConfig.listenHost.find(':') != std::string::npos;
+        base = (ipv6 ? "[" + mConfig.listenHost + "]" : mConfig.listenHost) + ":" +
+               std::to_string(mConfig.listenPort);
+    }
+    if (!base.starts_with("http://") && !base.starts_with("https://"))
+        base = "http://" + base;
+    while (base.ends_with('/'))
+        base.pop_back();
+    return base;
+}
+
+KwibbelPages::Context KwibbelServer::pageContext(const httplib::Request &request) const
+{
+    return {PageTexts::forAcceptLanguage(request.get_header_value("Accept-Language")),
+            publicBase()};
+}
+
+KwibbelPages::Shown KwibbelServer::shown(const KwibbelRecording &recording, bool makeWaveform)
+{
+    if (makeWaveform)
+        return {recording, mWaveforms.ready(recording.id)};
+    const bool there = fs::exists(mStore.waveformPath(recording.id));
+    if (!there)
+        mWaveforms.add(recording.id);
+    return {recording, there};
 }
 
 std::string KwibbelServer::link(const httplib::Request &request,
                                 const KwibbelRecording &recording) const
 {
-    return RecordingLink::link(hostOf(request), recording.id, recording.code);
+    return baseOf(request) +
+           RecordingLink::address(RecordingLink::kPagePath, recording.id, recording.code);
 }
 
 std::optional<KwibbelRecording> KwibbelServer::recordingOf(const httplib::Request &request,
@@ -618,6 +872,18 @@ std::optional<KwibbelRecording> KwibbelServer::recordingOf(const httplib::Reques
     if (!id || !code)
         return std::nullopt;
     return mStore.findRecording(*id, *code);
+}
+
+std::optional<KwibbelServer::Session> KwibbelServer::formSession(const httplib::Request &request,
+                                                                 httplib::Response &response)
+{
+    auto session = sessionOf(request);
+    if (!session || request.get_param_value("csrf") != session->csrf) {
+        response.status = 403;
+        sendText(response, "Error: Log in first.");
+        return std::nullopt;
+    }
+    return session;
 }
 
 std::optional<KwibbelServer::Session> KwibbelServer::sessionOf(const httplib::Request &request)

@@ -3,6 +3,7 @@
 #include "HttpServerRun.h"
 #include "KwibbelStore.h"
 #include "LoginThrottle.h"
+#include "WaveformMaker.h"
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,12 @@
 #include <string>
 
 class GatedHttpServer;
+struct PageTexts;
+
+namespace KwibbelPages {
+struct Context;
+struct Shown;
+} // namespace KwibbelPages
 
 namespace httplib {
 struct Request;
@@ -22,8 +29,9 @@ class ContentReader;
 } // namespace httplib
 
 // The sharing server's requests: the endpoint "/omvomonitorserver/go.aspx" with its modes,
-// the public recording pages, the account pages behind a login form, the audio files and the
-// update file. Replies of the endpoint are plain text; failures are texts beginning "Error".
+// the public recording pages with their waveforms and oEmbed descriptions, the account pages
+// behind a login form, the audio files and the update file. Replies of the endpoint are plain text;
+// failures are texts beginning "Error".
 class KwibbelServer
 {
 public:
@@ -40,7 +48,9 @@ public:
     {
         std::string listenHost = "127.0.0.1";
         int listenPort = 8080; // 0: any free port
-        // The host named in links and download addresses; empty: the request's Host header.
+        // The host named in links and download addresses, "host[:port]", or with "http://" or
+        // "https://" before it; empty: the request's Host header, and the listening address
+        // in the pages' metadata.
         std::string publicHost;
         // How long a request's head may take to arrive (also the body's grace).
         std::chrono::milliseconds requestTimeout{10000};
@@ -86,19 +96,36 @@ private:
     void ownersRecordingPage(const httplib::Request &request, httplib::Response &response);
     void loginPressed(const httplib::Request &request, httplib::Response &response);
     void titleChanged(const httplib::Request &request, httplib::Response &response);
+    void nameChanged(const httplib::Request &request, httplib::Response &response);
+    void logOutPressed(const httplib::Request &request, httplib::Response &response);
     void audioFile(const httplib::Request &request, httplib::Response &response);
+    void waveformFile(const httplib::Request &request, httplib::Response &response);
+    void oembedAnswer(const httplib::Request &request, httplib::Response &response);
     void updateFile(httplib::Response &response);
+    void notFoundPage(const httplib::Request &request, httplib::Response &response);
 
-    std::string hostOf(const httplib::Request &request) const;
+    // "http[s]://host[:port]" for links: the configured host, else the one the client asked.
+    std::string baseOf(const httplib::Request &request) const;
+    // The same for the pages' metadata, which never takes the client's word for the host.
+    std::string publicBase() const;
+    KwibbelPages::Context pageContext(const httplib::Request &request) const;
+    // A recording with its waveform, made now when makeWaveform and not made yet.
+    KwibbelPages::Shown shown(const KwibbelRecording &recording, bool makeWaveform);
     std::string link(const httplib::Request &request, const KwibbelRecording &recording) const;
     std::optional<KwibbelRecording> recordingOf(const httplib::Request &request, const char *idName,
                                                 const char *codeName);
     std::optional<Session> sessionOf(const httplib::Request &request);
+    // The session of a form sent from one of its pages (with its token), or nothing after
+    // answering 403.
+    std::optional<Session> formSession(const httplib::Request &request,
+                                       httplib::Response &response);
     struct Login
     {
         std::optional<std::int32_t> userId;
-        std::string failure;  // why there is none, for the user
         bool refused = false; // too many failed logins: not even checked
+        std::chrono::seconds wait{0};
+        // Why there is no user id, for the user.
+        std::string failure(const PageTexts &texts) const;
     };
     Login logIn(const httplib::Request &request, const std::string &name,
                 const std::string &password);
@@ -113,6 +140,7 @@ private:
     std::unique_ptr<GatedHttpServer> mServer;
     HttpServerRun mRun;
     LoginThrottle mLoginThrottle;
+    WaveformMaker mWaveforms;
     std::mutex mSessionsMutex;
     std::map<std::string, Session> mSessions;
 };

@@ -21,10 +21,11 @@ constexpr const char *kSchema = R"(
 PRAGMA journal_mode = WAL;
 PRAGMA synchronous = NORMAL;
 CREATE TABLE IF NOT EXISTS users (
-    id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL, hash TEXT NOT NULL);
+    id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL, hash TEXT NOT NULL,
+    display_name TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS recordings (
     id INTEGER PRIMARY KEY AUTOINCREMENT, code INTEGER NOT NULL, user_id INTEGER NOT NULL,
-    duration INTEGER NOT NULL, title TEXT NOT NULL DEFAULT '');
+    duration INTEGER NOT NULL, title TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS takes (
     guid TEXT PRIMARY KEY, user_id INTEGER NOT NULL, next_num INTEGER NOT NULL,
     bytes INTEGER NOT NULL, updated INTEGER NOT NULL DEFAULT 0,
@@ -40,15 +41,39 @@ std::int64_t wallClockNow()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+std::int64_t millisecondsOf(fs::file_time_type time)
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(file_clock::to_sys(time).time_since_epoch()).count();
+}
+
+// Adds a column that a store of an older version lacks; true when it was missing.
+bool addColumn(sqlite3 *db, std::string_view table, std::string_view column,
+               std::string_view definition)
+{
+    if (SqliteStatement(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?")
+            .bind(1, table)
+            .bind(2, column)
+            .step())
+        return false;
+    const std::string sql =
+        "ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(definition);
+    SqliteStatement(db, sql.c_str()).run();
+    return true;
+}
+
 // A positive signed 32-bit number from the system's random source.
 std::int32_t randomPositive()
 {
     return std::int32_t(randombytes_uniform(0x7FFFFFFE)) + 1;
 }
 
-// The recordings with the columns that recordingFrom reads, in its order; a WHERE clause follows.
+// The recordings (r) with their owners (u) and the columns that recordingFrom reads, in its
+// order; a WHERE clause follows.
 constexpr std::string_view kSelectRecordings =
-    "SELECT id, code, user_id, duration, title FROM recordings ";
+    "SELECT r.id, r.code, r.user_id, r.duration, r.title, r.created, "
+    "COALESCE(NULLIF(u.display_name, ''), u.name, '') "
+    "FROM recordings r LEFT JOIN users u ON u.id = r.user_id ";
 
 KwibbelRecording recordingFrom(const SqliteStatement &row)
 {
@@ -58,6 +83,8 @@ KwibbelRecording recordingFrom(const SqliteStatement &row)
     recording.userId = std::int32_t(row.integer(2));
     recording.duration = std::uint32_t(row.integer(3));
     recording.title = row.text(4);
+    recording.created = row.integer(5);
+    recording.sender = row.text(6);
     return recording;
 }
 
@@ -117,24 +144,36 @@ KwibbelStore::KwibbelStore(const fs::path &dataDir, Limits limits)
         throw std::runtime_error("cannot open the database in " + mDataDir.string());
     if (sqlite3_exec(mDb, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(mDb));
-    // A store from before takes expired: its takes count from now.
-    if (!SqliteStatement(mDb, "SELECT 1 FROM pragma_table_info('takes') WHERE name = 'updated'")
-             .step()) {
-        SqliteStatement(mDb, "ALTER TABLE takes ADD COLUMN updated INTEGER NOT NULL DEFAULT 0")
-            .run();
-        SqliteStatement(mDb, "UPDATE takes SET updated = ?").bind(1, wallClockNow()).run();
-    }
-    // A store from before a take was kept after its last part.
-    if (!SqliteStatement(mDb,
-                         "SELECT 1 FROM pragma_table_info('takes') WHERE name = 'recording_id'")
-             .step())
-        SqliteStatement(mDb, "ALTER TABLE takes ADD COLUMN recording_id INTEGER NOT NULL DEFAULT 0")
-            .run();
+    upgrade();
 }
 
 KwibbelStore::~KwibbelStore()
 {
     sqlite3_close(mDb);
+}
+
+void KwibbelStore::upgrade()
+{
+    // From before takes expired: its takes count from now.
+    if (addColumn(mDb, "takes", "updated", "updated INTEGER NOT NULL DEFAULT 0"))
+        SqliteStatement(mDb, "UPDATE takes SET updated = ?").bind(1, wallClockNow()).run();
+    // From before a take was kept after its last part.
+    addColumn(mDb, "takes", "recording_id", "recording_id INTEGER NOT NULL DEFAULT 0");
+    addColumn(mDb, "users", "display_name", "display_name TEXT NOT NULL DEFAULT ''");
+    // From before the pages told when a recording was made: its audio file knows.
+    if (!addColumn(mDb, "recordings", "created", "created INTEGER NOT NULL DEFAULT 0"))
+        return;
+    std::vector<std::int64_t> ids;
+    for (SqliteStatement rows(mDb, "SELECT id FROM recordings"); rows.step();)
+        ids.push_back(rows.integer(0));
+    for (const std::int64_t id : ids) {
+        std::error_code error;
+        const auto written = fs::last_write_time(audioPath(id), error);
+        SqliteStatement(mDb, "UPDATE recordings SET created = ? WHERE id = ?")
+            .bind(1, error ? wallClockNow() : millisecondsOf(written))
+            .bind(2, id)
+            .run();
+    }
 }
 
 std::int32_t KwibbelStore::addUser(const std::string &name, const std::string &password)
@@ -198,6 +237,23 @@ std::string KwibbelStore::userName(std::int32_t userId)
     return row.bind(1, userId).step() ? row.text(0) : std::string();
 }
 
+std::string KwibbelStore::shownName(std::int32_t userId)
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement row(mDb,
+                        "SELECT COALESCE(NULLIF(display_name, ''), name) FROM users WHERE id = ?");
+    return row.bind(1, userId).step() ? row.text(0) : std::string();
+}
+
+void KwibbelStore::setShownName(std::int32_t userId, const std::string &name)
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement(mDb, "UPDATE users SET display_name = ? WHERE id = ?")
+        .bind(1, name)
+        .bind(2, userId)
+        .run();
+}
+
 fs::path KwibbelStore::incomingPath()
 {
     return mDataDir / "incoming" / randomHex(16);
@@ -217,10 +273,13 @@ KwibbelRecording KwibbelStore::insertRecording(std::int32_t userId, std::uint32_
     recording.code = randomPositive();
     recording.userId = userId;
     recording.duration = duration;
-    SqliteStatement(mDb, "INSERT INTO recordings (code, user_id, duration) VALUES (?, ?, ?)")
+    recording.created = wallClockNow();
+    SqliteStatement(mDb,
+                    "INSERT INTO recordings (code, user_id, duration, created) VALUES (?, ?, ?, ?)")
         .bind(1, recording.code)
         .bind(2, userId)
         .bind(3, std::int64_t(duration))
+        .bind(4, recording.created)
         .run();
     recording.id = sqlite3_last_insert_rowid(mDb);
     fs::rename(file, audioPath(recording.id));
@@ -231,7 +290,7 @@ std::optional<KwibbelRecording> KwibbelStore::findRecording(std::int64_t id, std
 {
     std::lock_guard lock(mMutex);
     SqliteStatement row(mDb,
-                        (std::string(kSelectRecordings) + "WHERE id = ? AND code = ?").c_str());
+                        (std::string(kSelectRecordings) + "WHERE r.id = ? AND r.code = ?").c_str());
     if (!row.bind(1, id).bind(2, code).step())
         return std::nullopt;
     return recordingFrom(row);
@@ -248,6 +307,7 @@ bool KwibbelStore::removeRecording(std::int64_t id, std::int64_t code)
         return false;
     std::error_code ignored;
     fs::remove(audioPath(id), ignored);
+    fs::remove(waveformPath(id), ignored);
     return true;
 }
 
@@ -266,7 +326,7 @@ std::vector<KwibbelRecording> KwibbelStore::recordingsOf(std::int32_t userId)
 {
     std::lock_guard lock(mMutex);
     SqliteStatement rows(
-        mDb, (std::string(kSelectRecordings) + "WHERE user_id = ? ORDER BY id DESC").c_str());
+        mDb, (std::string(kSelectRecordings) + "WHERE r.user_id = ? ORDER BY r.id DESC").c_str());
     rows.bind(1, userId);
     std::vector<KwibbelRecording> recordings;
     while (rows.step())
@@ -277,6 +337,11 @@ std::vector<KwibbelRecording> KwibbelStore::recordingsOf(std::int32_t userId)
 fs::path KwibbelStore::audioPath(std::int64_t id) const
 {
     return mDataDir / "audio" / (std::to_string(id) + ".mp3");
+}
+
+fs::path KwibbelStore::waveformPath(std::int64_t id) const
+{
+    return mDataDir / "audio" / (std::to_string(id) + ".png");
 }
 
 fs::path KwibbelStore::takePath(const std::string &guid) const
@@ -366,7 +431,7 @@ std::optional<std::string> KwibbelStore::repeatedPart(const Part &part, const st
         return "Error: This upload has started already.";
     // The last part is answered with the recording's link, the others as the first time.
     if (recordingId != 0 && part.num == nextNum - 1) {
-        SqliteStatement row(mDb, (std::string(kSelectRecordings) + "WHERE id = ?").c_str());
+        SqliteStatement row(mDb, (std::string(kSelectRecordings) + "WHERE r.id = ?").c_str());
         if (!row.bind(1, recordingId).step())
             return "Error: Recording not found.";
         finished = recordingFrom(row);

@@ -18,6 +18,10 @@ struct KwibbelRecording
     std::int32_t userId = 0;
     std::uint32_t duration = 0;
     std::string title;
+    // When it was stored, in milliseconds since 1970.
+    std::int64_t created = 0;
+    // The name its recipients see: the account's shown name.
+    std::string sender;
 };
 
 // Accounts, recordings and takes in progress: SQLite in the data folder, audio files beside it
@@ -47,6 +51,10 @@ public:
     std::optional<std::int32_t> checkLogin(const std::string &name, const std::string &password);
     bool userExists(std::int32_t userId);
     std::string userName(std::int32_t userId);
+    // The name recipients see: the one the owner set, else the user name.
+    std::string shownName(std::int32_t userId);
+    // An empty name goes back to the user name.
+    void setShownName(std::int32_t userId, const std::string &name);
 
     // A fresh file in the data folder for an incoming upload.
     std::filesystem::path incomingPath();
@@ -59,6 +67,8 @@ public:
     bool setTitle(std::int32_t userId, std::int64_t id, const std::string &title);
     std::vector<KwibbelRecording> recordingsOf(std::int32_t userId);
     std::filesystem::path audioPath(std::int64_t id) const;
+    // The recording's waveform picture, beside its audio.
+    std::filesystem::path waveformPath(std::int64_t id) const;
 
     struct Part
     {
@@ -78,6 +88,8 @@ public:
     int removeAbandonedTakes();
 
 private:
+    // Brings a store of an older version up to this one.
+    void upgrade();
     // With mMutex held.
     bool userKnown(std::int32_t userId);
     KwibbelRecording insertRecording(std::int32_t userId, std::uint32_t duration,

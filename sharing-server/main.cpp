@@ -1,5 +1,5 @@
 // kwibbel-server: the reference sharing server.
-//   kwibbel-server [--data DIR] [--listen HOST:PORT] [--public-host HOST[:PORT]]
+//   kwibbel-server [--data DIR] [--listen HOST:PORT] [--public-host [https://]HOST[:PORT]]
 //                  [--max-upload BYTES] [--max-parts N]
 //                  [--request-timeout SECONDS] [--max-connections N]
 //                  [--take-expiry SECONDS] [--session-expiry SECONDS]
@@ -32,7 +32,8 @@ struct Options
 
 int usage()
 {
-    std::fputs("usage: kwibbel-server [--data DIR] [--listen HOST:PORT] [--public-host HOST]\n"
+    std::fputs("usage: kwibbel-server [--data DIR] [--listen HOST:PORT]\n"
+               "                      [--public-host [https://]HOST[:PORT]]\n"
                "                      [--max-upload BYTES] [--max-parts N]\n"
                "                      [--request-timeout SECONDS] [--max-connections N]\n"
                "                      [--take-expiry SECONDS] [--session-expiry SECONDS]\n"

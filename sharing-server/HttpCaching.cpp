@@ -1,0 +1,105 @@
+#include "HttpCaching.h"
+
+#include <httplib.h>
+#include <sodium.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// If-None-Match compares weakly: "W/" makes no difference, "*" matches any copy.
+bool matchesAny(std::string_view header, std::string_view etag)
+{
+    while (!header.empty()) {
+        const auto comma = header.find(',');
+        std::string_view candidate = trimmed(header.substr(0, comma));
+        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+        if (candidate.starts_with("W/"))
+            candidate.remove_prefix(2);
+        if (candidate == "*" || candidate == etag)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace HttpCaching {
+
+std::string httpDate(std::int64_t milliseconds)
+{
+    const std::time_t seconds = std::time_t(milliseconds / 1000);
+    std::tm moment{};
+    gmtime_r(&seconds, &moment);
+    // strftime's names would follow the locale; HTTP's are English.
+    static constexpr const char *kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char *kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[moment.tm_wday],
+                  moment.tm_mday, kMonths[moment.tm_mon], moment.tm_year + 1900, moment.tm_hour,
+                  moment.tm_min, moment.tm_sec);
+    return text;
+}
+
+std::optional<std::int64_t> parseHttpDate(std::string_view text)
+{
+    static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    std::tm moment{};
+    char day[4] = {}, month[4] = {}, zone[4] = {};
+    int consumed = 0;
+    const std::string copy(text);
+    if (std::sscanf(copy.c_str(), "%3s, %2d %3s %4d %2d:%2d:%2d %3s%n", day, &moment.tm_mday, month,
+                    &moment.tm_year, &moment.tm_hour, &moment.tm_min, &moment.tm_sec, zone,
+                    &consumed) != 8 ||
+        std::size_t(consumed) != copy.size() || std::string_view(zone) != "GMT")
+        return std::nullopt;
+    const auto monthAt = kMonths.find(month);
+    if (std::string_view(month).size() != 3 || monthAt == std::string_view::npos ||
+        monthAt % 3 != 0)
+        return std::nullopt;
+    moment.tm_mon = int(monthAt / 3);
+    moment.tm_year -= 1900;
+    return std::int64_t(timegm(&moment)) * 1000;
+}
+
+std::string etagOf(std::string_view content)
+{
+    unsigned char digest[16];
+    crypto_generichash(digest, sizeof digest,
+                       reinterpret_cast<const unsigned char *>(content.data()), content.size(),
+                       nullptr, 0);
+    char hex[2 * sizeof digest + 1];
+    return "\"" + std::string(sodium_bin2hex(hex, sizeof hex, digest, sizeof digest)) + "\"";
+}
+
+bool answeredNotModified(const httplib::Request &request, httplib::Response &response,
+                         const Validators &validators)
+{
+    response.set_header("ETag", validators.etag);
+    if (validators.lastModified)
+        response.set_header("Last-Modified", httpDate(*validators.lastModified));
+    response.set_header("Cache-Control", validators.cacheControl);
+    bool current = false;
+    if (request.has_header("If-None-Match")) {
+        current = matchesAny(request.get_header_value("If-None-Match"), validators.etag);
+    } else if (validators.dateTellsChanges && validators.lastModified &&
+               request.has_header("If-Modified-Since")) {
+        const auto since = parseHttpDate(request.get_header_value("If-Modified-Since"));
+        current = since && *validators.lastModified / 1000 * 1000 <= *since;
+    }
+    if (current)
+        response.status = 304;
+    return current;
+}
+
+} // namespace HttpCaching

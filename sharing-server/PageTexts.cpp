@@ -1,0 +1,201 @@
+#include "PageTexts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr PageTexts kEnglish{
+    "en",
+    "Voice message",
+    "From %1",
+    "Voice message from %1, %2",
+    "Download",
+    "Waveform of the recording",
+    "This browser cannot play the recording. Download it instead.",
+    "Recording not found",
+    "This recording was removed, or the link is wrong.",
+    "Log in",
+    "User name",
+    "Password",
+    "Log out",
+    "Log in to change the title",
+    "Recordings of %1",
+    "No recordings yet.",
+    "Title",
+    "Set title",
+    "Your name as recipients see it",
+    "Save name",
+    "Wrong user name or password.",
+    "Too many failed logins. Try again in %1 s.",
+    "%1 %2 %3, %4 UTC",
+    {"January", "February", "March", "April", "May", "June", "July", "August", "September",
+     "October", "November", "December"},
+};
+
+constexpr PageTexts kGerman{
+    "de",
+    "Sprachnachricht",
+    "Von %1",
+    "Sprachnachricht von %1, %2",
+    "Herunterladen",
+    "Wellenform der Aufnahme",
+    "Dieser Browser kann die Aufnahme nicht abspielen. Laden Sie sie stattdessen herunter.",
+    "Aufnahme nicht gefunden",
+    "Diese Aufnahme wurde entfernt, oder der Link ist falsch.",
+    "Anmelden",
+    "Benutzername",
+    "Passwort",
+    "Abmelden",
+    "Melden Sie sich an, um den Titel zu ändern",
+    "Aufnahmen von %1",
+    "Noch keine Aufnahmen.",
+    "Titel",
+    "Titel setzen",
+    "Ihr Name, wie Empfänger ihn sehen",
+    "Namen speichern",
+    "Falscher Benutzername oder falsches Passwort.",
+    "Zu viele fehlgeschlagene Anmeldungen. Versuchen Sie es in %1 s erneut.",
+    "%1. %2 %3, %4 UTC",
+    {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober",
+     "November", "Dezember"},
+};
+
+constexpr PageTexts kFrench{
+    "fr",
+    "Message vocal",
+    "De %1",
+    "Message vocal de %1, %2",
+    "Télécharger",
+    "Forme d’onde de l’enregistrement",
+    "Ce navigateur ne peut pas lire l’enregistrement. Téléchargez-le plutôt.",
+    "Enregistrement introuvable",
+    "Cet enregistrement a été supprimé, ou le lien est erroné.",
+    "Se connecter",
+    "Nom d’utilisateur",
+    "Mot de passe",
+    "Se déconnecter",
+    "Connectez-vous pour modifier le titre",
+    "Enregistrements de %1",
+    "Aucun enregistrement pour l’instant.",
+    "Titre",
+    "Enregistrer le titre",
+    "Votre nom tel que les destinataires le voient",
+    "Enregistrer le nom",
+    "Nom d’utilisateur ou mot de passe erroné.",
+    "Trop de connexions échouées. Réessayez dans %1 s.",
+    "%1 %2 %3, %4 UTC",
+    {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre",
+     "octobre", "novembre", "décembre"},
+};
+
+constexpr std::array<const PageTexts *, 3> kLanguages{&kEnglish, &kGerman, &kFrench};
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The weight of one "tag;q=0.8" entry, 1 without one, 0 when it cannot be read.
+double weightOf(std::string_view parameters)
+{
+    parameters = trimmed(parameters);
+    if (parameters.empty())
+        return 1;
+    if (parameters.size() < 2 || std::tolower(static_cast<unsigned char>(parameters[0])) != 'q' ||
+        parameters[1] != '=')
+        return 0;
+    double weight = 0;
+    const auto value = parameters.substr(2);
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), weight);
+    if (error != std::errc() || end != value.data() + value.size())
+        return 0;
+    return std::clamp(weight, 0.0, 1.0);
+}
+
+// The supported language a tag names: "de", "de-CH" and "DE" name German.
+const PageTexts *languageOf(std::string_view tag)
+{
+    const std::string_view primary = tag.substr(0, tag.find('-'));
+    for (const PageTexts *texts : kLanguages) {
+        if (std::equal(
+                primary.begin(), primary.end(), texts->code,
+                texts->code + std::char_traits<char>::length(texts->code),
+                [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            return texts;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const PageTexts &PageTexts::english()
+{
+    return kEnglish;
+}
+
+const PageTexts &PageTexts::forAcceptLanguage(std::string_view header)
+{
+    const PageTexts *best = &kEnglish;
+    double bestWeight = 0;
+    while (!header.empty()) {
+        const auto comma = header.find(',');
+        const std::string_view entry = header.substr(0, comma);
+        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+        const auto semicolon = entry.find(';');
+        const std::string_view tag = trimmed(entry.substr(0, semicolon));
+        const double weight =
+            semicolon == std::string_view::npos ? 1 : weightOf(entry.substr(semicolon + 1));
+        // "*" asks for any language: English is as good as any.
+        const PageTexts *texts = tag == "*" ? &kEnglish : languageOf(tag);
+        // The first of equal weights wins, as the reader listed them in order.
+        if (texts && weight > bestWeight) {
+            best = texts;
+            bestWeight = weight;
+        }
+    }
+    return *best;
+}
+
+std::string PageTexts::fill(std::string_view text, std::initializer_list<std::string_view> values)
+{
+    std::string filled;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t index = i + 1 < text.size() ? std::size_t(text[i + 1] - '1') : 0;
+        if (text[i] == '%' && i + 1 < text.size() && index < values.size()) {
+            filled += *(values.begin() + index);
+            ++i;
+        } else {
+            filled += text[i];
+        }
+    }
+    return filled;
+}
+
+std::string PageTexts::utcDate(std::int64_t milliseconds) const
+{
+    const std::time_t seconds = std::time_t(milliseconds / 1000);
+    std::tm moment{};
+    gmtime_r(&seconds, &moment);
+    char time[8];
+    std::snprintf(time, sizeof time, "%02d:%02d", moment.tm_hour, moment.tm_min);
+    return fill(dateFormat, {std::to_string(moment.tm_mday), months[std::size_t(moment.tm_mon)],
+                             std::to_string(moment.tm_year + 1900), time});
+}
+
+std::string PageTexts::duration(std::uint32_t seconds)
+{
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof text, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
+    else
+        std::snprintf(text, sizeof text, "%u:%02u", seconds / 60, seconds % 60);
+    return text;
+}

@@ -1,0 +1,101 @@
+#include "Waveform.h"
+
+#include <png.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+struct SndfileCloser
+{
+    void operator()(SNDFILE *file) const { sf_close(file); }
+};
+
+// Below this (-60 dBFS) a recording counts as silent, and shows as a flat line rather than its
+// noise blown up to full height.
+constexpr float kSilence = 0.001f;
+
+// The loudest sample of each block of frames, over all channels.
+std::optional<std::vector<float>> blockPeaks(const std::filesystem::path &path)
+{
+    constexpr sf_count_t kBlockFrames = 1024;
+    SF_INFO info{};
+    const std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file || info.channels <= 0)
+        return std::nullopt;
+    std::vector<float> samples(std::size_t(kBlockFrames * info.channels));
+    std::vector<float> peaks;
+    sf_count_t frames = 0;
+    while ((frames = sf_readf_float(file.get(), samples.data(), kBlockFrames)) > 0) {
+        float peak = 0;
+        for (sf_count_t i = 0; i < frames * info.channels; ++i)
+            peak = std::max(peak, std::fabs(samples[std::size_t(i)]));
+        peaks.push_back(std::min(peak, 1.0f));
+    }
+    if (peaks.empty())
+        return std::nullopt;
+    return peaks;
+}
+
+struct Rgb
+{
+    std::uint8_t r, g, b;
+};
+constexpr Rgb kBackground{0x16, 0x32, 0x4f};
+constexpr Rgb kBar{0x7f, 0xd1, 0xc7};
+
+} // namespace
+
+std::optional<Waveform> Waveform::ofAudioFile(const std::filesystem::path &path)
+{
+    const auto peaks = blockPeaks(path);
+    if (!peaks)
+        return std::nullopt;
+    // Each bar takes the loudest of its share of the blocks; a recording shorter than the bars
+    // repeats its blocks rather than leaving gaps.
+    std::vector<float> bars(kBars, 0.0f);
+    const std::size_t blocks = peaks->size();
+    for (std::size_t bar = 0; bar < kBars; ++bar) {
+        const std::size_t first = bar * blocks / kBars;
+        const std::size_t last = std::max(first + 1, (bar + 1) * blocks / kBars);
+        bars[bar] = *std::max_element(peaks->begin() + std::ptrdiff_t(first),
+                                      peaks->begin() + std::ptrdiff_t(last));
+    }
+    const float loudest = *std::max_element(bars.begin(), bars.end());
+    for (float &bar : bars)
+        bar = loudest < kSilence ? 0.0f : bar / loudest;
+    return Waveform(std::move(bars));
+}
+
+bool Waveform::savePng(const std::filesystem::path &path) const
+{
+    constexpr int kMargin = 60;
+    constexpr int kBandHeight = 400;
+    constexpr int kLeastHeight = 4;
+    constexpr int kStep = (kWidth - 2 * kMargin) / kBars;
+    constexpr int kBarWidth = kStep * 2 / 3;
+
+    std::vector<Rgb> pixels(std::size_t(kWidth) * kHeight, kBackground);
+    for (std::size_t bar = 0; bar < mBars.size(); ++bar) {
+        const int height =
+            std::max(kLeastHeight, int(std::lround(mBars[bar] * float(kBandHeight))));
+        const int top = (kHeight - height) / 2;
+        const int left = kMargin + int(bar) * kStep;
+        for (int y = top; y < top + height; ++y)
+            std::fill_n(pixels.begin() + std::ptrdiff_t(y) * kWidth + left, kBarWidth, kBar);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.format = PNG_FORMAT_RGB;
+    const bool written =
+        png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return written;
+}

@@ -1,0 +1,432 @@
+// kwibbel-server's pages as their readers meet them: what a recording's page tells, in which
+// language, the preview-card metadata and every address it names, the download, caching and
+// the headers that keep the pages to themselves, and the owner's name and logout.
+#include "KwibbelServerProcess.h"
+#include "QStringPrinter.h"
+#include "RawConnection.h"
+#include "RecordingLink.h"
+#include "TestMp3.h"
+#include "UserIdCodes.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <gmock/gmock.h>
+#include <httplib.h>
+
+#include <map>
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+namespace {
+
+constexpr const char *kPassword = "secret";
+
+// A recording's link split into what the server's addresses need.
+struct Recording
+{
+    std::string link;
+    std::string id;
+    std::string code;
+
+    std::string query() const { return "?id=" + id + "&code=" + code; }
+    std::string page() const { return "/rec.aspx" + query(); }
+    std::string audio() const { return "/audio.aspx" + query(); }
+    std::string waveform() const { return "/waveform.aspx" + query(); }
+};
+
+std::string unescaped(std::string text)
+{
+    for (const auto &[entity, character] : std::map<std::string, std::string>{
+             {"&quot;", "\""}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
+        for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at))
+            text.replace(at, entity.size(), character);
+    }
+    return text;
+}
+
+// The page's <meta> values by property or name, and the oEmbed link as "oembed".
+std::map<std::string, std::string> metadataOf(const std::string &html)
+{
+    std::map<std::string, std::string> metadata;
+    const QString page = QString::fromStdString(html);
+    static const QRegularExpression meta(
+        QStringLiteral("<meta (?:property|name)=\"([^\"]+)\" content=\"([^\"]*)\">"));
+    for (const auto &match : meta.globalMatch(page))
+        metadata[match.captured(1).toStdString()] = unescaped(match.captured(2).toStdString());
+    static const QRegularExpression oembed(QStringLiteral(
+        "<link rel=\"alternate\" type=\"application/json\\+oembed\" href=\"([^\"]+)\""));
+    if (const auto match = oembed.match(page); match.hasMatch())
+        metadata["oembed"] = unescaped(match.captured(1).toStdString());
+    return metadata;
+}
+
+// An absolute address fetched as a browser or a card builder would.
+httplib::Result fetch(const std::string &address)
+{
+    const QUrl url(QString::fromStdString(address));
+    httplib::Client client(url.host().toStdString(), url.port(80));
+    return client.Get(url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
+}
+
+std::string csrfOf(const std::string &page)
+{
+    return QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""))
+        .match(QString::fromStdString(page))
+        .captured(1)
+        .toStdString();
+}
+
+class RecordingPagesTest : public testing::Test
+{
+protected:
+    void start(const QStringList &options = {})
+    {
+        mUserId = mServer.addUser(QStringLiteral("alice"), QString::fromLatin1(kPassword));
+        mServer.start(options);
+    }
+
+    httplib::Client client() const { return httplib::Client("127.0.0.1", mServer.port()); }
+
+    // Uploads an MP3 of so many seconds of tone as Alice's recording.
+    Recording upload(double seconds = 2, const char *duration = "75")
+    {
+        httplib::Client uploader = client();
+        uploader.set_basic_auth("alice", kPassword);
+        const auto reply = uploader.Post(
+            ("/omvomonitorserver/go.aspx?mode=upl_rec&duration=" + std::string(duration) +
+             "&userid=" + mUserId.toStdString())
+                .c_str(),
+            httplib::MultipartFormDataItems{
+                {"sendfile", TestMp3::encode(TestMp3::tone(seconds, 0.5f)).toStdString(),
+                 "take.mp3", "audio/mpeg"}});
+        EXPECT_TRUE(reply);
+        Recording recording;
+        recording.link = reply ? reply->body : std::string();
+        std::int32_t id = 0, code = 0;
+        EXPECT_TRUE(ExtractRecIDRecCodeFromLink(recording.link, id, code)) << recording.link;
+        recording.id = std::to_string(id);
+        recording.code = std::to_string(code);
+        return recording;
+    }
+
+    // Alice's session cookie after a login through the form.
+    httplib::Headers logIn()
+    {
+        const auto reply = client().Post(
+            "/login.aspx", httplib::Params{{"name", "alice"}, {"password", kPassword}});
+        EXPECT_TRUE(reply && reply->status == 303);
+        const std::string cookie = reply ? reply->get_header_value("Set-Cookie") : std::string();
+        return {{"Cookie", cookie.substr(0, cookie.find(';'))}};
+    }
+
+    std::string profile() const
+    {
+        const auto codes = UserIdCodes::encode(mUserId.toInt());
+        return "/profile.aspx?c1=" + std::to_string(codes.c1) + "&c2=" + std::to_string(codes.c2);
+    }
+
+    KwibbelServerProcess mServer;
+    QString mUserId;
+};
+
+TEST_F(RecordingPagesTest, ThePageTellsWhoWhenHowLongAndOffersTheDownload)
+{
+    start();
+    const Recording recording = upload(2, "75");
+    const auto before = QDateTime::currentDateTimeUtc().addSecs(-60);
+
+    const auto page = client().Get(recording.page());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    const std::string &html = page->body;
+    EXPECT_THAT(html, HasSubstr("<meta name=\"viewport\""));
+    EXPECT_THAT(html, HasSubstr("<h1>Voice message</h1>"));
+    EXPECT_THAT(html, HasSubstr(">From alice<"));
+    EXPECT_THAT(html, HasSubstr(">1:15<"));
+    EXPECT_THAT(html, HasSubstr("<audio controls preload=\"metadata\" src=\"/audio.aspx"));
+    EXPECT_THAT(html, HasSubstr("<img class=\"waveform\" src=\"/waveform.aspx"));
+    // The moment in ISO form for the page's script, and in UTC for a reader without script.
+    const auto iso = QRegularExpression(QStringLiteral("<time datetime=\"([^\"]+)\" data-local>"
+                                                       "[^<]+ UTC</time>"))
+                         .match(QString::fromStdString(html))
+                         .captured(1);
+    const QDateTime recorded = QDateTime::fromString(iso, Qt::ISODate);
+    ASSERT_TRUE(recorded.isValid()) << html;
+    EXPECT_GE(recorded, before);
+    EXPECT_LE(recorded, QDateTime::currentDateTimeUtc());
+
+    // The owner's title, with what file names cannot hold, names the download.
+    const httplib::Headers alice = logIn();
+    const std::string csrf = csrfOf(client().Get(profile(), alice)->body);
+    ASSERT_EQ(client()
+                  .Post("/title.aspx", alice,
+                        httplib::Params{
+                            {"id", recording.id}, {"csrf", csrf}, {"title", "Plan: \"Q4\"/ünd"}})
+                  ->status,
+              303);
+    EXPECT_THAT(client().Get(recording.page())->body, HasSubstr("<h1>Plan: &quot;Q4&quot;/ünd"));
+    const std::string day = recorded.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    // Read off the wire: httplib's client decodes the %XX of header values.
+    RawConnection connection(mServer.port());
+    connection.send(QByteArray::fromStdString("GET " + recording.audio() +
+                                              "&download=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                              "Connection: close\r\n\r\n"));
+    const QByteArray download = connection.receiveAll(10000);
+    EXPECT_THAT(download.toStdString(),
+                HasSubstr("\r\nContent-Disposition: attachment; filename=\"Plan_ _Q4____nd " + day +
+                          ".mp3\"; filename*=UTF-8''Plan_%20_Q4__%C3%BCnd%20" + day + ".mp3\r\n"));
+    EXPECT_TRUE(
+        download.endsWith(QByteArray::fromStdString(client().Get(recording.audio())->body)));
+    EXPECT_FALSE(client().Get(recording.audio())->has_header("Content-Disposition"));
+}
+
+TEST_F(RecordingPagesTest, PagesSpeakTheReadersLanguage)
+{
+    start();
+    const Recording recording = upload();
+    const struct
+    {
+        const char *acceptLanguage;
+        const char *lang;
+        const char *download;
+    } cases[] = {
+        {"", "en", "Download"},
+        {"de", "de", "Herunterladen"},
+        {"de-CH, en;q=0.5", "de", "Herunterladen"},
+        {"fr-FR,fr;q=0.9,en-US;q=0.8", "fr", "Télécharger"},
+        {"es, it;q=0.9, fr;q=0.3", "fr", "Télécharger"},
+        {"en;q=0.2, de;q=0.8", "de", "Herunterladen"},
+        {"FR", "fr", "Télécharger"},
+        {"de;q=0, fr;q=0", "en", "Download"},
+        {"it, es", "en", "Download"},
+        {"*", "en", "Download"},
+        {"de;q=abc, fr;q=0.5", "fr", "Télécharger"},
+        {";;,, ,", "en", "Download"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.acceptLanguage);
+        httplib::Headers headers;
+        if (*c.acceptLanguage)
+            headers.emplace("Accept-Language", c.acceptLanguage);
+        const auto page = client().Get(recording.page(), headers);
+        ASSERT_TRUE(page);
+        EXPECT_THAT(page->body, HasSubstr(std::string("<html lang=\"") + c.lang + "\">"));
+        EXPECT_THAT(page->body, HasSubstr(std::string(">") + c.download + "</a>"));
+        EXPECT_THAT(page->get_header_value("Vary"), HasSubstr("Accept-Language"));
+        // The not-found page speaks it too.
+        const auto missing = client().Get("/rec.aspx?id=999&code=1", headers);
+        EXPECT_EQ(missing->status, 404);
+        EXPECT_THAT(missing->body, HasSubstr(std::string("<html lang=\"") + c.lang + "\">"));
+    }
+}
+
+TEST_F(RecordingPagesTest, PreviewCardsNameOnlyThisServerAndEveryAddressAnswers)
+{
+    start();
+    const Recording recording = upload(3);
+    const std::string base = "http://" + mServer.host().toStdString();
+    // A request that names another host does not move the card's addresses there.
+    const auto page = client().Get(recording.page(), {{"Host", "evil.example"}});
+    ASSERT_TRUE(page);
+    auto metadata = metadataOf(page->body);
+    for (const char *name : {"og:title", "og:description", "og:type", "og:url", "og:image",
+                             "og:image:width", "og:image:height", "og:audio", "og:audio:type",
+                             "twitter:card", "twitter:image", "oembed"})
+        EXPECT_TRUE(metadata.contains(name)) << name;
+    EXPECT_EQ(metadata["og:title"], "Voice message");
+    EXPECT_EQ(metadata["og:description"], "Voice message from alice, 1:15");
+    EXPECT_EQ(metadata["og:url"], base + recording.page());
+    EXPECT_EQ(metadata["twitter:card"], "summary_large_image");
+    for (const char *address : {"og:url", "og:image", "og:audio", "twitter:image", "oembed"})
+        EXPECT_THAT(metadata[address], StartsWith(base + "/")) << address;
+
+    const auto card = fetch(metadata["og:url"]);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->status, 200);
+    EXPECT_EQ(metadataOf(card->body), metadata);
+
+    const auto image = fetch(metadata["og:image"]);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->status, 200);
+    EXPECT_EQ(image->get_header_value("Content-Type"), "image/png");
+    const QImage picture = QImage::fromData(QByteArray::fromStdString(image->body), "PNG");
+    EXPECT_EQ(picture.width(), std::stoi(metadata["og:image:width"]));
+    EXPECT_EQ(picture.height(), std::stoi(metadata["og:image:height"]));
+    EXPECT_EQ(fetch(metadata["twitter:image"])->body, image->body);
+
+    const auto audio = fetch(metadata["og:audio"]);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->status, 200);
+    EXPECT_EQ(audio->get_header_value("Content-Type"), metadata["og:audio:type"]);
+    EXPECT_EQ(audio->body, client().Get(recording.audio())->body);
+
+    const auto oembed = fetch(metadata["oembed"]);
+    ASSERT_TRUE(oembed);
+    EXPECT_EQ(oembed->status, 200);
+    EXPECT_THAT(oembed->get_header_value("Content-Type"), StartsWith("application/json"));
+    const QJsonObject description =
+        QJsonDocument::fromJson(QByteArray::fromStdString(oembed->body)).object();
+    EXPECT_EQ(description["version"].toString(), "1.0");
+    EXPECT_EQ(description["type"].toString(), "link");
+    EXPECT_EQ(description["title"].toString(), "Voice message");
+    EXPECT_EQ(description["author_name"].toString(), "alice");
+    EXPECT_EQ(description["thumbnail_width"].toInt(), picture.width());
+    EXPECT_EQ(description["thumbnail_height"].toInt(), picture.height());
+    EXPECT_EQ(fetch(description["thumbnail_url"].toString().toStdString())->body, image->body);
+    EXPECT_THAT(fetch(description["provider_url"].toString().toStdString())->body,
+                HasSubstr("name=\"password\""));
+
+    // oEmbed describes this server's recording pages only, and only as JSON.
+    const std::string other =
+        "/oembed.aspx?format=json&url=" +
+        QUrl::toPercentEncoding(QString::fromStdString("http://evil.example" + recording.page()))
+            .toStdString();
+    EXPECT_EQ(client().Get(other)->status, 404);
+    const std::string xml = metadata["oembed"].substr(base.size());
+    EXPECT_EQ(client()
+                  .Get(xml.substr(0, xml.find("format=json")) + "format=xml" +
+                       xml.substr(xml.find("format=json") + 11))
+                  ->status,
+              501);
+}
+
+TEST_F(RecordingPagesTest, AConfiguredPublicHostNamesLinksCardsAndSecureCookies)
+{
+    start({QStringLiteral("--public-host"), QStringLiteral("https://share.example:8443/")});
+    const Recording recording = upload();
+    EXPECT_EQ(recording.link, "https://share.example:8443" + recording.page());
+    const auto page = client().Get(recording.page(), {{"Host", "evil.example"}});
+    auto metadata = metadataOf(page->body);
+    EXPECT_EQ(metadata["og:url"], "https://share.example:8443" + recording.page());
+    EXPECT_EQ(metadata["og:image"], "https://share.example:8443" + recording.waveform());
+    const auto login =
+        client().Post("/login.aspx", httplib::Params{{"name", "alice"}, {"password", kPassword}});
+    EXPECT_THAT(login->get_header_value("Set-Cookie"), HasSubstr("; Secure"));
+}
+
+TEST_F(RecordingPagesTest, ReadersKeepCopiesAndThePagesKeepToThemselves)
+{
+    start();
+    const Recording recording = upload();
+    const httplib::Headers alice = logIn();
+    const struct
+    {
+        std::string address;
+        httplib::Headers headers;
+        const char *cacheControl;
+        bool page;
+        // Whether the content's date alone tells a copy is current.
+        bool dated;
+    } cases[] = {
+        {recording.page(), {}, "private, no-cache", true, false},
+        {"/rec.aspx?id=" + recording.id + "&code=1", {}, "", true, false},
+        {recording.audio(), {}, "private, max-age=86400", false, true},
+        {recording.waveform(), {}, "private, max-age=86400", false, true},
+        {"/static/kwibbel.css", {}, "public, max-age=31536000, immutable", false, false},
+        {"/static/kwibbel.js", {}, "public, max-age=31536000, immutable", false, false},
+        {profile(), {}, "private, no-cache", true, false},
+        {profile(), alice, "private, no-cache", true, false},
+        {"/no/such/page", {}, "", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        const auto reply = client().Get(c.address, c.headers);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->get_header_value("X-Content-Type-Options"), "nosniff");
+        if (c.page) {
+            EXPECT_THAT(reply->get_header_value("Content-Type"), StartsWith("text/html"));
+            const std::string policy = reply->get_header_value("Content-Security-Policy");
+            EXPECT_THAT(policy, HasSubstr("frame-ancestors 'none'"));
+            EXPECT_THAT(policy, HasSubstr("default-src 'none'"));
+            EXPECT_THAT(policy, Not(HasSubstr("unsafe-inline")));
+            // Nothing on the page comes from another host.
+            static const QRegularExpression address(QStringLiteral("(?:src|href)=\"([^\"]*)\""));
+            for (const auto &match : address.globalMatch(QString::fromStdString(reply->body))) {
+                const QString named = match.captured(1);
+                EXPECT_TRUE((named.startsWith('/') && !named.startsWith(QLatin1String("//"))) ||
+                            named.startsWith("http://" + mServer.host() + "/"))
+                    << named;
+            }
+        }
+        if (!*c.cacheControl) {
+            EXPECT_EQ(reply->status, 404);
+            EXPECT_THAT(reply->body,
+                        HasSubstr("This recording was removed, or the link is wrong."));
+            continue;
+        }
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->get_header_value("Cache-Control"), c.cacheControl);
+        const std::string etag = reply->get_header_value("ETag");
+        ASSERT_THAT(etag, StartsWith("\""));
+        httplib::Headers again = c.headers;
+        again.emplace("If-None-Match", "\"other\", " + etag);
+        const auto current = client().Get(c.address, again);
+        EXPECT_EQ(current->status, 304);
+        EXPECT_TRUE(current->body.empty());
+        again = c.headers;
+        again.emplace("If-None-Match", "\"other\"");
+        EXPECT_EQ(client().Get(c.address, again)->status, 200);
+        if (!c.dated)
+            continue;
+        const std::string modified = reply->get_header_value("Last-Modified");
+        ASSERT_FALSE(modified.empty());
+        EXPECT_EQ(client().Get(c.address, {{"If-Modified-Since", modified}})->status, 304);
+        EXPECT_EQ(client()
+                      .Get(c.address, {{"If-Modified-Since", "Mon, 01 Jan 2001 00:00:00 GMT"}})
+                      ->status,
+                  200);
+    }
+    // A page's ETag changes with its language and its title.
+    const auto english = client().Get(recording.page());
+    EXPECT_NE(client().Get(recording.page(), {{"Accept-Language", "de"}})->get_header_value("ETag"),
+              english->get_header_value("ETag"));
+    const std::string csrf = csrfOf(client().Get(profile(), alice)->body);
+    client().Post("/title.aspx", alice,
+                  httplib::Params{{"id", recording.id}, {"csrf", csrf}, {"title", "Later"}});
+    EXPECT_EQ(client()
+                  .Get(recording.page(), {{"If-None-Match", english->get_header_value("ETag")}})
+                  ->status,
+              200);
+}
+
+TEST_F(RecordingPagesTest, TheOwnerSetsTheNameRecipientsSeeAndLogsOut)
+{
+    start();
+    const Recording recording = upload();
+    const httplib::Headers alice = logIn();
+    auto account = client().Get(profile(), alice);
+    EXPECT_THAT(account->body, HasSubstr("<h1>Recordings of alice</h1>"));
+    EXPECT_THAT(account->body, HasSubstr("<img class=\"waveform strip\""));
+    const std::string csrf = csrfOf(account->body);
+    ASSERT_FALSE(csrf.empty());
+
+    const auto rename = [&](const std::string &name, const std::string &token) {
+        return client().Post("/name.aspx", alice, httplib::Params{{"name", name}, {"csrf", token}});
+    };
+    EXPECT_EQ(rename("Mallory", "")->status, 403);
+    EXPECT_EQ(rename(std::string(201, 'x'), csrf)->status, 413);
+    EXPECT_EQ(rename("Alice <Liddell>\n", csrf)->status, 303);
+    EXPECT_THAT(client().Get(recording.page())->body, HasSubstr(">From Alice &lt;Liddell&gt;<"));
+    EXPECT_THAT(client().Get(profile(), alice)->body,
+                HasSubstr("<h1>Recordings of Alice &lt;Liddell&gt;</h1>"));
+    // An empty name goes back to the user name.
+    EXPECT_EQ(rename("", csrf)->status, 303);
+    EXPECT_THAT(client().Get(recording.page())->body, HasSubstr(">From alice<"));
+
+    // A logout needs the page's token, and ends the session for good.
+    EXPECT_EQ(client().Post("/logout.aspx", alice, httplib::Params{})->status, 403);
+    const auto out = client().Post("/logout.aspx", alice, httplib::Params{{"csrf", csrf}});
+    EXPECT_EQ(out->status, 303);
+    EXPECT_THAT(out->get_header_value("Set-Cookie"), HasSubstr("Max-Age=0"));
+    EXPECT_THAT(client().Get(profile(), alice)->body, Not(HasSubstr("<audio")));
+    EXPECT_EQ(rename("Mallory", csrf)->status, 403);
+}
+
+} // namespace
