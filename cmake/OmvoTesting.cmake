@@ -108,3 +108,24 @@ function(omvo_add_test name)
             PROPERTIES ${properties})
     endif()
 endfunction()
+
+# A test that runs Qt WebEngine, under AddressSanitizer: the engine's own code (Chromium's,
+# when a page goes) deletes an object through a pointer to a smaller type, with no frame of ours
+# on either stack. AddressSanitizer's suppressions cannot name this check, so it is off for the
+# test alone, and so are the leaks of the engine and the libraries it uses. Mesa's software
+# driver, which GL on the private X server loads, is unloaded with the display and takes the
+# only pointers to its lasting state along: loaded from the start, it stays until the leak check.
+function(omvo_webengine_test_under_sanitizers test)
+    if(NOT OMVO_SANITIZE)
+        return()
+    endif()
+    find_file(OMVO_MESA_SOFTWARE_DRIVER swrast_dri.so
+        PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri NO_DEFAULT_PATH)
+    if(NOT OMVO_MESA_SOFTWARE_DRIVER)
+        message(FATAL_ERROR "swrast_dri.so (package libgl1-mesa-dri) not found")
+    endif()
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+        ASAN_OPTIONS=string_append::new_delete_type_mismatch=0
+        LSAN_OPTIONS=string_append::suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizer-leaks-webengine.supp
+        LD_PRELOAD=path_list_append:${OMVO_MESA_SOFTWARE_DRIVER})
+endfunction()

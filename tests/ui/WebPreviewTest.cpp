@@ -8,11 +8,11 @@
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
 #include "UserIdCodes.h"
+#include "WebPageScript.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -28,7 +28,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 
 using testing::HasSubstr;
@@ -139,29 +138,13 @@ protected:
                          });
     }
 
-    // The result of a script on the page, waited for in an event loop of its own. The answer
-    // is kept where a late one, after the wait gave up, still has somewhere to go.
     QVariant evaluate(const QString &script)
     {
-        auto answer = std::make_shared<std::optional<QVariant>>();
-        mController->webView->page()->runJavaScript(
-            script, [answer](const QVariant &value) { *answer = value; });
-        QDeadlineTimer deadline(10000);
-        while (!answer->has_value() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return answer->value_or(QVariant());
+        return WebPageScript::evaluate(*mController->webView->page(), script);
     }
-
-    // Asks the page until the script gives true, for at most twenty seconds.
     bool pageEventually(const QString &script)
     {
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired()) {
-            if (evaluate(script).toBool())
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
+        return WebPageScript::eventually(*mController->webView->page(), script);
     }
 
     // Runs step once the page has loaded, from inside loadURL's loop.
