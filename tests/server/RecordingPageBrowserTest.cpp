@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
-#include <QTimeZone>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -156,8 +155,8 @@ TEST_F(RecordingPageBrowserTest, ThePageReadsOnAPhoneAndOnADesktopAndPlays)
         const QString time = page["time"].toString();
         EXPECT_THAT(time.toStdString(), testing::Not(HasSubstr("UTC")));
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const QString kolkataMinutes =
-            now.toTimeZone(QTimeZone("Asia/Kolkata")).toString(QStringLiteral(":mm"));
+        // India keeps UTC+5:30 all year: no time zone database needed to know its minutes.
+        const QString kolkataMinutes = now.addSecs(5 * 3600 + 1800).toString(QStringLiteral(":mm"));
         const QString utcMinutes = now.toString(QStringLiteral(":mm"));
         // Unless a minute turned meanwhile.
         if (time.contains(utcMinutes) ||
