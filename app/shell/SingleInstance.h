@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 
-// One running copy of a program per user. The first copy listens on a local socket in the
-// user's runtime folder; a later start finds it there, asks it to show itself and ends.
+// One running copy of a program per user. The first copy holds a lock file in the user's
+// runtime folder and listens on a local socket beside it; a later start finds the lock taken,
+// asks the running copy through the socket to show itself, and ends. Two copies started at the
+// same moment cannot both run: only one gets the lock. A copy that crashed leaves a lock that
+// names a process no longer there, which the next start takes over.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -13,11 +17,9 @@ class SingleInstance : public QObject
 public:
     explicit SingleInstance(const QString &name);
 
-    // True when another copy runs; it has been asked to show itself.
-    bool notifiedRunningInstance();
-    // Starts listening for later starts; false (with a log line) if that failed, and the
-    // program then runs without the guard.
-    bool listen();
+    // True when this is the one running copy, listening for later starts. False when another
+    // copy runs; it has been asked to show itself (waiting a little for one that is starting).
+    bool claim();
 
     static QString socketPath(const QString &name);
 
@@ -25,8 +27,11 @@ signals:
     void showRequested();
 
 private:
+    bool notifiedRunningInstance();
+    void listen();
     void readRequest();
 
     QString mPath;
+    QLockFile mLock;
     QLocalServer mServer;
 };

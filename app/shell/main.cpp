@@ -26,9 +26,8 @@ int main(int argc, char *argv[])
 
     // A second start shows the running copy's window; it must not open the device again.
     SingleInstance instance(QLatin1String(Variant::kMonitorName));
-    if (instance.notifiedRunningInstance())
+    if (!instance.claim())
         return 0;
-    instance.listen();
 
     // Device events wait while a dialog or a blocking operation holds the main thread, and
     // arrive afterwards in their order.

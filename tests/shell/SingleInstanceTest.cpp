@@ -1,44 +1,62 @@
 #include "SingleInstance.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QSignalSpy>
 
 #include <gmock/gmock.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 TEST(SingleInstance, SecondStartAsksTheFirstToShowItself)
 {
     SingleInstance first("Monitor");
-    ASSERT_FALSE(first.notifiedRunningInstance());
-    ASSERT_TRUE(first.listen());
+    ASSERT_TRUE(first.claim());
     QSignalSpy shown(&first, &SingleInstance::showRequested);
 
     SingleInstance second("Monitor");
-    EXPECT_TRUE(second.notifiedRunningInstance());
+    EXPECT_FALSE(second.claim());
     EXPECT_TRUE(shown.wait(2000));
     EXPECT_EQ(shown.size(), 1);
 
     SingleInstance otherProgram("Wizard");
-    EXPECT_FALSE(otherProgram.notifiedRunningInstance());
+    EXPECT_TRUE(otherProgram.claim());
 }
 
-TEST(SingleInstance, SocketLeftByACrashedCopyIsTakenOver)
+TEST(SingleInstance, ACopyThatCrashedIsTakenOver)
 {
-    {
-        SingleInstance crashed("Stale");
-        ASSERT_TRUE(crashed.listen());
-    }
-    // A socket file nobody listens on, as a killed copy leaves it.
     const QString path = SingleInstance::socketPath("Stale");
+    // A copy that took the lock and was killed: its lock names a process that is gone, and
+    // its socket file stays.
+    const pid_t crashed = fork();
+    ASSERT_GE(crashed, 0);
+    if (crashed == 0) {
+        QLockFile lock(path + ".lock");
+        _exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(crashed, &status, 0), crashed);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFile::exists(path + ".lock"));
     QFile(path).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(QFile::exists(path));
 
     SingleInstance next("Stale");
-    EXPECT_FALSE(next.notifiedRunningInstance());
-    EXPECT_TRUE(next.listen());
+    EXPECT_TRUE(next.claim());
     SingleInstance third("Stale");
-    EXPECT_TRUE(third.notifiedRunningInstance());
+    EXPECT_FALSE(third.claim());
+}
+
+TEST(SingleInstance, AStartThatFindsTheLockTakenNeverRuns)
+{
+    // A copy that has the lock but does not listen yet, as at the same moment's start: the
+    // later start waits for it a little, and does not run even when it never answers.
+    QLockFile starting(SingleInstance::socketPath("Starting") + ".lock");
+    ASSERT_TRUE(starting.tryLock(0));
+    SingleInstance later("Starting");
+    EXPECT_FALSE(later.claim());
 }
 
 } // namespace
