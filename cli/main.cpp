@@ -9,7 +9,8 @@ namespace {
 
 int usage(FILE *out)
 {
-    std::fprintf(out, "usage: %s COMMAND [ARGS]\n\ncommands:\n", Variant::kCliName);
+    std::fprintf(out, "usage: %s COMMAND [ARGS]\n       %s --version\n\ncommands:\n",
+                 Variant::kCliName, Variant::kCliName);
     for (const CliCommand &command : cliCommands())
         std::fprintf(out, "  %-12s %s\n", command.name, command.help);
     std::fprintf(out, "\n'%s COMMAND --help' describes one command.\n", Variant::kCliName);
@@ -29,6 +30,10 @@ int main(int argc, char *argv[])
     if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
         name == QLatin1String("help"))
         return usage(stdout);
+    if (name == QLatin1String("--version")) {
+        std::printf("%s %s\n", Variant::kCliName, Variant::kVersion);
+        return 0;
+    }
     for (const CliCommand &command : cliCommands()) {
         if (name == QLatin1String(command.name))
             return Cli::wantsHelp(args) ? Cli::showHelp(command) : command.run(args);

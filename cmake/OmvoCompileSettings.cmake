@@ -20,3 +20,10 @@ target_compile_definitions(omvo_qt_strict INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
 )
+
+# The log category (platform/Log.h) under which a target's code logs: "omvo.<subsystem>".
+function(omvo_log_category category)
+    foreach(target ${ARGN})
+        target_compile_definitions(${target} PRIVATE OMVO_LOG_CATEGORY="${category}")
+    endforeach()
+endfunction()

@@ -30,7 +30,7 @@ struct Options
     std::vector<std::string> command;
 };
 
-int usage()
+void printUsage(FILE *out)
 {
     std::fputs("usage: kwibbel-server [--data DIR] [--listen HOST:PORT]\n"
                "                      [--public-host [https://]HOST[:PORT]]\n"
@@ -39,9 +39,22 @@ int usage()
                "                      [--take-expiry SECONDS] [--session-expiry SECONDS]\n"
                "                      [--login-failures N] [--login-delay SECONDS]\n"
                "                      [--login-lockout SECONDS]\n"
-               "       kwibbel-server [--data DIR] user add NAME   (password on standard input)\n",
-               stderr);
+               "       kwibbel-server [--data DIR] user add NAME   (password on standard input)\n"
+               "       kwibbel-server --help | --version\n",
+               out);
+}
+
+int usage()
+{
+    printUsage(stderr);
     return 2;
+}
+
+void help()
+{
+    std::puts("kwibbel-server: the sharing server of the voice messages, for self-hosting.\n");
+    printUsage(stdout);
+    std::puts("\nSee man kwibbel-server for the options.");
 }
 
 fs::path defaultDataDir()
@@ -184,6 +197,17 @@ int serve(KwibbelStore &store, const KwibbelServer::Config &config)
 
 int main(int argc, char *argv[])
 {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--version") {
+            std::printf("kwibbel-server %s\n", KWIBBEL_SERVER_VERSION);
+            return 0;
+        }
+        if (arg == "--help" || arg == "-h") {
+            help();
+            return 0;
+        }
+    }
     Options options;
     if (!parse(argc, argv, options))
         return usage();

@@ -3,6 +3,7 @@
 #include "AlertSound.h"
 #include "ModalMoment.h"
 #include "OmvoHIDUtils.h"
+#include "ProgramOptions.h"
 #include "SoundServer.h"
 #include "SoundSettings.h"
 #include "TerminationSignals.h"
@@ -14,9 +15,14 @@
 
 int main(int argc, char *argv[])
 {
+    ProgramOptions options(
+        Variant::kWizardName, Variant::kVersion,
+        QCoreApplication::translate("main", "Tests the device's microphone and buttons."));
+    options.answerHelpAndVersion(argc, argv);
     QApplication app(argc, argv);
     app.setApplicationName(QLatin1String(Variant::kWizardName));
     app.setApplicationVersion(QLatin1String(Variant::kVersion));
+    options.process(app);
     app.setDesktopFileName(QString::fromLatin1(Variant::kWizardName).toLower());
 
     // Button events wait while an alert holds the main thread, and arrive afterwards in order.

@@ -5,6 +5,7 @@
 #include "MonitorShell.h"
 #include "OmvoHIDUtils.h"
 #include "OmvoTabController.h"
+#include "ProgramOptions.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "Variant.h"
@@ -17,10 +18,15 @@ int main(int argc, char *argv[])
     // No shared OpenGL contexts for the web preview: they would load the OpenGL driver at
     // every start of the tray program. The preview, a plugin loaded when it first opens,
     // draws its pages without them.
+    ProgramOptions options(Variant::kMonitorName, Variant::kVersion,
+                           QCoreApplication::translate(
+                               "main", "Turns the device's button presses into voice messages."));
+    options.answerHelpAndVersion(argc, argv);
     DesktopSession::preferNativePlatform();
     QApplication app(argc, argv);
     app.setApplicationName(QLatin1String(Variant::kMonitorName));
     app.setApplicationVersion(QLatin1String(Variant::kVersion));
+    options.process(app);
     app.setDesktopFileName(QString::fromLatin1(Variant::kMonitorName).toLower());
     app.setQuitOnLastWindowClosed(false);
 
