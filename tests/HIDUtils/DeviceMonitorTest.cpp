@@ -4,7 +4,6 @@
 #include "Log.h"
 #include "NotificationRecorder.h"
 #include "OmvoHIDUtils.h"
-#include "StdoutCapture.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <mutex>
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -26,7 +26,11 @@ class DeviceMonitorTest : public testing::Test
 protected:
     void SetUp() override
     {
-        Log::setSink([this](Log::Level, const QString &line) { mLogged << line; });
+        // The service's diagnostics are debug lines; the rest is what the system log gets.
+        Log::setSink([this](Log::Level level, const QString &line) {
+            std::lock_guard lock(mLinesMutex);
+            (level == Log::Level::Debug ? mDiagnostics : mLogged) << line;
+        });
     }
     void TearDown() override
     {
@@ -40,15 +44,23 @@ protected:
         return OmvoHIDUtils::initializeHIDUtils(writeCatalogue(rows));
     }
 
+    // The diagnostics so far, which the service's thread adds to.
+    QStringList diagnostics()
+    {
+        std::lock_guard lock(mLinesMutex);
+        return mDiagnostics;
+    }
+
     DeviceTestbed bed;
     NotificationRecorder recorder;
+    std::mutex mLinesMutex;
     QStringList mLogged;
+    QStringList mDiagnostics;
 };
 
 TEST_F(DeviceMonitorTest, PresentDeviceGivesTheWholeOrderWithItsDiagnostics)
 {
     const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
-    StdoutCapture capture;
     ASSERT_EQ(start(), 0);
     // Announced while the service starts, before the event loop runs.
     EXPECT_THAT(recorder.seen(), ElementsAre("added OMVO-USB 0"));
@@ -60,7 +72,7 @@ TEST_F(DeviceMonitorTest, PresentDeviceGivesTheWholeOrderWithItsDiagnostics)
     recorder.waitFor(5);
     bed.unplug(device);
     recorder.waitFor(6);
-    const QStringList lines = capture.finish();
+    const QStringList lines = diagnostics();
 
     EXPECT_THAT(recorder.seen(),
                 ElementsAre("added OMVO-USB 0", "pressed OMVO-USB 233", "released OMVO-USB 233",
@@ -82,7 +94,6 @@ TEST_F(DeviceMonitorTest, PresentDeviceGivesTheWholeOrderWithItsDiagnostics)
                            "\tCHIDDevice::dtor called",
                            "\tCHIDDevice::dtor finished",
                            "==== sDeviceNotification finished ====",
-                           "",
                            "",
                        }));
 }
@@ -179,7 +190,6 @@ TEST_F(DeviceMonitorTest, OfADeviceWithSeveralNodesOnlyTheButtonNodeIsTaken)
     // Few nodes: the testbed's uevents wait in a datagram queue of about ten.
     const QList<DeviceTestbed::Keys> nodes = {{30, 31, 32}, {kKeyUp}, {113, kKeyDown, kKeyUp}};
     const QList<TestDevice> present = bed.plugNodes("OMVO-USB", kVendor, kProduct, nodes);
-    StdoutCapture capture;
     ASSERT_EQ(start(), 0);
     EXPECT_THAT(recorder.seen(), ElementsAre("added OMVO-USB 0"));
 
@@ -196,7 +206,7 @@ TEST_F(DeviceMonitorTest, OfADeviceWithSeveralNodesOnlyTheButtonNodeIsTaken)
         bed.unplug(node);
     ASSERT_TRUE(recorder.waitFor(5));
     NotificationRecorder::settle();
-    const QStringList lines = capture.finish();
+    const QStringList lines = diagnostics();
 
     EXPECT_THAT(recorder.seen(),
                 ElementsAre("added OMVO-USB 0", "added OMVO-USB 0", "pressed OMVO-USB 233",
@@ -224,12 +234,11 @@ TEST_F(DeviceMonitorTest, DevicesTheCatalogueDoesNotTakeAreOnlyFound)
     const TestDevice other = bed.plug("USB Keyboard", 0x046d, 0xc31c);
     const TestDevice lowerCase = bed.plug("omvo-usb", kVendor, kProduct);
     const TestDevice otherId = bed.plug("OMVO-USB", kVendor, kProduct + 1);
-    StdoutCapture capture;
     ASSERT_EQ(start(), 0);
     for (const TestDevice &device : {other, lowerCase, otherId})
         bed.press(device, {{kKeyUp, 1}});
     NotificationRecorder::settle();
-    const QStringList lines = capture.finish();
+    const QStringList lines = diagnostics();
 
     EXPECT_THAT(recorder.seen(), IsEmpty());
     EXPECT_EQ(lines.filter(QStringLiteral("found device")).size(), 3);
@@ -262,13 +271,12 @@ TEST_F(DeviceMonitorTest, TwoDevicesOfOneModelAreMonitoredApart)
 TEST_F(DeviceMonitorTest, WithoutCatalogueTheMonitorRunsAndReportsNothing)
 {
     const TestDevice present = bed.plug("OMVO-USB", kVendor, kProduct);
-    StdoutCapture capture;
     EXPECT_EQ(OmvoHIDUtils::initializeHIDUtils(TestEnvironment::root() + QStringLiteral("/none")),
               0);
     const TestDevice later = bed.plug("OMVO-USB", kVendor, kProduct);
     bed.press(present, {{kKeyUp, 1}});
     NotificationRecorder::settle();
-    const QStringList lines = capture.finish();
+    const QStringList lines = diagnostics();
 
     EXPECT_THAT(recorder.seen(), IsEmpty());
     EXPECT_EQ(lines.filter(QStringLiteral("found device \"OMVO-USB\"")).size(), 2);
@@ -294,11 +302,10 @@ class DeviceOpenFailureTest : public DeviceMonitorTest,
 TEST_P(DeviceOpenFailureTest, GivesTheErrorLinesAndNoNotification)
 {
     const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct, GetParam().node);
-    StdoutCapture capture;
     ASSERT_EQ(start(), 0);
     bed.unplug(device);
     NotificationRecorder::settle();
-    const QStringList lines = capture.finish();
+    const QStringList lines = diagnostics();
 
     const QString status = QString::number(GetParam().error, 16);
     EXPECT_THAT(recorder.seen(), IsEmpty());

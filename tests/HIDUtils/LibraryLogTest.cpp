@@ -1,6 +1,6 @@
 // A program and the device-service library share one logging helper. This program is linked
 // as the programs are (through the application core), installs its sink, and hears the lines
-// that the library logs as well as its own.
+// that the library logs as well as its own, its diagnostics too.
 #include "DeviceTestbed.h"
 #include "Log.h"
 #include "OmvoHIDUtils.h"
@@ -19,8 +19,12 @@ TEST(LibraryLogTest, LinesLoggedInsideTheLibraryReachTheProgramsSink)
     DeviceTestbed bed;
     // Another program holds its node: the library logs that it cannot use the device.
     const TestDevice held = bed.plug("OMVO-USB", kVendor, kProduct, DeviceTestbed::Node::Held);
+    // The system log's lines, and the library's diagnostics (debug lines).
     QStringList logged;
-    Log::setSink([&logged](Log::Level, const QString &line) { logged << line; });
+    QStringList diagnostics;
+    Log::setSink([&](Log::Level level, const QString &line) {
+        (level == Log::Level::Debug ? diagnostics : logged) << line;
+    });
 
     Log::info(QStringLiteral("the program's own line"));
     const QString missing = TestEnvironment::root() + QStringLiteral("/missing.plist");
@@ -35,6 +39,8 @@ TEST(LibraryLogTest, LinesLoggedInsideTheLibraryReachTheProgramsSink)
     EXPECT_EQ(logged.at(1), QStringLiteral("initializeHIDUtils FAILED"));
     EXPECT_THAT(logged.at(2).toStdString(), HasSubstr(missing.toStdString()));
     EXPECT_THAT(logged.at(3).toStdString(), HasSubstr(held.devnode.toStdString()));
+    EXPECT_TRUE(diagnostics.contains(QStringLiteral("==== sDeviceAddedNotification called ====")))
+        << diagnostics.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
