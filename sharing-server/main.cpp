@@ -1,5 +1,6 @@
 // kwibbel-server: the reference sharing server.
-//   kwibbel-server [--data DIR] [--listen HOST:PORT] [--public-host [https://]HOST[:PORT]]
+//   kwibbel-server [--config FILE] [--data DIR] [--listen HOST:PORT]
+//                  [--public-host [https://]HOST[:PORT]]
 //                  [--max-upload BYTES] [--max-parts N]
 //                  [--request-timeout SECONDS] [--max-connections N]
 //                  [--take-expiry SECONDS] [--session-expiry SECONDS]
@@ -13,7 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +35,7 @@ struct Options
 
 void printUsage(FILE *out)
 {
-    std::fputs("usage: kwibbel-server [--data DIR] [--listen HOST:PORT]\n"
+    std::fputs("usage: kwibbel-server [--config FILE] [--data DIR] [--listen HOST:PORT]\n"
                "                      [--public-host [https://]HOST[:PORT]]\n"
                "                      [--max-upload BYTES] [--max-parts N]\n"
                "                      [--request-timeout SECONDS] [--max-connections N]\n"
@@ -96,46 +99,99 @@ bool setPositive(std::chrono::milliseconds &setting, const char *text)
     return value && value->count() > 0;
 }
 
-bool parse(int argc, char *argv[], Options &options)
+// The options of a config file: "name = value" lines, as "--name value"; blank lines and lines
+// that begin with '#' say nothing. Nothing when it cannot be read or a line is not an option.
+std::optional<std::vector<std::string>> configOptions(const std::string &path)
+{
+    std::ifstream file(path);
+    if (!file) {
+        std::fprintf(stderr, "kwibbel-server: cannot read %s\n", path.c_str());
+        return std::nullopt;
+    }
+    std::vector<std::string> options;
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        const auto trim = [](std::string text) {
+            text.erase(0, text.find_first_not_of(" \t\r"));
+            text.erase(text.find_last_not_of(" \t\r") + 1);
+            return text;
+        };
+        line = trim(line);
+        if (line.empty() || line[0] == '#')
+            continue;
+        const auto equals = line.find('=');
+        const std::string name = trim(line.substr(0, equals));
+        if (equals == std::string::npos || name.empty() || name.starts_with("-") ||
+            name == "config") {
+            std::fprintf(stderr, "kwibbel-server: %s:%d: not \"option = value\"\n", path.c_str(),
+                         number);
+            return std::nullopt;
+        }
+        options.push_back("--" + name);
+        options.push_back(trim(line.substr(equals + 1)));
+    }
+    return options;
+}
+
+// The command line's arguments after those of its config file, so that the command line wins.
+std::optional<std::vector<std::string>> arguments(int argc, char *argv[])
+{
+    std::vector<std::string> fromFile;
+    std::vector<std::string> given;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--config" && i + 1 < argc) {
+            auto options = configOptions(argv[++i]);
+            if (!options)
+                return std::nullopt;
+            fromFile.insert(fromFile.end(), options->begin(), options->end());
+        } else {
+            given.emplace_back(argv[i]);
+        }
+    }
+    fromFile.insert(fromFile.end(), given.begin(), given.end());
+    return fromFile;
+}
+
+bool parse(const std::vector<std::string> &args, Options &options)
 {
     options.dataDir = defaultDataDir();
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        const bool hasValue = i + 1 < args.size();
         if (arg == "--data" && hasValue) {
-            options.dataDir = argv[++i];
+            options.dataDir = args[++i];
         } else if (arg == "--listen" && hasValue) {
-            if (!parseListen(argv[++i], options.server))
+            if (!parseListen(args[++i].c_str(), options.server))
                 return false;
         } else if (arg == "--public-host" && hasValue) {
-            options.server.publicHost = argv[++i];
+            options.server.publicHost = args[++i].c_str();
         } else if (arg == "--max-upload" && hasValue) {
-            options.limits.maxUploadBytes = std::strtoull(argv[++i], nullptr, 10);
+            options.limits.maxUploadBytes = std::strtoull(args[++i].c_str(), nullptr, 10);
         } else if (arg == "--max-parts" && hasValue) {
-            options.limits.maxParts = std::atoi(argv[++i]);
+            options.limits.maxParts = std::atoi(args[++i].c_str());
         } else if (arg == "--request-timeout" && hasValue) {
-            if (!setPositive(options.server.requestTimeout, argv[++i]))
+            if (!setPositive(options.server.requestTimeout, args[++i].c_str()))
                 return false;
         } else if (arg == "--take-expiry" && hasValue) {
-            if (!setPositive(options.limits.takeExpiry, argv[++i]))
+            if (!setPositive(options.limits.takeExpiry, args[++i].c_str()))
                 return false;
         } else if (arg == "--session-expiry" && hasValue) {
-            if (!setPositive(options.server.sessionExpiry, argv[++i]))
+            if (!setPositive(options.server.sessionExpiry, args[++i].c_str()))
                 return false;
         } else if (arg == "--login-failures" && hasValue) {
-            options.server.loginThrottle.failures = std::atoi(argv[++i]);
+            options.server.loginThrottle.failures = std::atoi(args[++i].c_str());
             if (options.server.loginThrottle.failures <= 0)
                 return false;
         } else if (arg == "--login-delay" && hasValue) {
-            const auto delay = parseSeconds(argv[++i]);
+            const auto delay = parseSeconds(args[++i].c_str());
             if (!delay)
                 return false;
             options.server.loginThrottle.delay = *delay;
         } else if (arg == "--login-lockout" && hasValue) {
-            if (!setPositive(options.server.loginThrottle.lockout, argv[++i]))
+            if (!setPositive(options.server.loginThrottle.lockout, args[++i].c_str()))
                 return false;
         } else if (arg == "--max-connections" && hasValue) {
-            const long count = std::atol(argv[++i]);
+            const long count = std::atol(args[++i].c_str());
             if (count <= 0)
                 return false;
             options.server.maxConnections = std::size_t(count);
@@ -208,8 +264,11 @@ int main(int argc, char *argv[])
             return 0;
         }
     }
+    const auto args = arguments(argc, argv);
+    if (!args)
+        return 2;
     Options options;
-    if (!parse(argc, argv, options))
+    if (!parse(*args, options))
         return usage();
     try {
         KwibbelStore store(options.dataDir, options.limits);
