@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -113,8 +114,13 @@ void OmvoTabController::awakeFromNib()
 {
     selectPage(General);
 
-    mImage = QIcon(OmvoImages::named(QStringLiteral("menubaricon")));
-    mRecImage = QIcon(OmvoImages::named(QStringLiteral("menubarrecicon")));
+    // The theme's symbolic icons, which tray hosts that take icons by name draw in the panel's
+    // colours; the drawn pictures where no theme has them.
+    const QString id = QGuiApplication::desktopFileName();
+    mImage = QIcon::fromTheme(id + QStringLiteral("-tray-symbolic"),
+                              QIcon(OmvoImages::named(QStringLiteral("menubaricon"))));
+    mRecImage = QIcon::fromTheme(id + QStringLiteral("-tray-recording-symbolic"),
+                                 QIcon(OmvoImages::named(QStringLiteral("menubarrecicon"))));
     mToolTip = applicationName();
 
     const QList<QAction *> items = mMenu->actions();

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -100,6 +102,35 @@ TEST_F(TabControllerTest, ATrayHostThatComesLateGetsTheIconAsItIsNow)
     EXPECT_FALSE(tab->statusItem()->isVisible());
     tab->setTrayHost(true);
     EXPECT_TRUE(tab->statusItem()->isVisible());
+}
+
+// Installed, the theme's symbolic tray icons are taken by name, which tray hosts draw in the
+// panel's colours; without them (as in the other cases here) the drawn pictures serve.
+TEST_F(TabControllerTest, TheTrayTakesTheThemesSymbolicIconsWhereThereAreAny)
+{
+    EXPECT_TRUE(tab->idleIcon().name().isEmpty());
+    EXPECT_FALSE(tab->idleIcon().isNull());
+
+    const QString id = QString::fromLatin1(Variant::kMonitorName).toLower();
+    const QString name = QGuiApplication::desktopFileName();
+    QGuiApplication::setDesktopFileName(id);
+    // The system's hicolor theme says which folders it has (package hicolor-icon-theme).
+    QIcon::setThemeSearchPaths(
+        {QStringLiteral(OMVO_TEST_SHARE_DIR "/icons"), QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    std::array<QWidget *, OmvoTabController::PageCount> pages{};
+    for (QWidget *&page : pages)
+        page = new QWidget;
+    OmvoTabController themed(pages, recordings, dialogs);
+    themed.awakeFromNib();
+
+    EXPECT_EQ(themed.idleIcon().name(), id + "-tray-symbolic");
+    EXPECT_EQ(themed.recordingIcon().name(), id + "-tray-recording-symbolic");
+    // Drawn from the SVG files (Qt's SVG icon engine, package libqt6svg6).
+    EXPECT_FALSE(themed.idleIcon().pixmap(22).isNull());
+    EXPECT_FALSE(themed.recordingIcon().pixmap(22).isNull());
+    QGuiApplication::setDesktopFileName(name);
+    QIcon::setThemeName(QString());
 }
 
 TEST_F(TabControllerTest, MenuHasItsTitleAndImages)
