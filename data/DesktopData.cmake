@@ -1,0 +1,31 @@
+# What the desktop reads about the programs: their icons as files of the hicolor theme (the
+# applications' own and the tray's symbolic ones, which panels draw in their own colours) and
+# their AppStream metainfo for software centres.
+set(OMVO_DATA_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(OMVO_HOMEPAGE "https://omvo.example.org" CACHE STRING "The project's web site")
+
+# Puts icons/FILE into the build's theme folder (where the tests find it) and installs it as
+# NAME.svg in the scalable folder of CONTEXT ("apps", "status").
+function(omvo_add_icon file context name)
+    set(copy ${OMVO_SHARE_DIR}/icons/hicolor/scalable/${context}/${name}.svg)
+    configure_file(${OMVO_DATA_DIR}/icons/${file} ${copy} COPYONLY)
+    install(FILES ${copy} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/${context})
+endfunction()
+
+# The metainfo of PROGRAM (monitor or wizard, by KIND) of the current variant, named after its
+# component id "org.<variant>.<PROGRAM>"; it names the device's USB ids, so that software
+# centres offer the program when the device is plugged in.
+function(omvo_add_metainfo kind program)
+    string(TOLOWER ${VARIANT_PREFIX} variant_id)
+    string(TOLOWER ${program} DESKTOP_ID)
+    set(COMPONENT_ID org.${variant_id}.${program})
+    set(PROGRAM ${program})
+    set(VARIANT ${VARIANT_PREFIX})
+    set(DEVICE ${VARIANT_DEVICE_LABEL})
+    set(USB_ID ${VARIANT_USB_ID})
+    set(VERSION ${PROJECT_VERSION})
+    set(HOMEPAGE ${OMVO_HOMEPAGE})
+    set(file ${OMVO_SHARE_DIR}/metainfo/${COMPONENT_ID}.metainfo.xml)
+    configure_file(${OMVO_DATA_DIR}/metainfo/${kind}.metainfo.xml.in ${file} @ONLY)
+    install(FILES ${file} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endfunction()
