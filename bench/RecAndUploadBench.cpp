@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
     OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
     auto recording = std::make_shared<OmvoRecording>(totalPath, account.host, account.userId,
                                                      result.message.value_or(QString()));
-    RecordingDelivery::copyLinkToPasteboard(*recording);
+    RecordingDelivery::copyLinkToClipboard(*recording);
     recordings.addRecording(recording);
     recordings.saveToPref();
     const double streamed = double(afterStop.nsecsElapsed()) / 1e6;

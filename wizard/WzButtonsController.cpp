@@ -36,7 +36,7 @@ WzButtonsController::WzButtonsController(QWidget *page) : QObject(page)
     row->addStretch();
     column->addLayout(row);
     column->addStretch();
-    awakeFromNib();
+    initializeWidgets();
 }
 
 WzButtonsController::~WzButtonsController()
@@ -46,7 +46,7 @@ WzButtonsController::~WzButtonsController()
     center.removeObserver(mReleasedObserver);
 }
 
-void WzButtonsController::awakeFromNib()
+void WzButtonsController::initializeWidgets()
 {
     buttonA->setActivatedImage(QStringLiteral("pictBtnAActive"));
     buttonB->setActivatedImage(QStringLiteral("pictBtnBActive"));

@@ -26,7 +26,7 @@ public:
     OmvoImageView *buttonB = nullptr;
 
 private:
-    void awakeFromNib();
+    void initializeWidgets();
     OmvoImageView *pictureOf(const OmvoNotification &notification) const;
 
     int mPressedObserver = 0;

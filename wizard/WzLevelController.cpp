@@ -3,8 +3,8 @@
 #include "AudioSystem.h"
 #include "Dialogs.h"
 #include "InputLevel.h"
+#include "LinkTextView.h"
 #include "Log.h"
-#include "NSTextViewWithLinks.h"
 #include "OmvoImageView.h"
 #include "OmvoImages.h"
 #include "ProductAudioDevice.h"
@@ -50,7 +50,7 @@ WzLevelController::WzLevelController(QWidget *page, QWidget *mainWindow, QPushBu
     buildSheet();
     mWatch.setInterval(kWatchMilliseconds);
     connect(&mWatch, &QTimer::timeout, this, &WzLevelController::checkInput);
-    awakeFromNib();
+    initializeWidgets();
 }
 
 WzLevelController::~WzLevelController()
@@ -143,7 +143,7 @@ void WzLevelController::buildSheet()
     qtRequired->setWindowModality(Qt::WindowModal);
     qtRequired->setWindowTitle(tr("Sound server required"));
     auto *column = new QVBoxLayout(qtRequired);
-    qtText = new NSTextViewWithLinks(qtRequired);
+    qtText = new LinkTextView(qtRequired);
     qtText->setReadOnly(true);
     qtText->setMinimumSize(360, 90);
     column->addWidget(qtText);
@@ -153,7 +153,7 @@ void WzLevelController::buildSheet()
     connect(ok, &QPushButton::clicked, this, &WzLevelController::okClicked);
 }
 
-void WzLevelController::awakeFromNib()
+void WzLevelController::initializeWidgets()
 {
     mPremultiply = 0.0f;
     deviceNotFound->setBlankActivatedImage();

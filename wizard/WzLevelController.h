@@ -15,7 +15,7 @@
 class AudioSystem;
 struct AudioError;
 class Dialogs;
-class NSTextViewWithLinks;
+class LinkTextView;
 class OmvoImageView;
 class QDialog;
 class QGroupBox;
@@ -89,7 +89,7 @@ public:
     QLabel *warningText = nullptr;
     QDialog *qtRequired = nullptr;
     QWidget *mainWindow = nullptr;
-    NSTextViewWithLinks *qtText = nullptr;
+    LinkTextView *qtText = nullptr;
     QPushButton *next = nullptr;
     OmvoImageView *deviceNotFound = nullptr;
     QLabel *problemText = nullptr;
@@ -98,7 +98,7 @@ public:
 private:
     void buildPage(QWidget *page);
     void buildSheet();
-    void awakeFromNib();
+    void initializeWidgets();
     // On the record stream's thread, once per buffer.
     void recordCallback(const float *samples, size_t count);
     void startFollowingVolume(AudioSystem &system);

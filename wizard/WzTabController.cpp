@@ -19,7 +19,7 @@ WzTabController::WzTabController(const Outlets &outlets, Dialogs &dialogs,
     connect(buttonNext, &QPushButton::clicked, this, &WzTabController::next);
     connect(buttonCancel, &QPushButton::clicked, this, &WzTabController::cancel);
     connect(soundTest, &QCheckBox::toggled, this, &WzTabController::onSoundTest);
-    awakeFromNib();
+    initializeWidgets();
 }
 
 QString WzTabController::nextTitle()
@@ -38,7 +38,7 @@ QString WzTabController::cancelMessage()
               "not properly finished.");
 }
 
-void WzTabController::awakeFromNib()
+void WzTabController::initializeWidgets()
 {
     soundTest->setChecked(false);
     buttonBack->setEnabled(false);

@@ -62,7 +62,7 @@ public:
     QCheckBox *soundTest;
 
 private:
-    void awakeFromNib();
+    void initializeWidgets();
     void enableNextForSoundTest();
 
     Dialogs &mDialogs;

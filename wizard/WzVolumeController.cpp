@@ -27,7 +27,7 @@ WzVolumeController::WzVolumeController(QWidget *page, SoundServer &server, Dialo
       mOpenSoundSettings(std::move(openSoundSettings))
 {
     buildPage(page);
-    awakeFromNib();
+    initializeWidgets();
 }
 
 WzVolumeController::~WzVolumeController()
@@ -92,7 +92,7 @@ void WzVolumeController::buildPage(QWidget *page)
     column->addWidget(statusText);
 }
 
-void WzVolumeController::awakeFromNib()
+void WzVolumeController::initializeWidgets()
 {
     deviceNotFound->setBlankActivatedImage();
 }

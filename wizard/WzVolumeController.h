@@ -62,7 +62,7 @@ public:
 
 private:
     void buildPage(QWidget *page);
-    void awakeFromNib();
+    void initializeWidgets();
     void onOutputChanged();
     void showStatus(const QString &sentence);
     void release();

@@ -109,7 +109,7 @@ bool OmvoAudioController::recoverInterruptedTake()
     return true;
 }
 
-bool OmvoAudioController::emulatePressCmdV(bool thenReturn)
+bool OmvoAudioController::pasteWithCtrlV(bool thenReturn)
 {
     // Where no key can be sent the link stays on the clipboard; the reason is logged.
     return DesktopServices::pasteIntoFront(thenReturn);
@@ -427,7 +427,7 @@ void OmvoAudioController::handOverLink(const QString &text, bool copied, bool ot
     }
     // The new line follows the link, once the application in front has it.
     const bool newLine = OmvoPrefs::getIntForKey(OmvoPrefs::kInsertNewLine) != 0;
-    if (otherInFront && copied && emulatePressCmdV(newLine)) {
+    if (otherInFront && copied && pasteWithCtrlV(newLine)) {
         Log::info(QStringLiteral("Pasting the link into the application in front"));
         return;
     }

@@ -102,7 +102,7 @@ public:
     // Ctrl+V to the application in front, where the desktop allows synthetic keys, and with
     // thenReturn a Return after the pasted text; it happens shortly after the call. False when
     // no key can be sent there.
-    static bool emulatePressCmdV(bool thenReturn);
+    static bool pasteWithCtrlV(bool thenReturn);
     // The tray message of a link that is on the clipboard but could not be pasted.
     static QString pasteYourselfText();
     static bool isDefaultInputOmvo();

@@ -42,19 +42,21 @@ QString RecordingDelivery::linkText(const OmvoRecording &recording)
     return text + recording.flink().value_or(QString());
 }
 
-void RecordingDelivery::copyLinkToPasteboard(const OmvoRecording &recording)
+void RecordingDelivery::copyLinkToClipboard(const OmvoRecording &recording)
 {
     DesktopServices::setClipboardText(linkText(recording));
 }
 
-int RecordingDelivery::openInQTPlayer(const QString &path)
+int RecordingDelivery::openInMediaPlayer(const QString &path)
 {
     if (!QFileInfo(path).isFile()) {
-        Log::warning(QStringLiteral("openInQTPlayer: cannot open \"%1\": no such file").arg(path));
+        Log::warning(
+            QStringLiteral("openInMediaPlayer: cannot open \"%1\": no such file").arg(path));
         return ENOENT;
     }
     if (!DesktopServices::openWithDefaultApplication(path)) {
-        Log::warning(QStringLiteral("openInQTPlayer: cannot find a player for \"%1\"").arg(path));
+        Log::warning(
+            QStringLiteral("openInMediaPlayer: cannot find a player for \"%1\"").arg(path));
         return -1;
     }
     return 0;

@@ -34,11 +34,11 @@ public:
     // The "Link preference" text, a second space when it ends in one, and the recording's link.
     static QString linkText(const OmvoRecording &recording);
     // linkText on the clipboard, replacing what was there.
-    static void copyLinkToPasteboard(const OmvoRecording &recording);
+    static void copyLinkToClipboard(const OmvoRecording &recording);
 
     // Opens the file in the desktop's player for its type: 0, ENOENT for a missing file, -1
     // when no player can be started. Failures are logged, not shown.
-    static int openInQTPlayer(const QString &path);
+    static int openInMediaPlayer(const QString &path);
 
     // Asks once, then moves the recordings' files to the trash and rebuilds and stores the
     // recordings list: a recording with a server link stays without its file, the others are gone.

@@ -63,7 +63,7 @@ MonitorShell::MonitorShell(Dialogs &dialogs)
     mNotifications = std::make_unique<DesktopNotifications>();
     mMessages = std::make_unique<UserMessages>(*mTabController, *mNotifications);
     buildRecording(generalPage, dialogs);
-    mTabController->awakeFromNib();
+    mTabController->initializeWidgets();
     watchDesktop();
     mUpdateController =
         std::make_unique<OmvoWebUpdateController>(OmvoWebUpdateController::Source::ofThisBuild());
@@ -73,7 +73,7 @@ MonitorShell::MonitorShell(Dialogs &dialogs)
                 .arg(version, QGuiApplication::applicationDisplayName()),
             QCoreApplication::translate("MonitorShell", "Show"), std::move(show));
     });
-    mUpdateController->awakeFromNib();
+    mUpdateController->initializeWidgets();
     mAudioController->recoverInterruptedTake();
 }
 

@@ -21,7 +21,7 @@ KwibbelController::KwibbelController(QWidget *page, OmvoLoginController &login, 
     buildPage(page);
     connect(&loginController, &OmvoLoginController::loginFinished, this,
             &KwibbelController::loginEnded);
-    awakeFromNib();
+    initializeWidgets();
 }
 
 void KwibbelController::buildPage(QWidget *page)
@@ -82,7 +82,7 @@ void KwibbelController::setPasteForMeOffered(bool offered)
     pasteForMeCheckBox->setVisible(offered);
 }
 
-void KwibbelController::awakeFromNib()
+void KwibbelController::initializeWidgets()
 {
     buttonLogin->setDisabledImage(QStringLiteral("btnLoginDisabled.bmp"));
     buttonProfile->setDisabledImage(QStringLiteral("btnProfileDisabled.bmp"));

@@ -61,7 +61,7 @@ public:
 
 private:
     void buildPage(QWidget *page);
-    void awakeFromNib();
+    void initializeWidgets();
     void fillServerComboBox();
     void fillPasswordField();
     void loginEnded();

@@ -1,7 +1,7 @@
 #include "OmvoAboutController.h"
 
 #include "AttachLink.h"
-#include "NSTextViewWithLinks.h"
+#include "LinkTextView.h"
 #include "OmvoImages.h"
 #include "Variant.h"
 
@@ -19,7 +19,7 @@ OmvoAboutController::OmvoAboutController(QWidget *page) : OmvoAbstractController
     bigger.setBold(true);
     versionInfo->setFont(bigger);
     auto *credit = new QLabel(tr("MP3 encoding uses the LAME encoder:"), page);
-    lameURL = new NSTextViewWithLinks(page);
+    lameURL = new LinkTextView(page);
     lameURL->setReadOnly(true);
     lameURL->setFrameShape(QFrame::NoFrame);
     lameURL->setFixedHeight(32);
@@ -33,7 +33,7 @@ OmvoAboutController::OmvoAboutController(QWidget *page) : OmvoAbstractController
     column->addWidget(lameURL);
     column->addStretch();
 
-    awakeFromNib();
+    initializeWidgets();
 }
 
 QString OmvoAboutController::getInfoString()
@@ -42,7 +42,7 @@ QString OmvoAboutController::getInfoString()
         .arg(QLatin1String(Variant::kMonitorName), QLatin1String(Variant::kVersion));
 }
 
-void OmvoAboutController::awakeFromNib()
+void OmvoAboutController::initializeWidgets()
 {
     AttachLink(lameURL, kLameAddress);
     versionInfo->setText(getInfoString());

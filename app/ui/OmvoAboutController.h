@@ -2,7 +2,7 @@
 
 #include "OmvoAbstractController.h"
 
-class NSTextViewWithLinks;
+class LinkTextView;
 class QLabel;
 class QWidget;
 
@@ -21,9 +21,9 @@ public:
     static QString getInfoString();
 
     // Outlets.
-    NSTextViewWithLinks *lameURL = nullptr;
+    LinkTextView *lameURL = nullptr;
     QLabel *versionInfo = nullptr;
 
 private:
-    void awakeFromNib();
+    void initializeWidgets();
 };

@@ -41,7 +41,7 @@ OmvoAdvancedController::OmvoAdvancedController(QWidget *page, Dialogs &dialogs)
     : OmvoAbstractController(page), mDialogs(dialogs)
 {
     buildPage(page);
-    awakeFromNib();
+    initializeWidgets();
 }
 
 void OmvoAdvancedController::buildPage(QWidget *page)
@@ -95,7 +95,7 @@ void OmvoAdvancedController::buildPage(QWidget *page)
             &OmvoAdvancedController::minRecordingTime);
 }
 
-void OmvoAdvancedController::awakeFromNib()
+void OmvoAdvancedController::initializeWidgets()
 {
     buttonChoose->setDisabledImage(QStringLiteral("btnChooseDisabled.tif"));
     setControlToWhite(checkboxUseExternalEncoder);

@@ -47,7 +47,7 @@ public slots:
 
 private:
     void buildPage(QWidget *page);
-    void awakeFromNib();
+    void initializeWidgets();
     void enableEncoderFields(bool flag);
 
     Dialogs &mDialogs;

@@ -71,7 +71,7 @@ OmvoGeneralController::OmvoGeneralController(QWidget *page, OmvoAudioController 
       mTakeControl(new TakeControl(audioController, dialogs, this))
 {
     buildPage(page);
-    awakeFromNib();
+    initializeWidgets();
 }
 
 void OmvoGeneralController::buildPage(QWidget *page)
@@ -149,7 +149,7 @@ void OmvoGeneralController::buildPage(QWidget *page)
             &OmvoGeneralController::buttonRecordBPressed);
 }
 
-void OmvoGeneralController::awakeFromNib()
+void OmvoGeneralController::initializeWidgets()
 {
     buttonBrowseDestinationFolder->setDisabledImage(QStringLiteral("btnBrowseDisabled.tif"));
     pictBtnA->setActivatedImage(QStringLiteral("pictBtnAActive.tif"));

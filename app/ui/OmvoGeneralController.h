@@ -106,7 +106,7 @@ private:
     void showError(const QString &message);
 
     void buildPage(QWidget *page);
-    void awakeFromNib();
+    void initializeWidgets();
 
     OmvoTabController &mTabController;
     Dialogs &mDialogs;

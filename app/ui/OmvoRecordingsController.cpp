@@ -29,7 +29,7 @@ OmvoRecordingsController::OmvoRecordingsController(QWidget *page, RecordingDeliv
       mLoggedIn([&sharing] { return sharing.login().isLoggedIn(); })
 {
     buildPage(page);
-    awakeFromNib();
+    initializeWidgets();
 }
 
 OmvoRecordingsController::~OmvoRecordingsController()
@@ -94,7 +94,7 @@ void OmvoRecordingsController::buildPage(QWidget *page)
     column->addLayout(row);
 }
 
-void OmvoRecordingsController::awakeFromNib()
+void OmvoRecordingsController::initializeWidgets()
 {
     sharedController = this;
     const std::pair<OmvoButton *, const char *> disabledImages[] = {
@@ -156,14 +156,14 @@ int OmvoRecordingsController::attachFile(const QString &path)
     return RecordingDelivery::attachFile(path);
 }
 
-void OmvoRecordingsController::copyLinkToPasteboard(const OmvoRecording &recording) const
+void OmvoRecordingsController::copyLinkToClipboard(const OmvoRecording &recording) const
 {
-    RecordingDelivery::copyLinkToPasteboard(recording);
+    RecordingDelivery::copyLinkToClipboard(recording);
 }
 
-int OmvoRecordingsController::openInQTPlayer(const QString &path)
+int OmvoRecordingsController::openInMediaPlayer(const QString &path)
 {
-    return RecordingDelivery::openInQTPlayer(path);
+    return RecordingDelivery::openInMediaPlayer(path);
 }
 
 void OmvoRecordingsController::refreshRecordingsList()
@@ -252,14 +252,14 @@ void OmvoRecordingsController::copyLink()
 {
     const QList<OmvoRecordingPtr> selected = getSelectedRecordings();
     if (!selected.isEmpty())
-        copyLinkToPasteboard(*selected.first());
+        copyLinkToClipboard(*selected.first());
 }
 
 void OmvoRecordingsController::doDblClick()
 {
     const QList<OmvoRecordingPtr> selected = getSelectedRecordings();
     if (!selected.isEmpty())
-        openInQTPlayer(selected.first()->fpath());
+        openInMediaPlayer(selected.first()->fpath());
 }
 
 void OmvoRecordingsController::saveAndRedisplay()

@@ -42,8 +42,8 @@ public:
     QString createOutputPath(int format) const;
     static int attachFiles(const QStringList &paths);
     static int attachFile(const QString &path);
-    void copyLinkToPasteboard(const OmvoRecording &recording) const;
-    static int openInQTPlayer(const QString &path);
+    void copyLinkToClipboard(const OmvoRecording &recording) const;
+    static int openInMediaPlayer(const QString &path);
 
     void refreshRecordingsList();
     void processMissing();
@@ -82,7 +82,7 @@ public:
 
 private:
     void buildPage(QWidget *page);
-    void awakeFromNib();
+    void initializeWidgets();
     QList<int> selectedRows() const;
     // Saves the recordings list, shows it again and recomputes the buttons: after every server
     // operation, whatever its result.

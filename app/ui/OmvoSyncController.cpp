@@ -32,7 +32,7 @@ OmvoSyncController::OmvoSyncController(QWidget *parent, OmvoRecordingsManager &r
       mSync(recordings, sharing, sharing.dialogs(), sharing.waitPanel())
 {
     buildWindow();
-    awakeFromNib();
+    initializeWidgets();
 }
 
 OmvoSyncController::~OmvoSyncController()
@@ -81,7 +81,7 @@ void OmvoSyncController::buildWindow()
     window->resize(620, 360);
 }
 
-void OmvoSyncController::awakeFromNib()
+void OmvoSyncController::initializeWidgets()
 {
     buttonCancel->setDisabledImage(QStringLiteral("btnCancelDisabled.bmp"));
     buttonOK->setDisabledImage(QStringLiteral("btnOKDisabled.bmp"));
@@ -153,7 +153,7 @@ void OmvoSyncController::doDblClick(const QModelIndex &index)
     const OmvoSyncRec &row = mSync.syncList().at(index.row());
     switch (row.getStatus()) {
     case OmvoSyncRec::LocalOnly:
-        OmvoRecordingsController::openInQTPlayer(row.getRec()->fpath());
+        OmvoRecordingsController::openInMediaPlayer(row.getRec()->fpath());
         break;
     case OmvoSyncRec::ServerOnly:
         openServerCopy(*row.getRec());

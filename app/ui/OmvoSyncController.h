@@ -52,7 +52,7 @@ private:
     // The server copy's page in the desktop's browser, when its link is a web address.
     static void openServerCopy(const OmvoRecording &recording);
     void buildWindow();
-    void awakeFromNib();
+    void initializeWidgets();
     void setOnTop(bool onTop);
 
     Dialogs &mDialogs;

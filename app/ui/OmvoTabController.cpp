@@ -85,7 +85,7 @@ void OmvoTabController::buildWindow(const std::array<QWidget *, PageCount> &page
 void OmvoTabController::buildMenu()
 {
     mMenu = std::make_unique<QMenu>();
-    // Item 0's title is a format that awakeFromNib fills with the program's name.
+    // Item 0's title is a format that initializeWidgets fills with the program's name.
     mMenu->addAction(tr("Open %1…"), this, &OmvoTabController::openOmvoMonitor);
     mMenu->addSeparator();
     mMenu->addAction(tr("About"), this, &OmvoTabController::aboutOmvoMonitor);
@@ -110,7 +110,7 @@ void OmvoTabController::showWaitingForLogin(bool waiting)
         showIcon(waiting ? mRecImage : mImage);
 }
 
-void OmvoTabController::awakeFromNib()
+void OmvoTabController::initializeWidgets()
 {
     selectPage(General);
 

@@ -44,7 +44,7 @@ public:
     void setProcessMissing(std::function<void()> processMissing);
 
     // Selects the first page and readies the tray item's icon, tool tip and menu.
-    void awakeFromNib();
+    void initializeWidgets();
     // Whether the desktop has a tray host now. The first answer after the start decides
     // whether the main window opens: without a host it does, so the program is never
     // invisible. The tray item is made when a host is there, at the start or later, and

@@ -31,7 +31,7 @@ OmvoWebController::OmvoWebController(Dialogs &dialogs)
     : mDialogs(dialogs), mWindow(std::make_unique<QWidget>())
 {
     buildWindow();
-    awakeFromNib();
+    initializeWidgets();
 }
 
 OmvoWebController::~OmvoWebController()
@@ -78,7 +78,7 @@ void OmvoWebController::buildWindow()
     column->addLayout(bottom);
 }
 
-void OmvoWebController::awakeFromNib()
+void OmvoWebController::initializeWidgets()
 {
     sharedController = this;
     buttonClose->setDisabledImage(QStringLiteral("btnCloseDisabled.bmp"));

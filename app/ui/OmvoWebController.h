@@ -54,7 +54,7 @@ protected:
 
 private:
     void buildWindow();
-    void awakeFromNib();
+    void initializeWidgets();
     void loadingChanged(const QWebEngineLoadingInfo &loading);
     void resourceFailed(const QString &description);
     void showFailures();

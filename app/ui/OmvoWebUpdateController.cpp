@@ -1,7 +1,7 @@
 #include "OmvoWebUpdateController.h"
 
+#include "LinkTextView.h"
 #include "Log.h"
-#include "NSTextViewWithLinks.h"
 #include "OmvoPrefs.h"
 #include "UpdateFile.h"
 #include "UpdateFileDownload.h"
@@ -34,7 +34,7 @@ void OmvoWebUpdateController::buildWindow()
     updateWindow = mWindow.get();
     updateWindow->setWindowTitle(
         tr("%1 Software Update").arg(QLatin1String(Variant::kMonitorName)));
-    text = new NSTextViewWithLinks(updateWindow);
+    text = new LinkTextView(updateWindow);
     text->setReadOnly(true);
     text->setFrameShape(QFrame::NoFrame);
     // The message template: "%@" stands for the new version, and the word "here" becomes the
@@ -52,7 +52,7 @@ void OmvoWebUpdateController::buildWindow()
     updateWindow->resize(440, 150);
 }
 
-void OmvoWebUpdateController::awakeFromNib()
+void OmvoWebUpdateController::initializeWidgets()
 {
     Log::info(QStringLiteral("OmvoWebUpdateController awaked from NIB"));
     checkForAutoUpdate();

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-class NSTextViewWithLinks;
+class LinkTextView;
 class QWidget;
 class UpdateFileDownload;
 
@@ -45,7 +45,7 @@ public:
     void setNotifier(Notifier notifier) { mNotifier = std::move(notifier); }
 
     // Starts the check; called once, when the program's windows have been built.
-    void awakeFromNib();
+    void initializeWidgets();
     // Starts the download unless "Last time checked update" is less than a day ago, or ahead.
     void checkForAutoUpdate();
     // Reads the downloaded file and offers the update when it names a newer version.
@@ -59,7 +59,7 @@ public:
 
     // Outlets.
     QWidget *updateWindow = nullptr;
-    NSTextViewWithLinks *text = nullptr;
+    LinkTextView *text = nullptr;
 
 signals:
     // The started check is over: the window shown, nothing newer, or a failure logged.

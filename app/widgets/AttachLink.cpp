@@ -1,10 +1,10 @@
 #include "AttachLink.h"
 
-#include "NSTextViewWithLinks.h"
+#include "LinkTextView.h"
 
 #include <QTextCursor>
 
-void AttachLink(NSTextViewWithLinks *view, const QString &address)
+void AttachLink(LinkTextView *view, const QString &address)
 {
     QTextCharFormat link;
     link.setAnchor(true);

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class NSTextViewWithLinks;
+class LinkTextView;
 
 // Makes the whole text of the view a blue, underlined link to `address`.
-void AttachLink(NSTextViewWithLinks *view, const QString &address);
+void AttachLink(LinkTextView *view, const QString &address);

@@ -91,7 +91,7 @@ TEST_F(RecordingDeliveryTest, LinkTextSpacingOnTheClipboard)
     EXPECT_TRUE(RecordingDelivery::linkText(rec).endsWith(QStringLiteral(":  http://h/r/1")));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    RecordingDelivery::copyLinkToPasteboard(rec);
+    RecordingDelivery::copyLinkToClipboard(rec);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), RecordingDelivery::linkText(rec));
 }
 
@@ -124,12 +124,12 @@ TEST_F(RecordingDeliveryTest, PlayerOpensAnExistingFileOnly)
     StandIns standIns;
     standIns.install(QStringLiteral("xdg-open"));
     const QString gone = mFolder + QStringLiteral("/gone.mp3");
-    EXPECT_EQ(RecordingDelivery::openInQTPlayer(gone), ENOENT);
-    EXPECT_EQ(mLog.filter(QStringLiteral("openInQTPlayer: cannot open \"%1\"").arg(gone)).size(),
+    EXPECT_EQ(RecordingDelivery::openInMediaPlayer(gone), ENOENT);
+    EXPECT_EQ(mLog.filter(QStringLiteral("openInMediaPlayer: cannot open \"%1\"").arg(gone)).size(),
               1);
 
     const QString a = file("a.mp3");
-    EXPECT_EQ(RecordingDelivery::openInQTPlayer(a), 0);
+    EXPECT_EQ(RecordingDelivery::openInMediaPlayer(a), 0);
     EXPECT_EQ(standIns.arguments(QStringLiteral("xdg-open")), QStringList{a});
 }
 

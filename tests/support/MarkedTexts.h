@@ -3,16 +3,9 @@
 // The texts a program shows that are not marked for translation. The build's marked translation
 // catalogue (<Program>-marked.qm) "translates" each marked text to itself behind a mark; with it
 // installed, a text written without tr() is the one that shows without the mark.
-#include "NSTextViewWithLinks.h"
+#include "ShownTexts.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QGroupBox>
-#include <QLabel>
-#include <QMenu>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QTranslator>
@@ -49,49 +42,11 @@ public:
         unmarked.push_back((where + QStringLiteral(": ") + plain).toStdString());
     }
 
-    // Every text a widget shows: tool tip, window title, label, button, list, group, menu,
-    // column headers, text view.
-    void checkWidget(const QWidget *widget)
-    {
-        const QString where = QLatin1String(widget->metaObject()->className());
-        check(where, widget->toolTip());
-        if (widget->isWindow())
-            check(where, widget->windowTitle());
-        if (const auto *label = qobject_cast<const QLabel *>(widget))
-            check(where, label->text());
-        if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
-            check(where, button->text());
-        if (const auto *box = qobject_cast<const QGroupBox *>(widget))
-            check(where, box->title());
-        if (const auto *text = qobject_cast<const NSTextViewWithLinks *>(widget))
-            check(where, text->toPlainText());
-        if (const auto *box = qobject_cast<const QComboBox *>(widget)) {
-            for (int i = 0; i < box->count(); ++i)
-                check(where, box->itemText(i));
-        }
-        if (const auto *menu = qobject_cast<const QMenu *>(widget)) {
-            for (const QAction *action : menu->actions())
-                check(where, action->text());
-        }
-        const auto *view = qobject_cast<const QAbstractItemView *>(widget);
-        if (view && view->model()) {
-            for (int column = 0; column < view->model()->columnCount(); ++column)
-                check(where, view->model()->headerData(column, Qt::Horizontal).toString());
-        }
-    }
-
     // Every widget of every window; the number of widgets walked.
     int checkAllWindows()
     {
-        int widgets = 0;
-        for (const QWidget *window : QApplication::topLevelWidgets()) {
-            checkWidget(window);
-            for (const QWidget *widget : window->findChildren<QWidget *>()) {
-                checkWidget(widget);
-                ++widgets;
-            }
-        }
-        return widgets;
+        return ShownTexts::ofAllWindows(
+            [this](const QString &where, const QString &text) { check(where, text); });
     }
 
     void setProgramName(const QString &name) { mProgram = name; }

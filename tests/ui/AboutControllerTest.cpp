@@ -1,4 +1,4 @@
-#include "NSTextViewWithLinks.h"
+#include "LinkTextView.h"
 #include "OmvoAboutController.h"
 #include "Variant.h"
 

@@ -39,7 +39,7 @@ protected:
             processMissingCalls++;
             pageWhenProcessing = tab->tabView->currentIndex();
         });
-        tab->awakeFromNib();
+        tab->initializeWidgets();
     }
 
     // Which page buttons are on.
@@ -122,7 +122,7 @@ TEST_F(TabControllerTest, TheTrayTakesTheThemesSymbolicIconsWhereThereAreAny)
     for (QWidget *&page : pages)
         page = new QWidget;
     OmvoTabController themed(pages, recordings, dialogs);
-    themed.awakeFromNib();
+    themed.initializeWidgets();
 
     EXPECT_EQ(themed.idleIcon().name(), id + "-tray-symbolic");
     EXPECT_EQ(themed.recordingIcon().name(), id + "-tray-recording-symbolic");

@@ -2,8 +2,8 @@
 // against a real HTTP server on loopback, the update window with its link, and an update
 // offered by kwibbel-server's "/drivers/osu.ini".
 #include "KwibbelServerProcess.h"
+#include "LinkTextView.h"
 #include "Log.h"
-#include "NSTextViewWithLinks.h"
 #include "OmvoPrefs.h"
 #include "OmvoWebUpdateController.h"
 #include "TestEnvironment.h"
@@ -111,7 +111,7 @@ protected:
     static bool check(OmvoWebUpdateController &update)
     {
         QSignalSpy ended(&update, &OmvoWebUpdateController::checkEnded);
-        update.awakeFromNib();
+        update.initializeWidgets();
         if (!update.checkStarted())
             return false;
         EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 30000));

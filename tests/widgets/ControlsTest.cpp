@@ -1,5 +1,5 @@
 #include "AttachLink.h"
-#include "NSTextViewWithLinks.h"
+#include "LinkTextView.h"
 #include "OmvoButton.h"
 #include "OmvoImageView.h"
 #include "OmvoImages.h"
@@ -159,7 +159,7 @@ protected:
         return view.viewport()->cursor().shape();
     }
 
-    NSTextViewWithLinks view;
+    LinkTextView view;
 };
 
 TEST_F(LinkViewTest, HandOverLinksOnlyAndPlainTextLeftAlone)
@@ -171,8 +171,8 @@ TEST_F(LinkViewTest, HandOverLinksOnlyAndPlainTextLeftAlone)
 
     EXPECT_EQ(shapeAfterMoveTo(rect.center()), Qt::BitmapCursor);
     EXPECT_EQ(view.viewport()->cursor().pixmap().toImage(),
-              NSTextViewWithLinks::fingerCursor().pixmap().toImage());
-    EXPECT_EQ(NSTextViewWithLinks::fingerCursor().hotSpot(), QPoint(0, 0));
+              LinkTextView::fingerCursor().pixmap().toImage());
+    EXPECT_EQ(LinkTextView::fingerCursor().hotSpot(), QPoint(0, 0));
     EXPECT_EQ(shapeAfterMoveTo(QPoint(rect.left() - 20, rect.center().y())), plain);
 }
 
@@ -190,8 +190,7 @@ TEST_F(LinkViewTest, DelegateCursorWinsOverTheHand)
 {
     struct OwnCursor : LinkCursorDelegate
     {
-        std::optional<QCursor> cursorForLink(const QUrl &link, int index,
-                                             NSTextViewWithLinks *) override
+        std::optional<QCursor> cursorForLink(const QUrl &link, int index, LinkTextView *) override
         {
             seen = link;
             seenIndex = index;

@@ -2,7 +2,7 @@
 // how to install one, with its "here" link, and Next stays disabled; both pages say that no
 // sound server runs. Nothing hangs.
 #include "AlertSound.h"
-#include "NSTextViewWithLinks.h"
+#include "LinkTextView.h"
 #include "ScriptedDialogs.h"
 #include "SoundServer.h"
 #include "WizardWindow.h"

@@ -1,4 +1,4 @@
-#include "NSTextViewWithLinks.h"
+#include "LinkTextView.h"
 
 #include "OmvoImages.h"
 
@@ -14,22 +14,21 @@
 #include <cmath>
 #include <utility>
 
-NSTextViewWithLinks::NSTextViewWithLinks(QWidget *parent) : QTextEdit(parent)
+LinkTextView::LinkTextView(QWidget *parent) : QTextEdit(parent)
 {
     viewport()->setMouseTracking(true);
-    connect(document(), &QTextDocument::contentsChanged, this,
-            &NSTextViewWithLinks::resetCursorRects);
+    connect(document(), &QTextDocument::contentsChanged, this, &LinkTextView::resetCursorRects);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &NSTextViewWithLinks::resetCursorRects);
+            &LinkTextView::resetCursorRects);
 }
 
-const QCursor &NSTextViewWithLinks::fingerCursor()
+const QCursor &LinkTextView::fingerCursor()
 {
     static const QCursor cursor(OmvoImages::named(QStringLiteral("fingerCursor")), 0, 0);
     return cursor;
 }
 
-QCursor NSTextViewWithLinks::cursorForLink(const QUrl &link, int index)
+QCursor LinkTextView::cursorForLink(const QUrl &link, int index)
 {
     if (mDelegate) {
         if (std::optional<QCursor> own = mDelegate->cursorForLink(link, index, this))
@@ -38,7 +37,7 @@ QCursor NSTextViewWithLinks::cursorForLink(const QUrl &link, int index)
     return fingerCursor();
 }
 
-void NSTextViewWithLinks::resetCursorRects()
+void LinkTextView::resetCursorRects()
 {
     mCursorRects.clear();
     const QRect visible = viewport()->rect();
@@ -53,7 +52,7 @@ void NSTextViewWithLinks::resetCursorRects()
 }
 
 // Consecutive fragments with the same link form one run.
-QList<NSTextViewWithLinks::LinkRun> NSTextViewWithLinks::visibleLinkRuns(int first, int last) const
+QList<LinkTextView::LinkRun> LinkTextView::visibleLinkRuns(int first, int last) const
 {
     QList<LinkRun> runs;
     for (QTextBlock block = document()->findBlock(first); block.isValid(); block = block.next()) {
@@ -77,7 +76,7 @@ QList<NSTextViewWithLinks::LinkRun> NSTextViewWithLinks::visibleLinkRuns(int fir
 }
 
 // The rectangles the run's characters occupy, line by line, in document coordinates.
-QList<QRect> NSTextViewWithLinks::runRects(const LinkRun &run, const QRect &visible) const
+QList<QRect> LinkTextView::runRects(const LinkRun &run, const QRect &visible) const
 {
     QList<QRect> rects;
     for (QTextBlock block = document()->findBlock(run.start); block.isValid();
@@ -106,7 +105,7 @@ QList<QRect> NSTextViewWithLinks::runRects(const LinkRun &run, const QRect &visi
     return rects;
 }
 
-const NSTextViewWithLinks::CursorRect *NSTextViewWithLinks::cursorRectAt(const QPoint &pos) const
+const LinkTextView::CursorRect *LinkTextView::cursorRectAt(const QPoint &pos) const
 {
     for (const CursorRect &entry : mCursorRects) {
         if (entry.rect.contains(pos))
@@ -115,7 +114,7 @@ const NSTextViewWithLinks::CursorRect *NSTextViewWithLinks::cursorRectAt(const Q
     return nullptr;
 }
 
-void NSTextViewWithLinks::updateCursor(const QPoint &pos)
+void LinkTextView::updateCursor(const QPoint &pos)
 {
     const CursorRect *entry = cursorRectAt(pos);
     if (entry) {
@@ -129,20 +128,20 @@ void NSTextViewWithLinks::updateCursor(const QPoint &pos)
     }
 }
 
-void NSTextViewWithLinks::mouseMoveEvent(QMouseEvent *event)
+void LinkTextView::mouseMoveEvent(QMouseEvent *event)
 {
     QTextEdit::mouseMoveEvent(event);
     updateCursor(event->position().toPoint());
 }
 
-void NSTextViewWithLinks::mousePressEvent(QMouseEvent *event)
+void LinkTextView::mousePressEvent(QMouseEvent *event)
 {
     const QString anchor = anchorAt(event->position().toPoint());
     mPressedLink = event->button() == Qt::LeftButton && !anchor.isEmpty() ? QUrl(anchor) : QUrl();
     QTextEdit::mousePressEvent(event);
 }
 
-void NSTextViewWithLinks::mouseReleaseEvent(QMouseEvent *event)
+void LinkTextView::mouseReleaseEvent(QMouseEvent *event)
 {
     QTextEdit::mouseReleaseEvent(event);
     const QUrl pressed = std::exchange(mPressedLink, QUrl());
@@ -151,25 +150,25 @@ void NSTextViewWithLinks::mouseReleaseEvent(QMouseEvent *event)
         QDesktopServices::openUrl(pressed);
 }
 
-void NSTextViewWithLinks::resizeEvent(QResizeEvent *event)
+void LinkTextView::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
     resetCursorRects();
 }
 
-void NSTextViewWithLinks::scrollContentsBy(int dx, int dy)
+void LinkTextView::scrollContentsBy(int dx, int dy)
 {
     QTextEdit::scrollContentsBy(dx, dy);
     resetCursorRects();
 }
 
 // Qt 6.4 crashes inserting from a clipboard that has no owner (its data has no formats).
-bool NSTextViewWithLinks::canInsertFromMimeData(const QMimeData *source) const
+bool LinkTextView::canInsertFromMimeData(const QMimeData *source) const
 {
     return source && !source->formats().isEmpty() && QTextEdit::canInsertFromMimeData(source);
 }
 
-void NSTextViewWithLinks::insertFromMimeData(const QMimeData *source)
+void LinkTextView::insertFromMimeData(const QMimeData *source)
 {
     if (!source || source->formats().isEmpty())
         return;

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class NSTextViewWithLinks;
+class LinkTextView;
 
 // Lets the owner of a text view choose the cursor shown over one of its links.
 class LinkCursorDelegate
@@ -17,18 +17,18 @@ public:
     virtual ~LinkCursorDelegate() = default;
     // A cursor for the link starting at character `index`, or nothing for the default hand.
     virtual std::optional<QCursor> cursorForLink(const QUrl &link, int index,
-                                                 NSTextViewWithLinks *view) = 0;
+                                                 LinkTextView *view) = 0;
 };
 
 // The text view of every window of both programs: it shows a pointing hand over the visible part
 // of each link of its text and leaves the cursor alone elsewhere. Clicking a link opens it with
 // the desktop's handler. Pasting guards against a clipboard without data.
-class NSTextViewWithLinks : public QTextEdit
+class LinkTextView : public QTextEdit
 {
     Q_OBJECT
 
 public:
-    explicit NSTextViewWithLinks(QWidget *parent = nullptr);
+    explicit LinkTextView(QWidget *parent = nullptr);
 
     // The process-wide pointing hand, made from the image "fingerCursor" on first use.
     static const QCursor &fingerCursor();
