@@ -9,7 +9,8 @@ set(OMVO_HOMEPAGE "https://omvo.example.org" CACHE STRING "The project's web sit
 function(omvo_add_icon file context name)
     set(copy ${OMVO_SHARE_DIR}/icons/hicolor/scalable/${context}/${name}.svg)
     configure_file(${OMVO_DATA_DIR}/icons/${file} ${copy} COPYONLY)
-    install(FILES ${copy} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/${context})
+    install(FILES ${copy} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/${context}
+        COMPONENT ${VARIANT_PREFIX})
 endfunction()
 
 # The metainfo of PROGRAM (monitor or wizard, by KIND) of the current variant, named after its
@@ -27,5 +28,6 @@ function(omvo_add_metainfo kind program)
     set(HOMEPAGE ${OMVO_HOMEPAGE})
     set(file ${OMVO_SHARE_DIR}/metainfo/${COMPONENT_ID}.metainfo.xml)
     configure_file(${OMVO_DATA_DIR}/metainfo/${kind}.metainfo.xml.in ${file} @ONLY)
-    install(FILES ${file} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    install(FILES ${file} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        COMPONENT ${VARIANT_PREFIX})
 endfunction()

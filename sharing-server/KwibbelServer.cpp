@@ -183,7 +183,9 @@ void sendFile(const httplib::Request &request, httplib::Response &response, cons
     const auto modified = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::file_clock::to_sys(written).time_since_epoch())
                               .count();
-    const std::string etag = "\"" + std::to_string(size) + "-" + std::to_string(modified) + "\"";
+    char etag[48];
+    std::snprintf(etag, sizeof etag, "\"%llu-%lld\"", static_cast<unsigned long long>(size),
+                  static_cast<long long>(modified));
     if (HttpCaching::answeredNotModified(request, response, {etag, modified, cacheControl}))
         return;
     response.set_content_provider(

@@ -7,6 +7,7 @@
 #include "SoundServer.h"
 #include "SoundSettings.h"
 #include "TerminationSignals.h"
+#include "Translations.h"
 #include "Variant.h"
 #include "WidgetDialogs.h"
 #include "WizardWindow.h"
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     app.setApplicationName(QLatin1String(Variant::kWizardName));
     app.setApplicationVersion(QLatin1String(Variant::kVersion));
     options.process(app);
+    Translations::install(app, QStringLiteral("wizard"));
     app.setDesktopFileName(QString::fromLatin1(Variant::kWizardName).toLower());
 
     // Button events wait while an alert holds the main thread, and arrive afterwards in order.

@@ -8,6 +8,7 @@
 #include "ProgramOptions.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
+#include "Translations.h"
 #include "Variant.h"
 #include "WidgetDialogs.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     app.setApplicationName(QLatin1String(Variant::kMonitorName));
     app.setApplicationVersion(QLatin1String(Variant::kVersion));
     options.process(app);
+    Translations::install(app, QStringLiteral("monitor"));
     app.setDesktopFileName(QString::fromLatin1(Variant::kMonitorName).toLower());
     app.setQuitOnLastWindowClosed(false);
 

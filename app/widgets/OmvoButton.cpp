@@ -35,6 +35,14 @@ void OmvoButton::changeEvent(QEvent *event)
     QPushButton::changeEvent(event);
 }
 
+bool OmvoButton::event(QEvent *event)
+{
+    // A button that shows only its picture is named for screen readers by its tool tip.
+    if (event->type() == QEvent::ToolTipChange && text().isEmpty())
+        setAccessibleName(toolTip());
+    return QPushButton::event(event);
+}
+
 void OmvoButton::showImageForState()
 {
     if (mHasDisabledImage)

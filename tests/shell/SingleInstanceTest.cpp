@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLockFile>
 #include <QSignalSpy>
@@ -11,24 +12,31 @@
 
 namespace {
 
+// A name of this test program's own: the variants' tests run at the same time, in one runtime
+// folder.
+QString named(const char *name)
+{
+    return QString::fromLatin1(name) + QString::number(QCoreApplication::applicationPid());
+}
+
 TEST(SingleInstance, SecondStartAsksTheFirstToShowItself)
 {
-    SingleInstance first("Monitor");
+    SingleInstance first(named("Monitor"));
     ASSERT_TRUE(first.claim());
     QSignalSpy shown(&first, &SingleInstance::showRequested);
 
-    SingleInstance second("Monitor");
+    SingleInstance second(named("Monitor"));
     EXPECT_FALSE(second.claim());
     EXPECT_TRUE(shown.wait(2000));
     EXPECT_EQ(shown.size(), 1);
 
-    SingleInstance otherProgram("Wizard");
+    SingleInstance otherProgram(named("Wizard"));
     EXPECT_TRUE(otherProgram.claim());
 }
 
 TEST(SingleInstance, ACopyThatCrashedIsTakenOver)
 {
-    const QString path = SingleInstance::socketPath("Stale");
+    const QString path = SingleInstance::socketPath(named("Stale"));
     // A copy that took the lock and was killed: its lock names a process that is gone, and
     // its socket file stays.
     const pid_t crashed = fork();
@@ -43,9 +51,9 @@ TEST(SingleInstance, ACopyThatCrashedIsTakenOver)
     ASSERT_TRUE(QFile::exists(path + ".lock"));
     QFile(path).open(QIODevice::WriteOnly);
 
-    SingleInstance next("Stale");
+    SingleInstance next(named("Stale"));
     EXPECT_TRUE(next.claim());
-    SingleInstance third("Stale");
+    SingleInstance third(named("Stale"));
     EXPECT_FALSE(third.claim());
 }
 
@@ -53,9 +61,9 @@ TEST(SingleInstance, AStartThatFindsTheLockTakenNeverRuns)
 {
     // A copy that has the lock but does not listen yet, as at the same moment's start: the
     // later start waits for it a little, and does not run even when it never answers.
-    QLockFile starting(SingleInstance::socketPath("Starting") + ".lock");
+    QLockFile starting(SingleInstance::socketPath(named("Starting")) + ".lock");
     ASSERT_TRUE(starting.tryLock(0));
-    SingleInstance later("Starting");
+    SingleInstance later(named("Starting"));
     EXPECT_FALSE(later.claim());
 }
 
