@@ -7,13 +7,19 @@
 # any text on screen that was not marked.
 set(OMVO_TRANSLATION_MARK "»" CACHE INTERNAL "Put before each text by the marked catalogue")
 
-function(omvo_add_translation_template program)
-    cmake_parse_arguments(T "" "" "FOLDERS" ${ARGN})
+# The C++ files of the folders, where lupdate finds the marked texts.
+function(omvo_translation_sources variable)
     set(sources "")
-    foreach(folder ${T_FOLDERS})
+    foreach(folder ${ARGN})
         file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
         list(APPEND sources ${found})
     endforeach()
+    set(${variable} ${sources} PARENT_SCOPE)
+endfunction()
+
+function(omvo_add_translation_template program)
+    cmake_parse_arguments(T "" "" "FOLDERS" ${ARGN})
+    omvo_translation_sources(sources ${T_FOLDERS})
     set(template ${CMAKE_BINARY_DIR}/translations/${program}.ts)
     set(marked ${CMAKE_BINARY_DIR}/translations/${program}-marked.qm)
     add_custom_command(OUTPUT ${template} ${marked}
@@ -35,11 +41,7 @@ endfunction()
 # texts marked in the C++ files of the folders (lupdate).
 function(omvo_add_translations target)
     cmake_parse_arguments(T "" "CATALOGUE" "FOLDERS" ${ARGN})
-    set(sources "")
-    foreach(folder ${T_FOLDERS})
-        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
-        list(APPEND sources ${found})
-    endforeach()
+    omvo_translation_sources(sources ${T_FOLDERS})
     file(GLOB ts_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/translations/${T_CATALOGUE}_*.ts)
     qt_add_translations(${target} TS_FILES ${ts_files} SOURCES ${sources}
         RESOURCE_PREFIX /translations LUPDATE_OPTIONS -locations relative)
