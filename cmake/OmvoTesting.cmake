@@ -64,16 +64,7 @@ function(omvo_add_test name)
     endif()
 
     # Every test has a limit that CTest enforces: a whole program with its services 300 s, one
-    # case 120 s. An empty ENVIRONMENT must not stand in the property list: gtest_discover_tests
-    # flattens the list, and "TIMEOUT" would become the environment's value.
-    set(properties TIMEOUT 120)
-    if(T_SERVICES)
-        set(properties TIMEOUT 300)
-    endif()
-    if(environment)
-        list(APPEND properties ENVIRONMENT "${environment}")
-    endif()
-
+    # case 120 s.
     if(T_SERVICES)
         set(flags)
         foreach(service ${T_SERVICES})
@@ -101,11 +92,18 @@ function(omvo_add_test name)
             endif()
         endforeach()
     else()
+        # gtest_discover_tests passes its properties on as one flat list, in which ENVIRONMENT
+        # would keep only its first variable: the cases run under "cmake -E env" with all of
+        # them instead (gtest_discover_tests puts a target's emulator before the program).
+        if(environment)
+            set_target_properties(${target} PROPERTIES
+                CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${environment}")
+        endif()
         gtest_discover_tests(${target}
             TEST_PREFIX ${VARIANT_PREFIX}.
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60
-            PROPERTIES ${properties})
+            PROPERTIES TIMEOUT 120)
     endif()
 endfunction()
 
