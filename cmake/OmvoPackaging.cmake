@@ -70,7 +70,6 @@ endforeach()
 # What shared-library dependencies do not show.
 set(CPACK_DEBIAN_OMVO_PACKAGE_DEPENDS "omvo-common (= ${PROJECT_VERSION}), libqt6svg6, xdg-utils")
 set(CPACK_DEBIAN_ZANT_PACKAGE_DEPENDS "omvo-common (= ${PROJECT_VERSION}), libqt6svg6, xdg-utils")
-set(CPACK_DEBIAN_COMMON_PACKAGE_DEPENDS "")
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_COMMON_PACKAGE_SECTION libs)
 # The server's config file is the administrator's once installed.

@@ -31,3 +31,16 @@ function(omvo_add_metainfo kind program)
     install(FILES ${file} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         COMPONENT ${VARIANT_PREFIX})
 endfunction()
+
+# The desktop entry of PROGRAM of the current variant (TEMPLATE, configured with the caller's
+# variables), its application icon and its metainfo (KIND: monitor or wizard), in the build's
+# share folder and installed.
+function(omvo_add_desktop_program program kind template)
+    string(TOLOWER ${program} id)
+    set(entry ${OMVO_SHARE_DIR}/applications/${id}.desktop)
+    configure_file(${template} ${entry} @ONLY)
+    install(FILES ${entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+        COMPONENT ${VARIANT_PREFIX})
+    omvo_add_icon(application.svg apps ${id})
+    omvo_add_metainfo(${kind} ${program})
+endfunction()

@@ -18,34 +18,20 @@ Sink sink;
 // The Qt categories by name, made when first used: off until a rule turns them on.
 std::map<std::string_view, std::unique_ptr<QLoggingCategory>> categories;
 
-int priorityOf(Level level)
+// Each level as syslog and Qt's logging name it, in the order of Level.
+struct LevelNames
 {
-    switch (level) {
-    case Level::Debug:
-        return LOG_DEBUG;
-    case Level::Info:
-        return LOG_INFO;
-    case Level::Warning:
-        return LOG_WARNING;
-    case Level::Error:
-        return LOG_ERR;
-    }
-    return LOG_INFO;
-}
+    int priority;
+    QtMsgType messageType;
+};
+constexpr LevelNames kLevels[] = {{LOG_DEBUG, QtDebugMsg},
+                                  {LOG_INFO, QtInfoMsg},
+                                  {LOG_WARNING, QtWarningMsg},
+                                  {LOG_ERR, QtCriticalMsg}};
 
-QtMsgType messageTypeOf(Level level)
+const LevelNames &namesOf(Level level)
 {
-    switch (level) {
-    case Level::Debug:
-        return QtDebugMsg;
-    case Level::Info:
-        return QtInfoMsg;
-    case Level::Warning:
-        return QtWarningMsg;
-    case Level::Error:
-        return QtCriticalMsg;
-    }
-    return QtInfoMsg;
+    return kLevels[static_cast<int>(level)];
 }
 
 // With mutex held.
@@ -64,9 +50,9 @@ void write(const char *category, Level level, const QString &line)
     const QByteArray text = line.toUtf8();
     // "%s" keeps a line that holds a '%' from being read as a format.
     if (level != Level::Debug)
-        syslog(LOG_USER | priorityOf(level), "%s", text.constData());
+        syslog(LOG_USER | namesOf(level).priority, "%s", text.constData());
     std::lock_guard lock(mutex);
-    if (categoryNamed(category).isEnabled(messageTypeOf(level)))
+    if (categoryNamed(category).isEnabled(namesOf(level).messageType))
         std::fprintf(stderr, "%s: %s\n", category, text.constData());
     if (sink)
         sink(level, line);

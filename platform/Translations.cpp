@@ -4,16 +4,27 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <memory>
+
+namespace {
+
+// Installs the catalogue name_<language>.qm of folder, owned by app; false when there is none.
+bool installCatalogue(QCoreApplication &app, const QLocale &locale, const QString &name,
+                      const QString &folder)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, name, QStringLiteral("_"), folder))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    translator.release()->setParent(&app);
+    return true;
+}
+
+} // namespace
+
 bool Translations::install(QCoreApplication &app, const QString &catalogue, const QLocale &locale)
 {
-    auto *qt = new QTranslator(&app);
-    if (qt->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt);
-    auto *own = new QTranslator(&app);
-    const bool found =
-        own->load(locale, catalogue, QStringLiteral("_"), QStringLiteral(":/translations"));
-    if (found)
-        QCoreApplication::installTranslator(own);
-    return found;
+    installCatalogue(app, locale, QStringLiteral("qt"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    return installCatalogue(app, locale, catalogue, QStringLiteral(":/translations"));
 }

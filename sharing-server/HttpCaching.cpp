@@ -1,5 +1,8 @@
 #include "HttpCaching.h"
 
+#include "HeaderList.h"
+#include "UtcTime.h"
+
 #include <httplib.h>
 #include <sodium.h>
 
@@ -8,27 +11,16 @@
 
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // If-None-Match compares weakly: "W/" makes no difference, "*" matches any copy.
 bool matchesAny(std::string_view header, std::string_view etag)
 {
-    while (!header.empty()) {
-        const auto comma = header.find(',');
-        std::string_view candidate = trimmed(header.substr(0, comma));
-        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+    bool matches = false;
+    HeaderList::forEach(header, [&](std::string_view candidate) {
         if (candidate.starts_with("W/"))
             candidate.remove_prefix(2);
-        if (candidate == "*" || candidate == etag)
-            return true;
-    }
-    return false;
+        matches = matches || candidate == "*" || candidate == etag;
+    });
+    return matches;
 }
 
 } // namespace
@@ -37,9 +29,7 @@ namespace HttpCaching {
 
 std::string httpDate(std::int64_t milliseconds)
 {
-    const std::time_t seconds = std::time_t(milliseconds / 1000);
-    std::tm moment{};
-    gmtime_r(&seconds, &moment);
+    const std::tm moment = UtcTime::calendar(milliseconds);
     // strftime's names would follow the locale; HTTP's are English.
     static constexpr const char *kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char *kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

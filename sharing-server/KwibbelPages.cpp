@@ -2,6 +2,7 @@
 
 #include "PageAssets.h"
 #include "RecordingLink.h"
+#include "UtcTime.h"
 #include "Waveform.h"
 
 #include <cctype>
@@ -28,9 +29,7 @@ std::string assetVersion(std::string_view content)
 // "2026-12-14T14:38:17Z".
 std::string isoTime(std::int64_t milliseconds)
 {
-    const std::time_t seconds = std::time_t(milliseconds / 1000);
-    std::tm moment{};
-    gmtime_r(&seconds, &moment);
+    const std::tm moment = UtcTime::calendar(milliseconds);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &moment);
     return text;

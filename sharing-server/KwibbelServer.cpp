@@ -8,6 +8,7 @@
 #include "RandomHex.h"
 #include "RecordingLink.h"
 #include "UserIdCodes.h"
+#include "UtcTime.h"
 
 #include <httplib.h>
 #include <sodium.h>
@@ -140,6 +141,14 @@ void sendText(httplib::Response &response, const std::string &text)
     response.set_content(text, "text/plain; charset=utf-8");
 }
 
+// The answer to an address or form that names no recording of this server (or, for a
+// recording's picture, one whose audio does not decode).
+void sendRecordingNotFound(httplib::Response &response)
+{
+    response.status = 404;
+    sendText(response, "Error: Recording not found.");
+}
+
 // The page's own stylesheet, script, pictures and audio; nothing from other hosts, no inline
 // script or style, and no framing by other sites.
 void setPageHeaders(httplib::Response &response)
@@ -176,13 +185,10 @@ void sendFile(const httplib::Request &request, httplib::Response &response, cons
     const auto written = fs::last_write_time(path, error);
     auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
     if (error || !*file) {
-        response.status = 404;
-        sendText(response, "Error: Recording not found.");
+        sendRecordingNotFound(response);
         return;
     }
-    const auto modified = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::file_clock::to_sys(written).time_since_epoch())
-                              .count();
+    const std::int64_t modified = UtcTime::milliseconds(written);
     char etag[48];
     std::snprintf(etag, sizeof etag, "\"%llu-%lld\"", static_cast<unsigned long long>(size),
                   static_cast<long long>(modified));
@@ -212,9 +218,7 @@ void sendAsset(const httplib::Request &request, httplib::Response &response,
 // cannot take; an ASCII form for old readers and the whole name in UTF-8 (RFC 6266).
 std::string attachment(const std::string &title, std::int64_t created)
 {
-    const std::time_t seconds = std::time_t(created / 1000);
-    std::tm moment{};
-    gmtime_r(&seconds, &moment);
+    const std::tm moment = UtcTime::calendar(created);
     char day[16];
     std::strftime(day, sizeof day, "%Y-%m-%d", &moment);
     std::string name;
@@ -709,8 +713,7 @@ void KwibbelServer::titleChanged(const httplib::Request &request, httplib::Respo
         return;
     const auto id = parseNumber<std::int64_t>(request.get_param_value("id"));
     if (!id || !mStore.setTitle(session->userId, *id, request.get_param_value("title"))) {
-        response.status = 404;
-        sendText(response, "Error: Recording not found.");
+        sendRecordingNotFound(response);
         return;
     }
     // Back to the page the form was on: the recording's when the form named its code.
@@ -753,8 +756,7 @@ void KwibbelServer::audioFile(const httplib::Request &request, httplib::Response
 {
     const auto recording = recordingOf(request, "id", "code");
     if (!recording) {
-        response.status = 404;
-        sendText(response, "Error: Recording not found.");
+        sendRecordingNotFound(response);
         return;
     }
     if (request.get_param_value("download") == "1") {
@@ -772,8 +774,7 @@ void KwibbelServer::waveformFile(const httplib::Request &request, httplib::Respo
 {
     const auto recording = recordingOf(request, "id", "code");
     if (!recording || !mWaveforms.ready(recording->id)) {
-        response.status = 404;
-        sendText(response, "Error: Recording not found.");
+        sendRecordingNotFound(response);
         return;
     }
     sendFile(request, response, mStore.waveformPath(recording->id), "image/png", kKeptAudio);
@@ -796,8 +797,7 @@ void KwibbelServer::oembedAnswer(const httplib::Request &request, httplib::Respo
                                ? mStore.findRecording(id, code)
                                : std::nullopt;
     if (!recording) {
-        response.status = 404;
-        sendText(response, "Error: Recording not found.");
+        sendRecordingNotFound(response);
         return;
     }
     const std::string json = KwibbelPages::oembed(shown(*recording, true), pageContext(request));

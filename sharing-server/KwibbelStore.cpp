@@ -2,6 +2,7 @@
 
 #include "RandomHex.h"
 #include "SqliteStatement.h"
+#include "UtcTime.h"
 
 #include <sodium.h>
 #include <sqlite3.h>
@@ -39,12 +40,6 @@ std::int64_t wallClockNow()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t millisecondsOf(fs::file_time_type time)
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(file_clock::to_sys(time).time_since_epoch()).count();
 }
 
 // Adds a column that a store of an older version lacks; true when it was missing.
@@ -170,7 +165,7 @@ void KwibbelStore::upgrade()
         std::error_code error;
         const auto written = fs::last_write_time(audioPath(id), error);
         SqliteStatement(mDb, "UPDATE recordings SET created = ? WHERE id = ?")
-            .bind(1, error ? wallClockNow() : millisecondsOf(written))
+            .bind(1, error ? wallClockNow() : UtcTime::milliseconds(written))
             .bind(2, id)
             .run();
     }

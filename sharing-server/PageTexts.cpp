@@ -1,5 +1,8 @@
 #include "PageTexts.h"
 
+#include "HeaderList.h"
+#include "UtcTime.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -94,18 +97,10 @@ constexpr PageTexts kFrench{
 
 constexpr std::array<const PageTexts *, 3> kLanguages{&kEnglish, &kGerman, &kFrench};
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The weight of one "tag;q=0.8" entry, 1 without one, 0 when it cannot be read.
 double weightOf(std::string_view parameters)
 {
-    parameters = trimmed(parameters);
+    parameters = HeaderList::trimmed(parameters);
     if (parameters.empty())
         return 1;
     if (parameters.size() < 2 || std::tolower(static_cast<unsigned char>(parameters[0])) != 'q' ||
@@ -144,12 +139,9 @@ const PageTexts &PageTexts::forAcceptLanguage(std::string_view header)
 {
     const PageTexts *best = &kEnglish;
     double bestWeight = 0;
-    while (!header.empty()) {
-        const auto comma = header.find(',');
-        const std::string_view entry = header.substr(0, comma);
-        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+    HeaderList::forEach(header, [&](std::string_view entry) {
         const auto semicolon = entry.find(';');
-        const std::string_view tag = trimmed(entry.substr(0, semicolon));
+        const std::string_view tag = HeaderList::trimmed(entry.substr(0, semicolon));
         const double weight =
             semicolon == std::string_view::npos ? 1 : weightOf(entry.substr(semicolon + 1));
         // "*" asks for any language: English is as good as any.
@@ -159,7 +151,7 @@ const PageTexts &PageTexts::forAcceptLanguage(std::string_view header)
             best = texts;
             bestWeight = weight;
         }
-    }
+    });
     return *best;
 }
 
@@ -180,9 +172,7 @@ std::string PageTexts::fill(std::string_view text, std::initializer_list<std::st
 
 std::string PageTexts::utcDate(std::int64_t milliseconds) const
 {
-    const std::time_t seconds = std::time_t(milliseconds / 1000);
-    std::tm moment{};
-    gmtime_r(&seconds, &moment);
+    const std::tm moment = UtcTime::calendar(milliseconds);
     char time[8];
     std::snprintf(time, sizeof time, "%02d:%02d", moment.tm_hour, moment.tm_min);
     return fill(dateFormat, {std::to_string(moment.tm_mday), months[std::size_t(moment.tm_mon)],

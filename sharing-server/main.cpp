@@ -99,6 +99,13 @@ bool setPositive(std::chrono::milliseconds &setting, const char *text)
     return value && value->count() > 0;
 }
 
+std::string trimmed(std::string text)
+{
+    text.erase(0, text.find_first_not_of(" \t\r"));
+    text.erase(text.find_last_not_of(" \t\r") + 1);
+    return text;
+}
+
 // The options of a config file: "name = value" lines, as "--name value"; blank lines and lines
 // that begin with '#' say nothing. Nothing when it cannot be read or a line is not an option.
 std::optional<std::vector<std::string>> configOptions(const std::string &path)
@@ -111,16 +118,11 @@ std::optional<std::vector<std::string>> configOptions(const std::string &path)
     std::vector<std::string> options;
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
-        const auto trim = [](std::string text) {
-            text.erase(0, text.find_first_not_of(" \t\r"));
-            text.erase(text.find_last_not_of(" \t\r") + 1);
-            return text;
-        };
-        line = trim(line);
+        line = trimmed(line);
         if (line.empty() || line[0] == '#')
             continue;
         const auto equals = line.find('=');
-        const std::string name = trim(line.substr(0, equals));
+        const std::string name = trimmed(line.substr(0, equals));
         if (equals == std::string::npos || name.empty() || name.starts_with("-") ||
             name == "config") {
             std::fprintf(stderr, "kwibbel-server: %s:%d: not \"option = value\"\n", path.c_str(),
@@ -128,7 +130,7 @@ std::optional<std::vector<std::string>> configOptions(const std::string &path)
             return std::nullopt;
         }
         options.push_back("--" + name);
-        options.push_back(trim(line.substr(equals + 1)));
+        options.push_back(trimmed(line.substr(equals + 1)));
     }
     return options;
 }
