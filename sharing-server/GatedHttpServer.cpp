@@ -16,10 +16,12 @@ namespace {
 // Set by the logger, which httplib calls on the worker's thread once an answer is sent.
 thread_local bool tAnswerEndsConnection = false;
 
-// An error answer can leave part of its request unread, which must not be taken for the
-// next request.
+// An error answer, or one that refused a request by its head, can leave part of its request
+// unread, which must not be taken for the next request.
 bool endsConnection(const httplib::Request &request, const httplib::Response &response)
 {
+    if (response.get_header_value("Connection") == "close")
+        return true;
     const bool withBody =
         request.has_header("Content-Length") || request.has_header("Transfer-Encoding");
     return response.status >= 400 && (withBody || response.status == 400 || response.status == 414);

@@ -473,6 +473,12 @@ std::string KwibbelServer::endpointPost(const httplib::Request &request,
                                         httplib::Response &response,
                                         const httplib::ContentReader &reader)
 {
+    // Whose upload it is, the head tells: a stranger's body is never read, let alone stored.
+    Upload upload;
+    if (auto refusal = uploadRefusal(request, upload)) {
+        response.set_header("Connection", "close");
+        return *refusal;
+    }
     IncomingFile incoming(mStore.incomingPath());
     const std::uint64_t limit = mStore.limits().maxUploadBytes;
     std::uint64_t received = 0;
@@ -517,13 +523,51 @@ std::string KwibbelServer::endpointPost(const httplib::Request &request,
     }
     if (!haveFile)
         return "Error: No file sent.";
+    return upload.part ? storePart(request, *upload.part, incoming.path())
+                       : storeWhole(request, upload, incoming.path());
+}
 
+std::optional<std::string> KwibbelServer::uploadRefusal(const httplib::Request &request,
+                                                        Upload &upload)
+{
     const std::string mode = request.get_param_value("mode");
-    if (mode == "upl_rec")
-        return upload(request, incoming.path());
-    if (mode == "upl_rec_part")
-        return uploadPart(request, incoming.path());
-    return "Error: Unknown request.";
+    if (mode != "upl_rec" && mode != "upl_rec_part")
+        return "Error: Unknown request.";
+    const bool inParts = mode == "upl_rec_part";
+    KwibbelStore::Part part;
+    if (inParts) {
+        part.guid = request.get_param_value("guid");
+        if (!isUuid(part.guid))
+            return "Error: Bad upload identifier.";
+        const auto num = parseNumber<std::int32_t>(request.get_param_value("num"));
+        if (!num || *num < 0)
+            return "Error: Bad part number.";
+        part.num = *num;
+        part.last = request.get_param_value("status") == "last";
+    }
+    std::int32_t userId = 0;
+    if (auto refusal = credentialRefusal(request, userId))
+        return refusal;
+    // The account an upload names is the one whose credentials it carries; the later parts of
+    // a take must carry those of the account that the first part named.
+    if (!inParts || part.num == 0) {
+        const auto named =
+            parseNumber<std::int32_t>(request.get_param_value(inParts ? "UserID" : "userid"));
+        if (named != userId)
+            return kOtherUser;
+    }
+    part.userId = userId;
+    if (!inParts || part.last) {
+        const auto duration = parseNumber<std::uint32_t>(request.get_param_value("duration"));
+        if (!duration)
+            return "Error: Bad duration.";
+        part.duration = *duration;
+    }
+    upload.userId = userId;
+    upload.duration = part.duration;
+    if (inParts)
+        upload.part = part;
+    return std::nullopt;
 }
 
 std::string KwibbelServer::getUser(const httplib::Request &request)
@@ -539,7 +583,12 @@ KwibbelServer::Login KwibbelServer::logIn(const httplib::Request &request, const
 {
     if (const auto wait = mLoginThrottle.begin(name, request.remote_addr))
         return {std::nullopt, true, std::chrono::ceil<std::chrono::seconds>(*wait)};
-    const auto userId = mStore.checkLogin(name, password);
+    auto userId = mCheckedLogins.find(name, password);
+    if (!userId) {
+        userId = mStore.checkLogin(name, password);
+        if (userId)
+            mCheckedLogins.add(name, password, *userId);
+    }
     mLoginThrottle.ended(name, request.remote_addr, userId.has_value());
     return {userId};
 }
@@ -550,8 +599,8 @@ std::string KwibbelServer::Login::failure(const PageTexts &texts) const
                    : texts.wrongLogin;
 }
 
-std::optional<std::string> KwibbelServer::ownerRefusal(const httplib::Request &request,
-                                                       std::int32_t owner, const char *otherAccount)
+std::optional<std::string> KwibbelServer::credentialRefusal(const httplib::Request &request,
+                                                            std::int32_t &userId)
 {
     const auto credentials = basicCredentials(request.get_header_value("Authorization"));
     if (!credentials)
@@ -559,51 +608,34 @@ std::optional<std::string> KwibbelServer::ownerRefusal(const httplib::Request &r
     const Login login = logIn(request, credentials->name, credentials->password);
     if (!login.userId)
         return "Error: " + login.failure(PageTexts::english());
-    if (*login.userId != owner)
+    userId = *login.userId;
+    return std::nullopt;
+}
+
+std::optional<std::string> KwibbelServer::ownerRefusal(const httplib::Request &request,
+                                                       std::int32_t owner, const char *otherAccount)
+{
+    std::int32_t userId = 0;
+    if (auto refusal = credentialRefusal(request, userId))
+        return refusal;
+    if (userId != owner)
         return otherAccount;
     return std::nullopt;
 }
 
-std::string KwibbelServer::upload(const httplib::Request &request, const fs::path &file)
+std::string KwibbelServer::storeWhole(const httplib::Request &request, const Upload &upload,
+                                      const fs::path &file)
 {
-    const auto userId = parseNumber<std::int32_t>(request.get_param_value("userid"));
-    const auto duration = parseNumber<std::uint32_t>(request.get_param_value("duration"));
-    if (!userId || !mStore.userExists(*userId))
+    if (!mStore.userExists(upload.userId))
         return "Error: Unknown user.";
-    if (auto refusal = ownerRefusal(request, *userId, kOtherUser))
-        return *refusal;
-    if (!duration)
-        return "Error: Bad duration.";
-    const KwibbelRecording recording = mStore.addRecording(*userId, *duration, file);
+    const KwibbelRecording recording = mStore.addRecording(upload.userId, upload.duration, file);
     mWaveforms.add(recording.id);
     return link(request, recording);
 }
 
-std::string KwibbelServer::uploadPart(const httplib::Request &request, const fs::path &file)
+std::string KwibbelServer::storePart(const httplib::Request &request,
+                                     const KwibbelStore::Part &part, const fs::path &file)
 {
-    KwibbelStore::Part part;
-    part.guid = request.get_param_value("guid");
-    if (!isUuid(part.guid))
-        return "Error: Bad upload identifier.";
-    const auto num = parseNumber<std::int32_t>(request.get_param_value("num"));
-    if (!num || *num < 0)
-        return "Error: Bad part number.";
-    part.num = *num;
-    if (part.num == 0) {
-        part.userId = parseNumber<std::int32_t>(request.get_param_value("UserID"));
-        if (!part.userId || !mStore.userExists(*part.userId))
-            return "Error: Unknown user.";
-        // The later parts belong to the take that this part opens, known by its guid.
-        if (auto refusal = ownerRefusal(request, *part.userId, kOtherUser))
-            return *refusal;
-    }
-    part.last = request.get_param_value("status") == "last";
-    if (part.last) {
-        const auto duration = parseNumber<std::uint32_t>(request.get_param_value("duration"));
-        if (!duration)
-            return "Error: Bad duration.";
-        part.duration = *duration;
-    }
     std::optional<KwibbelRecording> finished;
     if (const auto error = mStore.addPart(part, file, finished))
         return *error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CredentialCache.h"
 #include "HttpServerRun.h"
 #include "KwibbelStore.h"
 #include "LoginThrottle.h"
@@ -35,7 +36,7 @@ class ContentReader;
 class KwibbelServer
 {
 public:
-    // The answers to a change of an account's recordings ("upl_rec", the first part of
+    // The answers to a change of an account's recordings ("upl_rec", each part of
     // "upl_rec_part", "del_rec") without the owner's user name and password in an
     // "Authorization: Basic" header; a wrong password is answered as a wrong login.
     static constexpr const char *kNoCredentials =
@@ -89,8 +90,20 @@ private:
     std::string endpointPost(const httplib::Request &request, httplib::Response &response,
                              const httplib::ContentReader &reader);
     std::string getUser(const httplib::Request &request);
-    std::string upload(const httplib::Request &request, const std::filesystem::path &file);
-    std::string uploadPart(const httplib::Request &request, const std::filesystem::path &file);
+    // What an upload's head asks to store, once its credentials are checked.
+    struct Upload
+    {
+        std::int32_t userId = 0;
+        std::uint32_t duration = 0;
+        std::optional<KwibbelStore::Part> part; // a part of a take, or a whole recording
+    };
+    // Nothing when the head of an upload is well formed and sent by the account it names, else
+    // the error text to answer before its body is read.
+    std::optional<std::string> uploadRefusal(const httplib::Request &request, Upload &upload);
+    std::string storeWhole(const httplib::Request &request, const Upload &upload,
+                           const std::filesystem::path &file);
+    std::string storePart(const httplib::Request &request, const KwibbelStore::Part &part,
+                          const std::filesystem::path &file);
     void recordingPage(const httplib::Request &request, httplib::Response &response);
     void profilePage(const httplib::Request &request, httplib::Response &response);
     void ownersRecordingPage(const httplib::Request &request, httplib::Response &response);
@@ -129,6 +142,10 @@ private:
     };
     Login logIn(const httplib::Request &request, const std::string &name,
                 const std::string &password);
+    // Nothing when the request carries the user name and password of an account, whose id is
+    // then in userId, else the error text to answer.
+    std::optional<std::string> credentialRefusal(const httplib::Request &request,
+                                                 std::int32_t &userId);
     // Nothing when the request carries the user name and password of the account owner, else
     // the error text to answer (otherAccount when they are another account's).
     std::optional<std::string> ownerRefusal(const httplib::Request &request, std::int32_t owner,
@@ -140,6 +157,7 @@ private:
     std::unique_ptr<GatedHttpServer> mServer;
     HttpServerRun mRun;
     LoginThrottle mLoginThrottle;
+    CredentialCache mCheckedLogins;
     WaveformMaker mWaveforms;
     std::mutex mSessionsMutex;
     std::map<std::string, Session> mSessions;

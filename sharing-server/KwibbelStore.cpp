@@ -2,6 +2,7 @@
 
 #include "RandomHex.h"
 #include "SqliteStatement.h"
+#include "SqliteTransaction.h"
 #include "UtcTime.h"
 
 #include <sodium.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -118,10 +120,56 @@ void appendFile(const fs::path &from, const fs::path &to)
         return;
     std::ifstream in(from, std::ios::binary);
     std::ofstream out(to, std::ios::binary | std::ios::app);
-    out << in.rdbuf();
-    if (!out)
+    // Piece by piece: a write cut short marks the stream failed, which streaming one buffer
+    // into the other does not when some of it was written.
+    char buffer[64 * 1024];
+    while (out && (in.read(buffer, sizeof buffer) || in.gcount() > 0))
+        out.write(buffer, in.gcount());
+    out.close();
+    if (!out || in.bad())
         throw std::runtime_error("cannot write " + to.string());
 }
+
+// The changes to the files of a store that go with one transaction of its tables: undone, the
+// last first, unless kept after the transaction is committed. A part that the disk had no room
+// for must not stay in its take.
+class FileChanges
+{
+public:
+    FileChanges() = default;
+    FileChanges(const FileChanges &) = delete;
+    FileChanges &operator=(const FileChanges &) = delete;
+    ~FileChanges()
+    {
+        for (auto undo = mUndos.rbegin(); undo != mUndos.rend(); ++undo)
+            (*undo)();
+    }
+
+    void rename(const fs::path &from, const fs::path &to)
+    {
+        fs::rename(from, to);
+        mUndos.push_back([from, to] {
+            std::error_code ignored;
+            fs::rename(to, from, ignored);
+        });
+    }
+    // Appends from to the file to, which must be size bytes long: what a crash left beyond
+    // them is cut off first.
+    void append(const fs::path &from, const fs::path &to, std::uint64_t size)
+    {
+        mUndos.push_back([to, size] {
+            std::error_code ignored;
+            fs::resize_file(to, size, ignored);
+        });
+        if (fs::file_size(to) != size)
+            fs::resize_file(to, size);
+        appendFile(from, to);
+    }
+    void keep() { mUndos.clear(); }
+
+private:
+    std::vector<std::function<void()>> mUndos;
+};
 
 } // namespace
 
@@ -258,11 +306,16 @@ KwibbelRecording KwibbelStore::addRecording(std::int32_t userId, std::uint32_t d
                                             const fs::path &file)
 {
     std::lock_guard lock(mMutex);
-    return insertRecording(userId, duration, file);
+    SqliteTransaction transaction(mDb);
+    FileChanges files;
+    KwibbelRecording recording = insertRecording(userId, duration);
+    files.rename(file, audioPath(recording.id));
+    transaction.commit();
+    files.keep();
+    return recording;
 }
 
-KwibbelRecording KwibbelStore::insertRecording(std::int32_t userId, std::uint32_t duration,
-                                               const fs::path &file)
+KwibbelRecording KwibbelStore::insertRecording(std::int32_t userId, std::uint32_t duration)
 {
     KwibbelRecording recording;
     recording.code = randomPositive();
@@ -277,7 +330,6 @@ KwibbelRecording KwibbelStore::insertRecording(std::int32_t userId, std::uint32_
         .bind(4, recording.created)
         .run();
     recording.id = sqlite3_last_insert_rowid(mDb);
-    fs::rename(file, audioPath(recording.id));
     return recording;
 }
 
@@ -351,6 +403,7 @@ std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::pat
     const std::string digest = fileDigest(file);
     const std::int64_t now = wallClockNow();
     std::lock_guard lock(mMutex);
+    SqliteTransaction transaction(mDb);
     SqliteStatement take(mDb, "SELECT user_id, next_num, bytes, updated, recording_id FROM takes "
                               "WHERE guid = ?");
     bool known = take.bind(1, part.guid).step();
@@ -358,22 +411,21 @@ std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::pat
         dropTake(part.guid);
         known = false;
     }
+    if (known && take.integer(0) != part.userId)
+        return part.num == 0 ? "Error: This upload has started already."
+                             : "Error: The upload belongs to another account.";
     if (known && part.num < take.integer(1))
-        return repeatedPart(part, digest, std::int32_t(take.integer(0)), take.integer(1),
-                            take.integer(4), finished);
-    std::int32_t userId = 0;
+        return repeatedPart(part, digest, take.integer(1), take.integer(4), finished);
     std::uint64_t bytes = 0;
     if (part.num == 0) {
-        if (!part.userId || !userKnown(*part.userId))
+        if (!userKnown(part.userId))
             return "Error: Unknown user.";
-        userId = *part.userId;
     } else {
         // A take that has had its last part is over.
         if (!known || take.integer(4) != 0)
             return "Error: Unknown upload.";
         if (take.integer(1) != part.num)
             return "Error: Part out of order.";
-        userId = std::int32_t(take.integer(0));
         bytes = std::uint64_t(take.integer(2));
     }
     if (part.num >= mLimits.maxParts)
@@ -381,10 +433,11 @@ std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::pat
     if (bytes + size > mLimits.maxUploadBytes)
         return "Error: Recording too large.";
 
+    FileChanges files;
     if (part.num == 0)
-        fs::rename(file, takePath(part.guid));
+        files.rename(file, takePath(part.guid));
     else
-        appendFile(file, takePath(part.guid));
+        files.append(file, takePath(part.guid), bytes);
     SqliteStatement(mDb, "INSERT INTO take_parts (guid, num, digest) VALUES (?, ?, ?)")
         .bind(1, part.guid)
         .bind(2, part.num)
@@ -393,26 +446,29 @@ std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::pat
 
     // A take stays known after its last part until it expires, so that its last part can be
     // answered again.
-    std::int64_t recordingId = 0;
+    std::optional<KwibbelRecording> recording;
     if (part.last) {
-        finished = insertRecording(userId, part.duration, takePath(part.guid));
-        recordingId = finished->id;
+        recording = insertRecording(part.userId, part.duration);
+        files.rename(takePath(part.guid), audioPath(recording->id));
     }
     SqliteStatement(mDb, "INSERT OR REPLACE INTO takes "
                          "(guid, user_id, next_num, bytes, updated, recording_id) "
                          "VALUES (?, ?, ?, ?, ?, ?)")
         .bind(1, part.guid)
-        .bind(2, userId)
+        .bind(2, part.userId)
         .bind(3, part.num + 1)
         .bind(4, std::int64_t(bytes + size))
         .bind(5, now)
-        .bind(6, recordingId)
+        .bind(6, recording ? recording->id : 0)
         .run();
+    transaction.commit();
+    files.keep();
+    finished = recording;
     return std::nullopt;
 }
 
 std::optional<std::string> KwibbelStore::repeatedPart(const Part &part, const std::string &digest,
-                                                      std::int32_t userId, std::int64_t nextNum,
+                                                      std::int64_t nextNum,
                                                       std::int64_t recordingId,
                                                       std::optional<KwibbelRecording> &finished)
 {
@@ -422,8 +478,6 @@ std::optional<std::string> KwibbelStore::repeatedPart(const Part &part, const st
     if (sent.text(0) != digest)
         return "Error: Block " + std::to_string(part.num) +
                " of this upload has come already with other content.";
-    if (part.num == 0 && part.userId != userId)
-        return "Error: This upload has started already.";
     // The last part is answered with the recording's link, the others as the first time.
     if (recordingId != 0 && part.num == nextNum - 1) {
         SqliteStatement row(mDb, (std::string(kSelectRecordings) + "WHERE r.id = ?").c_str());

@@ -74,13 +74,14 @@ public:
     {
         std::string guid; // a UUID, checked by the caller
         std::int32_t num = 0;
-        std::optional<std::int32_t> userId; // the first part only
+        std::int32_t userId = 0; // who sent it; each part of a take comes from its owner
         bool last = false;
         std::uint32_t duration = 0;
     };
-    // Appends one part of a take. An error text, or nothing; after the last part the new
-    // recording is in finished. A part that comes again with the same bytes (its answer was
-    // lost) is answered as the first time and not added; with other bytes it is an error.
+    // Appends one part of a take, the tables and the files together or not at all. An error
+    // text, or nothing; after the last part the new recording is in finished. A part that comes
+    // again with the same bytes (its answer was lost) is answered as the first time and not added;
+    // with other bytes it is an error.
     std::optional<std::string> addPart(const Part &part, const std::filesystem::path &file,
                                        std::optional<KwibbelRecording> &finished);
     // Removes the abandoned takes with their parts, and the finished takes kept for a repeated
@@ -92,11 +93,10 @@ private:
     void upgrade();
     // With mMutex held.
     bool userKnown(std::int32_t userId);
-    KwibbelRecording insertRecording(std::int32_t userId, std::uint32_t duration,
-                                     const std::filesystem::path &file);
+    // The recording's row; its audio is moved in by the caller, in the same transaction.
+    KwibbelRecording insertRecording(std::int32_t userId, std::uint32_t duration);
     std::optional<std::string> repeatedPart(const Part &part, const std::string &digest,
-                                            std::int32_t userId, std::int64_t nextNum,
-                                            std::int64_t recordingId,
+                                            std::int64_t nextNum, std::int64_t recordingId,
                                             std::optional<KwibbelRecording> &finished);
     std::filesystem::path takePath(const std::string &guid) const;
     void dropTake(const std::string &guid);

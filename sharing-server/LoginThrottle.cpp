@@ -7,6 +7,12 @@ namespace {
 // Wrong logins that cost no wait: a mistyped password or two.
 constexpr int kFreeFailures = 3;
 
+// One account tried from one address.
+std::string pairKey(const std::string &name, const std::string &address)
+{
+    return address + '\n' + name;
+}
+
 } // namespace
 
 std::optional<LoginThrottle::Clock::duration> LoginThrottle::begin(const std::string &name,
@@ -14,43 +20,39 @@ std::optional<LoginThrottle::Clock::duration> LoginThrottle::begin(const std::st
 {
     std::lock_guard lock(mMutex);
     const auto now = Clock::now();
-    const auto wait = std::max(waitLeft(mNames, name, now), waitLeft(mAddresses, address, now));
+    const auto wait =
+        std::max(waitLeft(mPairs, pairKey(name, address), now), waitLeft(mAddresses, address, now));
     if (wait > Clock::duration::zero())
         return wait;
-    for (Record *record : {&mNames[name], &mAddresses[address]}) {
-        ++record->failures;
-        record->last = now;
-    }
     return std::nullopt;
 }
 
 void LoginThrottle::ended(const std::string &name, const std::string &address, bool succeeded)
 {
     std::lock_guard lock(mMutex);
-    const auto foundName = mNames.find(name);
-    const auto foundAddress = mAddresses.find(address);
+    const std::string pair = pairKey(name, address);
     if (succeeded) {
-        if (foundName != mNames.end())
-            mNames.erase(foundName);
+        mPairs.erase(pair);
         // The address keeps its other failures: a login to one's own account must not clear
         // the guesses at others.
-        if (foundAddress != mAddresses.end())
-            foundAddress->second.failures = std::max(foundAddress->second.failures - 1, 0);
+        const auto found = mAddresses.find(address);
+        if (found != mAddresses.end())
+            found->second.failures = std::max(found->second.failures - 1, 0);
         return;
     }
     // The wait counts from the answer, not from the start of the check.
     const auto now = Clock::now();
-    if (foundName != mNames.end())
-        foundName->second.last = now;
-    if (foundAddress != mAddresses.end())
-        foundAddress->second.last = now;
+    for (Record *record : {&mPairs[pair], &mAddresses[address]}) {
+        ++record->failures;
+        record->last = now;
+    }
 }
 
 void LoginThrottle::forgetOld()
 {
     std::lock_guard lock(mMutex);
     const auto now = Clock::now();
-    for (Records *records : {&mNames, &mAddresses}) {
+    for (Records *records : {&mPairs, &mAddresses}) {
         // No wait is longer than the lockout.
         std::erase_if(*records, [&](const auto &entry) {
             return now - entry.second.last >= mSettings.lockout;

@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
-// Slows down the guessing of passwords. After a few wrong logins for one account name, or from
-// one address, each further try must wait longer than the one before, and after many the name
-// or address is refused for a while. Unknown names are counted like known ones, so that the
-// answers do not tell which exist.
+// Slows down the guessing of passwords. After a few wrong logins for one account name from one
+// address, or from one address for any names, each further try from there must wait longer than
+// the one before, and after many that address is refused for a while. An address that has not
+// failed is never held up: guesses from elsewhere cannot lock an owner out of the account.
+// Unknown names are counted like known ones, so that the answers do not tell which exist.
 class LoginThrottle
 {
 public:
@@ -17,7 +18,7 @@ public:
 
     struct Settings
     {
-        // Wrong logins after which a name or address is refused for the lockout.
+        // Wrong logins after which an address is refused for the lockout.
         int failures = 10;
         // The wait after the first failures that are let pass; it doubles with each failure.
         std::chrono::milliseconds delay{1000};
@@ -26,13 +27,12 @@ public:
 
     explicit LoginThrottle(const Settings &settings) : mSettings(settings) {}
 
-    // Before a password is checked: how long the name or the address still has to wait, or
-    // nothing when the check may go ahead. A check that goes ahead counts as a failure until
-    // it has ended, so that tries sent at once cannot all pass.
+    // Before a password is checked: how long the name from the address, or the address, still
+    // has to wait, or nothing when the check may go ahead.
     std::optional<Clock::duration> begin(const std::string &name, const std::string &address);
-    // After the check: the wait after a failure counts from now.
+    // After the check: only a finished check that failed counts, and its wait counts from now.
     void ended(const std::string &name, const std::string &address, bool succeeded);
-    // Forgets the names and addresses whose waits are over.
+    // Forgets the failures whose waits are over.
     void forgetOld();
 
     const Settings &settings() const { return mSettings; }
@@ -51,6 +51,6 @@ private:
 
     const Settings mSettings;
     std::mutex mMutex;
-    Records mNames;
+    Records mPairs; // by address and name
     Records mAddresses;
 };

@@ -228,6 +228,8 @@ int serve(KwibbelStore &store, const KwibbelServer::Config &config)
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A file grown past the size limit is a failed write, answered as one, not the server's end.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     KwibbelServer server(store, config);
     const auto port = server.bind();

@@ -419,9 +419,8 @@ private:
                                    duration);
                 upload.setRealFile(file, mGuid, isLast, mBlock);
             }
-            // The first part opens the take in the account: the owner's act.
-            if (mBlock == 0)
-                upload.setCredentials(w.mAccount.user, w.mAccount.password);
+            // Each part is the owner's act: the server takes no part of a take from anyone else.
+            upload.setCredentials(w.mAccount.user, w.mAccount.password);
             const ServerReply reply = upload.upload();
             if (!reply.isNetworkFailure() || attempt >= retryAttempts.load())
                 return reply;

@@ -29,7 +29,7 @@ public:
     // recording's name. The first part is numbered 0; last marks the final part (never the first).
     void setRealFile(const QString &path, const QString &guid, bool last, std::int32_t blockNumber);
     // The account's user name and password, sent in an Authorization header: a whole upload and
-    // the first part open something in the account, which only its owner may do.
+    // each part of a take change the account, which only its owner may do.
     void setCredentials(const QString &user, const QString &password);
 
     // Performs the upload: the server's reply (possibly an error reply) or a failure text.

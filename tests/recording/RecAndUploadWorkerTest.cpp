@@ -236,7 +236,7 @@ TEST_F(RecAndUploadWorkerTest, PartsFollowTheCaptureAndJoinIntoTheTakesFile)
         EXPECT_EQ(parts[i].num, std::to_string(i));
         EXPECT_EQ(parts[i].guid, parts[0].guid);
         EXPECT_EQ(parts[i].status, i == 3 ? "last" : "");
-        EXPECT_EQ(parts[i].authorization.empty(), i != 0) << "only the first part opens the take";
+        EXPECT_EQ(parts[i].authorization, "Basic YWxpY2U6cHcx") << "each part is the owner's";
         joined += parts[i].body;
     }
     EXPECT_EQ(parts[0].guid.size(), 36u);

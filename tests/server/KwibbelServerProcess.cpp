@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+#include <sys/resource.h>
+
 KwibbelServerProcess::KwibbelServerProcess()
     : mDataDir(TestEnvironment::makeFolder(QStringLiteral("kwibbel-data")))
 {
@@ -41,6 +43,14 @@ void KwibbelServerProcess::start(const QStringList &options)
     // test, and CTest would wait for its end.
     mProcess.setStandardErrorFile(logPath());
     dieWithTest(mProcess);
+    if (mFileSizeLimit > 0) {
+        const auto dies = mProcess.childProcessModifier();
+        const rlimit limit{rlim_t(mFileSizeLimit), rlim_t(mFileSizeLimit)};
+        mProcess.setChildProcessModifier([dies, limit] {
+            dies();
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     mProcess.start(QStringLiteral(KWIBBEL_SERVER_PROGRAM),
                    QStringList{"--data", mDataDir, "--listen", "127.0.0.1:0"} + options);
     // The first line names the port it listens on.

@@ -18,6 +18,8 @@ public:
 
     // Adds an account before start(); returns its user id.
     QString addUser(const QString &name, const QString &password);
+    // Lets the server's files grow to this many bytes only, as a full disk would (from start()).
+    void setFileSizeLimit(qint64 bytes) { mFileSizeLimit = bytes; }
     // Throws when the server does not come up; the text ends with the end of its log.
     void start(const QStringList &options = {});
 
@@ -39,4 +41,5 @@ private:
     QString mDataDir;
     QString mHost;
     QProcess mProcess;
+    qint64 mFileSizeLimit = 0;
 };

@@ -181,8 +181,8 @@ protected:
                         account);
     }
 
-    // One part of a take with the queries the application sends: the first one names the user
-    // and carries the account's credentials.
+    // One part of a take with the queries the application sends: the first one names the user,
+    // and each carries the account's credentials.
     QString uploadPart(const QString &guid, int num, bool last, const QByteArray &bytes,
                        const Account *account = nullptr)
     {
@@ -195,7 +195,7 @@ protected:
         if (last)
             query += "&status=last&duration=30";
         query += "&guid=" + guid.toStdString();
-        return postFile(query, bytes, num == 0 ? account : nullptr);
+        return postFile(query, bytes, account);
     }
 
     // "del_rec" for the recording of record ("recid=..&reccode=.."), with the owner's
@@ -348,25 +348,27 @@ TEST_F(KwibbelServerTest, RepeatedWrongLoginsAreSlowedDownThenRefusedForAWhile)
         return std::pair{answer, Clock::now()};
     };
 
-    // One account, tried from several addresses. The waits count from a failure's answer; each
-    // refusal below comes right after one, long before its wait is over.
-    EXPECT_EQ(loginFrom("127.0.0.2", "alice", "wrong"), wrong);
-    EXPECT_EQ(loginFrom("127.0.0.3", "alice", "wrong"), wrong);
-    EXPECT_EQ(loginFrom("127.0.0.4", "alice", "wrong"), wrong);
+    // One account from one address. The waits count from a failure's answer; each refusal
+    // below comes right after one, long before its wait is over.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(loginFrom("127.0.0.2", "alice", "wrong"), wrong);
     const auto third = Clock::now();
-    EXPECT_THAT(loginFrom("127.0.0.5", "alice", kPassword), refused) << "even the right password";
-    EXPECT_EQ(loginFrom("127.0.0.5", "bob", "bobs password"), bobId.toStdString());
+    EXPECT_THAT(loginFrom("127.0.0.2", "alice", kPassword), refused) << "even the right password";
+    // Guesses from elsewhere never hold up the owner at an address that has not failed.
+    for (int i = 10; i < 20; ++i)
+        EXPECT_EQ(loginFrom(("127.0.0." + std::to_string(i)).c_str(), "alice", "wrong"), wrong);
+    EXPECT_EQ(loginFrom("127.0.0.3", "alice", kPassword), mUserId.toStdString());
 
     auto [answer, fourth] =
-        whenNotRefused([&] { return loginFrom("127.0.0.5", "alice", "wrong"); });
+        whenNotRefused([&] { return loginFrom("127.0.0.2", "alice", "wrong"); });
     EXPECT_EQ(answer, wrong);
     EXPECT_GE(fourth - third, 1400ms) << "slowed down";
-    EXPECT_THAT(loginFrom("127.0.0.6", "alice", kPassword), refused);
+    EXPECT_THAT(loginFrom("127.0.0.2", "alice", kPassword), refused);
     const auto [good, at] =
-        whenNotRefused([&] { return loginFrom("127.0.0.6", "alice", kPassword); });
+        whenNotRefused([&] { return loginFrom("127.0.0.2", "alice", kPassword); });
     EXPECT_EQ(good, mUserId.toStdString());
     EXPECT_GE(at - fourth, 2900ms) << "refused for a while";
-    EXPECT_EQ(loginFrom("127.0.0.7", "alice", "wrong"), wrong) << "a good login starts afresh";
+    EXPECT_EQ(loginFrom("127.0.0.2", "alice", "wrong"), wrong) << "a good login starts afresh";
 
     // One address, trying several names; the browser's form is held up alike.
     for (const char *name : {"carol", "dave", "eve"})
@@ -382,6 +384,20 @@ TEST_F(KwibbelServerTest, RepeatedWrongLoginsAreSlowedDownThenRefusedForAWhile)
     EXPECT_EQ(page.status, 429);
     EXPECT_THAT(page.body, HasSubstr("Too many failed logins."));
     EXPECT_EQ(loginFrom("127.0.0.9", "bob", "bobs password"), bobId.toStdString());
+}
+
+TEST_F(KwibbelServerTest, ChecksInProgressAreNoFailures)
+{
+    // Fewer failures allowed than logins at once: only finished wrong ones count.
+    mServer.start({"--login-failures", "2"});
+    std::vector<std::string> answers(8);
+    {
+        std::vector<std::jthread> logins;
+        for (std::string &answer : answers)
+            logins.emplace_back([&] { answer = loginFrom("127.0.0.2", "alice", kPassword); });
+    }
+    for (const std::string &answer : answers)
+        EXPECT_EQ(answer, mUserId.toStdString());
 }
 
 TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)
@@ -498,6 +514,9 @@ TEST_F(KwibbelServerTest, ChangesToAnAccountNeedItsOwnersLogin)
          "POST /omvomonitorserver/go.aspx?mode=upl_rec_part&UserID=" + mUserId.toLatin1() +
              "&filename=a.mp3&num=0&guid=" + guid,
          file, kOtherUser, "OK"},
+        {"later part",
+         "POST /omvomonitorserver/go.aspx?mode=upl_rec_part&filename=a.mp3&num=1&guid=" + guid,
+         file, "Error: The upload belongs to another account.", "OK"},
         {"removal", "GET /omvomonitorserver/go.aspx?mode=del_rec&" + record, "",
          "Error: The recording belongs to another account.", "OK"},
     };
@@ -547,14 +566,59 @@ TEST_F(KwibbelServerTest, ChangesToAnAccountNeedItsOwnersLogin)
                 EXPECT_THAT(reply.body, HasSubstr(request.success));
         }
     }
-    // Only the owner's requests changed anything: one more recording, one take begun, and
-    // Alice's first recording gone.
+    // Only the owner's requests changed anything: one more recording, one take begun and
+    // continued, and Alice's first recording gone.
     EXPECT_EQ(audioFiles().size(), 1);
     EXPECT_EQ(QDir(mServer.dataDir() + "/parts").entryList(QDir::Files).size(), 1);
     EXPECT_EQ(get("?mode=gettitle_rec&" + record, true),
               QStringLiteral("Error: Recording not found."));
-    // The later parts belong to the take that the first one opened, without credentials.
-    EXPECT_THAT(uploadPart(guid, 1, true, "the end").toStdString(), HasSubstr("/rec.aspx?id="));
+    const QString link2 = uploadPart(guid, 2, true, "the end");
+    ASSERT_THAT(link2.toStdString(), HasSubstr("/rec.aspx?id="));
+    QString address;
+    ASSERT_TRUE(HttpClient::sendGetRequest(
+        mServer.endpoint() + "?mode=getpath_rec&" + recordQuery(link2), address, false));
+    const QString target = TestEnvironment::root() + "/owners.mp3";
+    QString response;
+    ASSERT_TRUE(HttpClient::downloadFile(address, response, target));
+    EXPECT_EQ(TestEnvironment::readFile(target), "audio bytesaudio bytesthe end");
+}
+
+TEST_F(KwibbelServerTest, UploadsDoNotTellWhichUserIdsExist)
+{
+    const QString bobId = mServer.addUser("bob", "bobs password");
+    mServer.start();
+    // Whether or not an account has the id, the answer is the same.
+    for (const QString &userId : {bobId, QStringLiteral("12345"), QStringLiteral("x")}) {
+        SCOPED_TRACE(userId.toStdString());
+        EXPECT_EQ(uploadWhole("bytes", userId, nullptr), QString(kNoCredentials));
+        EXPECT_EQ(uploadWhole("bytes", userId, &mAlice), QString(kOtherUser));
+        const Account named{"alice", kPassword, userId};
+        EXPECT_EQ(
+            uploadPart(QUuid::createUuid().toString(QUuid::WithoutBraces), 0, false, "x", &named),
+            QString(kOtherUser));
+    }
+    EXPECT_TRUE(storedFiles().isEmpty());
+}
+
+TEST_F(KwibbelServerTest, AStrangersBodyIsRefusedByItsHeadBeforeItIsRead)
+{
+    mServer.start();
+    // 25 MB announced, a little sent: the answer comes without the rest.
+    const QByteArray body = multipart(randomBytes(4096)).left(2048);
+    for (const QByteArray &credentials : {QByteArray(), authorization("alice", "wrong")}) {
+        SCOPED_TRACE(credentials.toStdString());
+        RawConnection connection(mServer.port(), "127.0.0.2");
+        ASSERT_TRUE(connection.isOpen());
+        connection.send(
+            requestHead("POST", uploadTarget("upl_rec"),
+                        "Content-Type: multipart/form-data; boundary=" + QByteArray(kBoundary) +
+                            "\r\n" + credentials + "Content-Length: 25000000\r\n") +
+            body);
+        const RawReply reply = parseReply(connection.receiveAll(20000));
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_THAT(reply.body, StartsWith("Error: "));
+        EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+    }
 }
 
 TEST_F(KwibbelServerTest, APartSentAgainIsAnsweredAsTheFirstTime)
@@ -613,6 +677,29 @@ TEST_F(KwibbelServerTest, APartSentAgainIsAnsweredAsTheFirstTime)
     QString response;
     ASSERT_TRUE(HttpClient::downloadFile(address, response, target));
     EXPECT_EQ(TestEnvironment::readFile(target), parts[0] + parts[1] + parts[2]);
+}
+
+TEST_F(KwibbelServerTest, APartTheDiskHasNoRoomForLeavesNoTrace)
+{
+    // The take's file can hold two parts, but not a third as large.
+    mServer.setFileSizeLimit(1000000);
+    mServer.start();
+    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QByteArray parts[] = {randomBytes(400000), randomBytes(400001), randomBytes(300000),
+                                randomBytes(100000)};
+    EXPECT_EQ(uploadPart(guid, 0, false, parts[0]), QStringLiteral("OK"));
+    EXPECT_EQ(uploadPart(guid, 1, false, parts[1]), QStringLiteral("OK"));
+    EXPECT_THAT(uploadPart(guid, 2, false, parts[2]).toStdString(), StartsWith("Error"));
+    // The part that did not fit is gone; a smaller one takes its place and ends the take.
+    const QString link = uploadPart(guid, 2, true, parts[3]);
+    ASSERT_THAT(link.toStdString(), HasSubstr("/rec.aspx?id="));
+    QString address;
+    ASSERT_TRUE(HttpClient::sendGetRequest(
+        mServer.endpoint() + "?mode=getpath_rec&" + recordQuery(link), address, false));
+    const QString target = TestEnvironment::root() + "/full.mp3";
+    QString response;
+    ASSERT_TRUE(HttpClient::downloadFile(address, response, target)) << response;
+    EXPECT_EQ(TestEnvironment::readFile(target), parts[0] + parts[1] + parts[3]);
 }
 
 TEST_F(KwibbelServerTest, SizeAndPartLimits)

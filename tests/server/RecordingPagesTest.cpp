@@ -400,6 +400,8 @@ TEST_F(RecordingPagesTest, TheOwnerSetsTheNameRecipientsSeeAndLogsOut)
 {
     start();
     const Recording recording = upload();
+    // The account's page shows the pictures drawn by then; the recording's page waits for its.
+    ASSERT_EQ(client().Get(recording.page())->status, 200);
     const httplib::Headers alice = logIn();
     auto account = client().Get(profile(), alice);
     EXPECT_THAT(account->body, HasSubstr("<h1>Recordings of alice</h1>"));
