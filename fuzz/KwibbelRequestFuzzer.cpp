@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,8 +17,10 @@ struct Fixture
 {
     Fixture()
     {
-        char folder[] = "/tmp/omvo-fuzz-kwibbel.XXXXXX";
-        dataDir = ::mkdtemp(folder);
+        // In TMPDIR, which the fuzz runs make a folder that they remove.
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "omvo-fuzz-kwibbel.XXXXXX").string();
+        dataDir = ::mkdtemp(folder.data());
         KwibbelStore::Limits limits;
         limits.maxUploadBytes = 256 * 1024;
         limits.maxParts = 20;

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,6 +61,11 @@ HttpConnection::HttpConnection(int socket, const Timeouts &timeouts)
     : mSocket(socket), mTimeouts(timeouts), mWaitingSince(Clock::now())
 {
     ::fcntl(mSocket, F_SETFL, ::fcntl(mSocket, F_GETFL) | O_NONBLOCK);
+    // An answer goes out as soon as it is written: held back for the client's delayed
+    // acknowledgement, each answer after the first on a connection would wait 40 ms. Fails
+    // harmlessly on a socket that is not TCP.
+    const int on = 1;
+    ::setsockopt(mSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 HttpConnection::~HttpConnection()

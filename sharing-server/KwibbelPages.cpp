@@ -70,11 +70,13 @@ std::string failureText(const std::string &failure)
                : "<p class=\"failure\" role=\"alert\">" + KwibbelPages::escape(failure) + "</p>\n";
 }
 
-std::string loginForm(const PageTexts &texts, const std::string &failure, const std::string &fields)
+std::string loginForm(const KwibbelPages::Context &context, const std::string &failure,
+                      const std::string &fields)
 {
     using KwibbelPages::escape;
+    const PageTexts &texts = context.texts;
     return failureText(failure) + "<form method=\"post\" action=\"/login.aspx\">\n" + fields +
-           "<label>" + escape(texts.userName) +
+           hiddenField("login_csrf", context.loginToken) + "<label>" + escape(texts.userName) +
            " <input name=\"name\" autocomplete=\"username\" required></label>\n<label>" +
            escape(texts.password) +
            " <input name=\"password\" type=\"password\" autocomplete=\"current-password\" "
@@ -311,7 +313,7 @@ std::string ownersRecording(const Shown &shown, const Context &context,
     const std::string fields = recordingFields(shown.recording);
     const std::string editor =
         csrfToken.empty()
-            ? "<h2>" + escape(texts.logInToEdit) + "</h2>\n" + loginForm(texts, failure, fields)
+            ? "<h2>" + escape(texts.logInToEdit) + "</h2>\n" + loginForm(context, failure, fields)
             : titleForm(shown.recording, texts, csrfToken, fields);
     return page(context, displayTitle(shown.recording, texts), recordingCard(shown, texts, editor));
 }
@@ -321,7 +323,7 @@ std::string login(const Context &context, const std::string &failure)
     const PageTexts &texts = context.texts;
     return page(context, texts.logIn,
                 "<article class=\"card\">\n<h1>" + escape(texts.logIn) + "</h1>\n" +
-                    loginForm(texts, failure, {}) + "</article>\n");
+                    loginForm(context, failure, {}) + "</article>\n");
 }
 
 std::string account(const Context &context, const std::string &shownName,

@@ -19,6 +19,9 @@ struct Context
     const PageTexts &texts;
     // "http://host[:port]" or "https://host[:port]": this server as the public reaches it.
     std::string publicBase;
+    // Sent with a login form, and as a cookie beside it: a login that lacks either came from
+    // another site's page.
+    std::string loginToken = {};
 };
 
 // A recording with whether its waveform picture is there to be shown.

@@ -2,6 +2,7 @@
 
 #include "GatedHttpServer.h"
 #include "HttpCaching.h"
+#include "HttpRange.h"
 #include "KwibbelPages.h"
 #include "PageAssets.h"
 #include "PageTexts.h"
@@ -27,6 +28,8 @@ namespace {
 
 constexpr const char *kEndpoint = "/omvomonitorserver/go.aspx";
 constexpr const char *kSessionCookie = "kwibbel_session";
+// Beside a login form, sent back only with the login (double submit).
+constexpr const char *kLoginCookie = "kwibbel_login";
 // The forms of the account pages are small; only an upload may be larger.
 constexpr std::uint64_t kMaxFormBytes = 64 * 1024;
 // The longest name a sender may show, in bytes.
@@ -60,16 +63,12 @@ bool isUuid(const std::string &text)
     return true;
 }
 
-bool isHostText(const std::string &text)
+bool sameHost(std::string_view left, std::string_view right)
 {
-    if (text.empty() || text.size() > 255)
-        return false;
-    for (const char c : text) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' &&
-            c != '[' && c != ']')
-            return false;
-    }
-    return true;
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 std::string cookieValue(const httplib::Request &request, const std::string &name)
@@ -85,6 +84,48 @@ std::string cookieValue(const httplib::Request &request, const std::string &name
         if (pair.compare(0, name.size() + 1, name + "=") == 0)
             return pair.substr(name.size() + 1);
         start = end + 1;
+    }
+    return {};
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// A name or value of a form body: '+' is a space, %XX a byte.
+std::string formDecoded(std::string_view text)
+{
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        if (low >= 0) {
+            decoded += char(high * 16 + low);
+            i += 2;
+        } else {
+            decoded += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return decoded;
+}
+
+// A field of a form's body ("application/x-www-form-urlencoded"), never of the address's
+// query: a token in an address ends up in logs and in the Referer of other sites.
+std::string formValue(const httplib::Request &request, std::string_view name)
+{
+    std::string_view body = request.body;
+    while (!body.empty()) {
+        const auto end = body.find('&');
+        const std::string_view field = body.substr(0, end);
+        body = end == std::string_view::npos ? std::string_view() : body.substr(end + 1);
+        const auto equals = field.find('=');
+        if (formDecoded(field.substr(0, equals)) == name)
+            return equals == std::string_view::npos ? std::string()
+                                                    : formDecoded(field.substr(equals + 1));
     }
     return {};
 }
@@ -176,7 +217,7 @@ void sendPage(const httplib::Request &request, httplib::Response &response, cons
     response.set_content(html, "text/html; charset=utf-8");
 }
 
-// Serves a file that does not change, by pieces as the reader asks (ranges too), or 304.
+// Serves a file that does not change, by pieces as the reader asks (one range too), or 304.
 void sendFile(const httplib::Request &request, httplib::Response &response, const fs::path &path,
               const char *type, const char *cacheControl)
 {
@@ -194,6 +235,16 @@ void sendFile(const httplib::Request &request, httplib::Response &response, cons
                   static_cast<long long>(modified));
     if (HttpCaching::answeredNotModified(request, response, {etag, modified, cacheControl}))
         return;
+    const HttpRange range = HttpRange::of(request.get_header_value("Range"), size);
+    if (range.kind == HttpRange::Kind::Unsatisfiable) {
+        response.status = 416;
+        response.set_header("Content-Range", "bytes */" + std::to_string(size));
+        return;
+    }
+    // httplib cuts the answer to the request's ranges: only the one chosen is left there.
+    auto &ranges = const_cast<httplib::Request &>(request).ranges;
+    if (range.kind == HttpRange::Kind::Part)
+        ranges = {{ssize_t(range.first), ssize_t(range.last)}};
     response.set_content_provider(
         std::size_t(size), type,
         [file](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
@@ -240,6 +291,14 @@ std::string attachment(const std::string &title, std::int64_t created)
     return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" +
            KwibbelPages::percentEncode(name);
 }
+
+// Thrown by a lookup of a recording from an address that has asked for too many that do not
+// exist; answered 429.
+struct TooManyMisses : std::exception
+{
+    explicit TooManyMisses(std::chrono::seconds wait) : wait(wait) {}
+    std::chrono::seconds wait;
+};
 
 // A file written while an upload arrives; removed unless the store has moved it.
 class IncomingFile
@@ -304,7 +363,8 @@ bool refusedBody(const httplib::Request &request, httplib::Response &response)
 
 KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
     : mStore(store), mConfig(std::move(config)), mServer(std::make_unique<GatedHttpServer>()),
-      mRun(*mServer), mLoginThrottle(mConfig.loginThrottle), mWaveforms(store)
+      mRun(*mServer), mLoginThrottle(mConfig.loginThrottle), mMisses(mConfig.missesPerMinute),
+      mWaveforms(store)
 {
     // Before serving, so that the first login with an unknown name takes no longer than others.
     mStore.prepareLogins();
@@ -318,6 +378,13 @@ KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
         [](const httplib::Request &, httplib::Response &response, std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
+            } catch (const TooManyMisses &refusal) {
+                response.status = 429;
+                response.set_header("Retry-After", std::to_string(refusal.wait.count()));
+                sendText(response, "Error: Too many requests for recordings that do not exist. "
+                                   "Try again in " +
+                                       std::to_string(refusal.wait.count()) + " s.");
+                return;
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "kwibbel-server: %s\n", e.what());
             } catch (...) {
@@ -363,10 +430,12 @@ void KwibbelServer::removeExpired(std::stop_token stop)
             std::fprintf(stderr, "kwibbel-server: cannot remove abandoned takes: %s\n", e.what());
         }
         mLoginThrottle.forgetOld();
-        std::lock_guard sessionsLock(mSessionsMutex);
-        std::erase_if(mSessions, [this, now = Clock::now()](const auto &entry) {
-            return now - entry.second.lastUsed > mConfig.sessionExpiry;
-        });
+        mMisses.forgetOld();
+        try {
+            mStore.removeIdleSessions(mConfig.sessionExpiry);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "kwibbel-server: cannot remove idle sessions: %s\n", e.what());
+        }
     } while (!stopped.wait_for(lock, stop, interval, [&stop] { return stop.stop_requested(); }));
 }
 
@@ -384,6 +453,9 @@ void KwibbelServer::route()
 {
     using httplib::Request, httplib::Response;
     mServer->set_pre_routing_handler([](const Request &request, Response &response) {
+        // httplib would answer any range of any answer, and several as one part each however
+        // they overlap: only a file is served by a range, which it chooses itself.
+        const_cast<Request &>(request).ranges.clear();
         return refusedBody(request, response) ? httplib::Server::HandlerResponse::Handled
                                               : httplib::Server::HandlerResponse::Unhandled;
     });
@@ -406,7 +478,7 @@ void KwibbelServer::route()
         if (const auto session = sessionOf(request))
             response.set_redirect(profileAddress(session->userId), 303);
         else
-            sendPage(request, response, KwibbelPages::login(pageContext(request)));
+            sendPage(request, response, KwibbelPages::login(loginPageContext(request, response)));
     });
     mServer->Post("/login.aspx", [this](const Request &request, Response &response) {
         loginPressed(request, response);
@@ -675,7 +747,7 @@ void KwibbelServer::profilePage(const httplib::Request &request, httplib::Respon
     const auto session = sessionOf(request);
     // c1 and c2 only say which page is asked for; the session decides whose page is shown.
     if (!session || !userId || *userId != session->userId) {
-        sendPage(request, response, KwibbelPages::login(pageContext(request)));
+        sendPage(request, response, KwibbelPages::login(loginPageContext(request, response)));
         return;
     }
     // Pictures not made yet are made in the background rather than holding up the page.
@@ -699,21 +771,28 @@ void KwibbelServer::ownersRecordingPage(const httplib::Request &request,
     const auto session = sessionOf(request);
     const bool owner = session && session->userId == recording->userId;
     sendPage(request, response,
-             KwibbelPages::ownersRecording(shown(*recording, true), pageContext(request),
+             KwibbelPages::ownersRecording(shown(*recording, true),
+                                           owner ? pageContext(request)
+                                                 : loginPageContext(request, response),
                                            owner ? session->csrf : ""),
              recording->created);
 }
 
 void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Response &response)
 {
-    const Login login =
-        logIn(request, request.get_param_value("name"), request.get_param_value("password"));
+    // A login sent from another site's copy of the form lacks the cookie beside the form.
+    const std::string token = formValue(request, "login_csrf");
+    const bool fromOurForm = !token.empty() && token == cookieValue(request, kLoginCookie);
+    const Login login = fromOurForm ? logIn(request, request.get_param_value("name"),
+                                            request.get_param_value("password"))
+                                    : Login{};
     // The login form of a recording's page names it, to lead back there.
     const auto recording = recordingOf(request, "id", "code");
     if (!login.userId) {
         response.status = login.refused ? 429 : 403;
-        const KwibbelPages::Context context = pageContext(request);
-        const std::string failure = login.failure(context.texts);
+        const KwibbelPages::Context context = loginPageContext(request, response);
+        const std::string failure =
+            fromOurForm ? login.failure(context.texts) : context.texts.staleLoginForm;
         sendPage(request, response,
                  recording
                      ? KwibbelPages::ownersRecording(shown(*recording, true), context, "", failure)
@@ -721,16 +800,7 @@ void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Respo
         return;
     }
     const std::int32_t userId = *login.userId;
-    const std::string token = randomHex(32);
-    {
-        std::lock_guard lock(mSessionsMutex);
-        mSessions[token] = Session{userId, randomHex(32), Clock::now()};
-    }
-    // Secure where the public reaches the server over https (behind a TLS proxy).
-    const bool secure = publicBase().starts_with("https://");
-    response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token +
-                                          "; Path=/; HttpOnly; SameSite=Strict" +
-                                          (secure ? "; Secure" : ""));
+    response.set_header("Set-Cookie", cookie(kSessionCookie, mStore.addSession(userId).token));
     // Only to the account's own pages, never to an address taken from the form.
     response.set_redirect(recording && recording->userId == userId
                               ? ownersRecordingAddress(*recording)
@@ -775,10 +845,7 @@ void KwibbelServer::logOutPressed(const httplib::Request &request, httplib::Resp
     const auto session = formSession(request, response);
     if (!session)
         return;
-    {
-        std::lock_guard lock(mSessionsMutex);
-        mSessions.erase(cookieValue(request, kSessionCookie));
-    }
+    mStore.removeSession(session->token);
     response.set_header("Set-Cookie", std::string(kSessionCookie) +
                                           "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
     response.set_redirect(profileAddress(session->userId), 303);
@@ -826,7 +893,7 @@ void KwibbelServer::oembedAnswer(const httplib::Request &request, httplib::Respo
     std::int32_t id = 0;
     std::int32_t code = 0;
     const auto recording = url.starts_with(pagePrefix) && ExtractRecIDRecCodeFromLink(url, id, code)
-                               ? mStore.findRecording(id, code)
+                               ? lookUp(request, id, code)
                                : std::nullopt;
     if (!recording) {
         sendRecordingNotFound(response);
@@ -855,7 +922,9 @@ void KwibbelServer::updateFile(httplib::Response &response)
 std::string KwibbelServer::baseOf(const httplib::Request &request) const
 {
     const std::string host = request.get_header_value("Host");
-    if (mConfig.publicHost.empty() && isHostText(host))
+    const bool allowed = std::any_of(mConfig.allowedHosts.begin(), mConfig.allowedHosts.end(),
+                                     [&](const std::string &name) { return sameHost(name, host); });
+    if (mConfig.publicHost.empty() && allowed)
         return "http://" + host;
     return publicBase();
 }
@@ -879,6 +948,29 @@ KwibbelPages::Context KwibbelServer::pageContext(const httplib::Request &request
 {
     return {PageTexts::forAcceptLanguage(request.get_header_value("Accept-Language")),
             publicBase()};
+}
+
+KwibbelPages::Context KwibbelServer::loginPageContext(const httplib::Request &request,
+                                                      httplib::Response &response) const
+{
+    KwibbelPages::Context context = pageContext(request);
+    // One token per browser, kept while it has one, so that a page opened twice can log in.
+    context.loginToken = cookieValue(request, kLoginCookie);
+    if (context.loginToken.size() != 64 ||
+        !std::all_of(context.loginToken.begin(), context.loginToken.end(),
+                     [](char c) { return hexValue(c) >= 0; })) {
+        context.loginToken = randomHex(32);
+        response.set_header("Set-Cookie", cookie(kLoginCookie, context.loginToken));
+    }
+    return context;
+}
+
+std::string KwibbelServer::cookie(const char *name, const std::string &value) const
+{
+    // Secure where the public reaches the server over https (behind a TLS proxy).
+    const bool secure = publicBase().starts_with("https://");
+    return std::string(name) + "=" + value + "; Path=/; HttpOnly; SameSite=Strict" +
+           (secure ? "; Secure" : "");
 }
 
 KwibbelPages::Shown KwibbelServer::shown(const KwibbelRecording &recording, bool makeWaveform)
@@ -905,14 +997,25 @@ std::optional<KwibbelRecording> KwibbelServer::recordingOf(const httplib::Reques
     const auto code = parseNumber<std::int64_t>(request.get_param_value(codeName));
     if (!id || !code)
         return std::nullopt;
-    return mStore.findRecording(*id, *code);
+    return lookUp(request, *id, *code);
 }
 
-std::optional<KwibbelServer::Session> KwibbelServer::formSession(const httplib::Request &request,
-                                                                 httplib::Response &response)
+std::optional<KwibbelRecording> KwibbelServer::lookUp(const httplib::Request &request,
+                                                      std::int64_t id, std::int64_t code)
+{
+    if (const auto wait = mMisses.wait(request.remote_addr))
+        throw TooManyMisses(std::chrono::ceil<std::chrono::seconds>(*wait));
+    auto recording = mStore.findRecording(id, code);
+    if (!recording)
+        mMisses.missed(request.remote_addr);
+    return recording;
+}
+
+std::optional<KwibbelSession> KwibbelServer::formSession(const httplib::Request &request,
+                                                         httplib::Response &response)
 {
     auto session = sessionOf(request);
-    if (!session || request.get_param_value("csrf") != session->csrf) {
+    if (!session || formValue(request, "csrf") != session->csrf) {
         response.status = 403;
         sendText(response, "Error: Log in first.");
         return std::nullopt;
@@ -920,18 +1023,10 @@ std::optional<KwibbelServer::Session> KwibbelServer::formSession(const httplib::
     return session;
 }
 
-std::optional<KwibbelServer::Session> KwibbelServer::sessionOf(const httplib::Request &request)
+std::optional<KwibbelSession> KwibbelServer::sessionOf(const httplib::Request &request)
 {
     const std::string token = cookieValue(request, kSessionCookie);
-    std::lock_guard lock(mSessionsMutex);
-    const auto found = mSessions.find(token);
-    if (found == mSessions.end())
+    if (token.empty())
         return std::nullopt;
-    const auto now = Clock::now();
-    if (now - found->second.lastUsed > mConfig.sessionExpiry) {
-        mSessions.erase(found);
-        return std::nullopt;
-    }
-    found->second.lastUsed = now;
-    return found->second;
+    return mStore.findSession(token, mConfig.sessionExpiry);
 }

@@ -4,6 +4,7 @@
 #include "HttpServerRun.h"
 #include "KwibbelStore.h"
 #include "LoginThrottle.h"
+#include "MissLimit.h"
 #include "WaveformMaker.h"
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 class GatedHttpServer;
 struct PageTexts;
@@ -50,11 +52,15 @@ public:
         std::string listenHost = "127.0.0.1";
         int listenPort = 8080; // 0: any free port
         // The host named in links and download addresses, "host[:port]", or with "http://" or
-        // "https://" before it; empty: the request's Host header, and the listening address
-        // in the pages' metadata.
+        // "https://" before it; empty: the listening address.
         std::string publicHost;
+        // Without a public host, the Host header names the links when it is one of these
+        // ("host[:port]", letter case aside); the pages' metadata never takes it.
+        std::vector<std::string> allowedHosts;
         // How long a request's head may take to arrive (also the body's grace).
         std::chrono::milliseconds requestTimeout{10000};
+        // Requests for recordings that do not exist that one address may make in a minute.
+        int missesPerMinute = 60;
         // The most connections waiting for a request; 0: as many as the open-file limit allows.
         std::size_t maxConnections = 0;
         // A login to the account pages ends when it has not been used for this long.
@@ -77,13 +83,6 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-
-    struct Session
-    {
-        std::int32_t userId;
-        std::string csrf;
-        Clock::time_point lastUsed;
-    };
 
     void route();
     std::string endpointGet(const httplib::Request &request);
@@ -117,21 +116,31 @@ private:
     void updateFile(httplib::Response &response);
     void notFoundPage(const httplib::Request &request, httplib::Response &response);
 
-    // "http[s]://host[:port]" for links: the configured host, else the one the client asked.
+    // "http[s]://host[:port]" for links: the configured host, else the one the client asked
+    // when it is allowed, else the listening address.
     std::string baseOf(const httplib::Request &request) const;
     // The same for the pages' metadata, which never takes the client's word for the host.
     std::string publicBase() const;
     KwibbelPages::Context pageContext(const httplib::Request &request) const;
+    // The same for a page with a login form: its token, also set as a cookie when new.
+    KwibbelPages::Context loginPageContext(const httplib::Request &request,
+                                           httplib::Response &response) const;
+    // A Set-Cookie value for the server's own cookies.
+    std::string cookie(const char *name, const std::string &value) const;
     // A recording with its waveform, made now when makeWaveform and not made yet.
     KwibbelPages::Shown shown(const KwibbelRecording &recording, bool makeWaveform);
     std::string link(const httplib::Request &request, const KwibbelRecording &recording) const;
+    // The recording the request names. Looking up one that does not exist counts against the
+    // client's address; past its limit the lookup throws TooManyMisses.
     std::optional<KwibbelRecording> recordingOf(const httplib::Request &request, const char *idName,
                                                 const char *codeName);
-    std::optional<Session> sessionOf(const httplib::Request &request);
+    std::optional<KwibbelRecording> lookUp(const httplib::Request &request, std::int64_t id,
+                                           std::int64_t code);
+    std::optional<KwibbelSession> sessionOf(const httplib::Request &request);
     // The session of a form sent from one of its pages (with its token), or nothing after
     // answering 403.
-    std::optional<Session> formSession(const httplib::Request &request,
-                                       httplib::Response &response);
+    std::optional<KwibbelSession> formSession(const httplib::Request &request,
+                                              httplib::Response &response);
     struct Login
     {
         std::optional<std::int32_t> userId;
@@ -158,7 +167,6 @@ private:
     HttpServerRun mRun;
     LoginThrottle mLoginThrottle;
     CredentialCache mCheckedLogins;
+    MissLimit mMisses;
     WaveformMaker mWaveforms;
-    std::mutex mSessionsMutex;
-    std::map<std::string, Session> mSessions;
 };

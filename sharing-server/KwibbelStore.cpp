@@ -20,21 +20,31 @@ namespace {
 
 // Write-ahead logging with normal syncing: a part upload must not wait for several disk
 // flushes, and a crash loses at most the last transactions, never the database.
-constexpr const char *kSchema = R"(
+constexpr const char *kSettings = R"(
 PRAGMA journal_mode = WAL;
 PRAGMA synchronous = NORMAL;
+)";
+
+// The tables as the first versions made them; the first step of the schema brings them, and
+// the columns added since, up to date.
+constexpr const char *kFirstTables = R"(
 CREATE TABLE IF NOT EXISTS users (
-    id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL, hash TEXT NOT NULL,
-    display_name TEXT NOT NULL DEFAULT '');
+    id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL, hash TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS recordings (
     id INTEGER PRIMARY KEY AUTOINCREMENT, code INTEGER NOT NULL, user_id INTEGER NOT NULL,
-    duration INTEGER NOT NULL, title TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL DEFAULT 0);
+    duration INTEGER NOT NULL, title TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS takes (
     guid TEXT PRIMARY KEY, user_id INTEGER NOT NULL, next_num INTEGER NOT NULL,
-    bytes INTEGER NOT NULL, updated INTEGER NOT NULL DEFAULT 0,
-    recording_id INTEGER NOT NULL DEFAULT 0);
+    bytes INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS take_parts (
     guid TEXT NOT NULL, num INTEGER NOT NULL, digest TEXT NOT NULL, PRIMARY KEY (guid, num));
+)";
+
+// The logins to the account pages, kept across restarts; a token only as its hash.
+constexpr const char *kSessionTable = R"(
+CREATE TABLE sessions (
+    token_hash TEXT PRIMARY KEY, user_id INTEGER NOT NULL, csrf TEXT NOT NULL,
+    last_used INTEGER NOT NULL);
 )";
 
 // Milliseconds since 1970: when a take last had a part, kept across restarts.
@@ -93,6 +103,16 @@ std::string hashPassword(const std::string &password)
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw std::runtime_error("out of memory while hashing the password");
     return hash;
+}
+
+// What the store keeps of a session's token: enough to find it, not to use it.
+std::string tokenHash(const std::string &token)
+{
+    unsigned char digest[crypto_generichash_BYTES];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char *>(token.data()),
+                       token.size(), nullptr, 0);
+    char hex[2 * crypto_generichash_BYTES + 1];
+    return sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
 }
 
 // A hash of the file's bytes, to know a part sent again from one with other bytes.
@@ -185,9 +205,15 @@ KwibbelStore::KwibbelStore(const fs::path &dataDir, Limits limits)
         fs::remove(entry.path());
     if (sqlite3_open((mDataDir / "kwibbel.sqlite").c_str(), &mDb) != SQLITE_OK)
         throw std::runtime_error("cannot open the database in " + mDataDir.string());
-    if (sqlite3_exec(mDb, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(mDb));
+    sqlite3_busy_timeout(mDb, 10000);
+    execute(kSettings);
     upgrade();
+}
+
+void KwibbelStore::execute(const char *sql)
+{
+    if (sqlite3_exec(mDb, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(mDb));
 }
 
 KwibbelStore::~KwibbelStore()
@@ -197,6 +223,30 @@ KwibbelStore::~KwibbelStore()
 
 void KwibbelStore::upgrade()
 {
+    // Each step of the schema, numbered by the version it makes; a store runs those above its
+    // own, each in a transaction with the new number, so that a step is never half done.
+    const std::function<void()> steps[] = {
+        [this] { upgradeFirstTables(); },
+        [this] { execute(kSessionTable); },
+    };
+    SqliteStatement versionRow(mDb, "PRAGMA user_version");
+    versionRow.step();
+    const auto version = std::size_t(versionRow.integer(0));
+    if (version > std::size(steps))
+        throw std::runtime_error("the database in " + mDataDir.string() +
+                                 " is of a newer kwibbel-server (schema " +
+                                 std::to_string(version) + ")");
+    for (std::size_t next = version; next < std::size(steps); ++next) {
+        SqliteTransaction transaction(mDb);
+        steps[next]();
+        execute(("PRAGMA user_version = " + std::to_string(next + 1)).c_str());
+        transaction.commit();
+    }
+}
+
+void KwibbelStore::upgradeFirstTables()
+{
+    execute(kFirstTables);
     // From before takes expired: its takes count from now.
     if (addColumn(mDb, "takes", "updated", "updated INTEGER NOT NULL DEFAULT 0"))
         SqliteStatement(mDb, "UPDATE takes SET updated = ?").bind(1, wallClockNow()).run();
@@ -486,6 +536,55 @@ std::optional<std::string> KwibbelStore::repeatedPart(const Part &part, const st
         finished = recordingFrom(row);
     }
     return std::nullopt;
+}
+
+KwibbelSession KwibbelStore::addSession(std::int32_t userId)
+{
+    KwibbelSession session{randomHex(32), userId, randomHex(32)};
+    std::lock_guard lock(mMutex);
+    SqliteStatement(mDb, "INSERT INTO sessions (token_hash, user_id, csrf, last_used) "
+                         "VALUES (?, ?, ?, ?)")
+        .bind(1, tokenHash(session.token))
+        .bind(2, userId)
+        .bind(3, session.csrf)
+        .bind(4, wallClockNow())
+        .run();
+    return session;
+}
+
+std::optional<KwibbelSession> KwibbelStore::findSession(const std::string &token,
+                                                        std::chrono::milliseconds expiry)
+{
+    const std::string hash = tokenHash(token);
+    const std::int64_t now = wallClockNow();
+    std::lock_guard lock(mMutex);
+    SqliteStatement row(mDb, "SELECT user_id, csrf FROM sessions "
+                             "WHERE token_hash = ? AND last_used >= ?");
+    if (!row.bind(1, hash).bind(2, now - expiry.count()).step())
+        return std::nullopt;
+    KwibbelSession session{token, std::int32_t(row.integer(0)), row.text(1)};
+    SqliteStatement(mDb, "UPDATE sessions SET last_used = ? WHERE token_hash = ?")
+        .bind(1, now)
+        .bind(2, hash)
+        .run();
+    return session;
+}
+
+void KwibbelStore::removeSession(const std::string &token)
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement(mDb, "DELETE FROM sessions WHERE token_hash = ?")
+        .bind(1, tokenHash(token))
+        .run();
+}
+
+int KwibbelStore::removeIdleSessions(std::chrono::milliseconds expiry)
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement(mDb, "DELETE FROM sessions WHERE last_used < ?")
+        .bind(1, wallClockNow() - expiry.count())
+        .run();
+    return sqlite3_changes(mDb);
 }
 
 int KwibbelStore::removeAbandonedTakes()

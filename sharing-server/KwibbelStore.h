@@ -24,6 +24,14 @@ struct KwibbelRecording
     std::string sender;
 };
 
+// A login to the account pages: its cookie's token and the token of its forms.
+struct KwibbelSession
+{
+    std::string token;
+    std::int32_t userId = 0;
+    std::string csrf;
+};
+
 // Accounts, recordings and takes in progress: SQLite in the data folder, audio files beside it
 // under names the store makes from record ids and upload guids, never from request values.
 // Safe to use from the server's worker threads.
@@ -84,13 +92,24 @@ public:
     // with other bytes it is an error.
     std::optional<std::string> addPart(const Part &part, const std::filesystem::path &file,
                                        std::optional<KwibbelRecording> &finished);
+    // A new login of the account.
+    KwibbelSession addSession(std::int32_t userId);
+    // The login of a token, unless unknown or unused for longer than expiry; it is used now.
+    std::optional<KwibbelSession> findSession(const std::string &token,
+                                              std::chrono::milliseconds expiry);
+    void removeSession(const std::string &token);
+    // Removes the logins unused for longer than expiry; how many there were.
+    int removeIdleSessions(std::chrono::milliseconds expiry);
+
     // Removes the abandoned takes with their parts, and the finished takes kept for a repeated
     // last part; how many there were.
     int removeAbandonedTakes();
 
 private:
+    void execute(const char *sql);
     // Brings a store of an older version up to this one.
     void upgrade();
+    void upgradeFirstTables();
     // With mMutex held.
     bool userKnown(std::int32_t userId);
     // The recording's row; its audio is moved in by the caller, in the same transaction.

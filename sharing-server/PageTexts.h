@@ -32,7 +32,8 @@ struct PageTexts
     const char *saveName;
     const char *wrongLogin;
     const char *tooManyLogins; // %1: seconds
-    const char *dateFormat;    // %1 day, %2 month, %3 year, %4 time of day
+    const char *staleLoginForm;
+    const char *dateFormat; // %1 day, %2 month, %3 year, %4 time of day
     std::array<const char *, 12> months;
 
     // The texts for an Accept-Language header: the supported language of the highest weight.

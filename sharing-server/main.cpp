@@ -1,10 +1,11 @@
 // kwibbel-server: the reference sharing server.
 //   kwibbel-server [--config FILE] [--data DIR] [--listen HOST:PORT]
-//                  [--public-host [https://]HOST[:PORT]]
+//                  [--public-host [https://]HOST[:PORT]] [--allowed-host HOST[:PORT]]...
 //                  [--max-upload BYTES] [--max-parts N]
 //                  [--request-timeout SECONDS] [--max-connections N]
 //                  [--take-expiry SECONDS] [--session-expiry SECONDS]
 //                  [--login-failures N] [--login-delay SECONDS] [--login-lockout SECONDS]
+//                  [--max-misses N]
 //   kwibbel-server [--data DIR] user add NAME      (the password is read from standard input)
 #include "KwibbelServer.h"
 #include "KwibbelStore.h"
@@ -37,11 +38,12 @@ void printUsage(FILE *out)
 {
     std::fputs("usage: kwibbel-server [--config FILE] [--data DIR] [--listen HOST:PORT]\n"
                "                      [--public-host [https://]HOST[:PORT]]\n"
+               "                      [--allowed-host HOST[:PORT]]...\n"
                "                      [--max-upload BYTES] [--max-parts N]\n"
                "                      [--request-timeout SECONDS] [--max-connections N]\n"
                "                      [--take-expiry SECONDS] [--session-expiry SECONDS]\n"
                "                      [--login-failures N] [--login-delay SECONDS]\n"
-               "                      [--login-lockout SECONDS]\n"
+               "                      [--login-lockout SECONDS] [--max-misses N]\n"
                "       kwibbel-server [--data DIR] user add NAME   (password on standard input)\n"
                "       kwibbel-server --help | --version\n",
                out);
@@ -167,6 +169,12 @@ bool parse(const std::vector<std::string> &args, Options &options)
                 return false;
         } else if (arg == "--public-host" && hasValue) {
             options.server.publicHost = args[++i].c_str();
+        } else if (arg == "--allowed-host" && hasValue) {
+            options.server.allowedHosts.push_back(args[++i]);
+        } else if (arg == "--max-misses" && hasValue) {
+            options.server.missesPerMinute = std::atoi(args[++i].c_str());
+            if (options.server.missesPerMinute <= 0)
+                return false;
         } else if (arg == "--max-upload" && hasValue) {
             options.limits.maxUploadBytes = std::strtoull(args[++i].c_str(), nullptr, 10);
         } else if (arg == "--max-parts" && hasValue) {

@@ -4,6 +4,7 @@
 
 #include <lame/lame.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -14,6 +15,12 @@ struct DecoderCloser
 {
     void operator()(hip_global_flags *decoder) const { hip_decode_exit(decoder); }
 };
+
+// LAME reports each broken frame on standard error, megabytes of it for a large file that is
+// no MP3; a broken file only measures 0.
+void ignoreReport(const char *, va_list)
+{
+}
 
 constexpr size_t kReadBytes = 1024;
 constexpr size_t kDecodedSamples = 32768;
@@ -29,6 +36,9 @@ unsigned int GetMp3FileDuration(const char *path)
         std::fputs("lame_init FAILED\n", stdout);
         return 0;
     }
+    hip_set_errorf(decoder.get(), ignoreReport);
+    hip_set_msgf(decoder.get(), ignoreReport);
+    hip_set_debugf(decoder.get(), ignoreReport);
     StdioFile file(std::fopen(path, "rb"));
     if (!file) {
         std::printf("failed to open %s\n", path);

@@ -53,8 +53,16 @@ TEST(Mp3InfoTest, unreadableFilesMeasureZero)
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("bad"));
     TestEnvironment::writeFile(folder + "/empty.mp3", {});
     TestEnvironment::writeFile(folder + "/garbage.mp3", QByteArray(100000, '\x5a'));
+    // Frame headers, each followed by what no frame holds.
+    QByteArray broken;
+    for (int i = 0; i < 200; ++i)
+        broken += QByteArray("\xff\xfb\x90\x00", 4) + QByteArray(300, char(i * 37));
+    TestEnvironment::writeFile(folder + "/broken.mp3", broken);
 
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GetMp3FileDuration(encoded(folder + "/broken.mp3").constData()), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing of LAME's complaints";
     EXPECT_EQ(GetMp3FileDuration(encoded(folder + "/empty.mp3").constData()), 0u);
     EXPECT_EQ(GetMp3FileDuration(encoded(folder + "/garbage.mp3").constData()), 0u);
     EXPECT_EQ(GetMp3FileDuration(encoded(folder + "/missing.mp3").constData()), 0u);

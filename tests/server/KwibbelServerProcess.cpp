@@ -9,6 +9,17 @@
 
 #include <sys/resource.h>
 
+namespace {
+
+// The program built with the tests, or another named by OMVO_KWIBBEL_SERVER (a benchmark's
+// comparison with an older build).
+QString program()
+{
+    return qEnvironmentVariable("OMVO_KWIBBEL_SERVER", QStringLiteral(KWIBBEL_SERVER_PROGRAM));
+}
+
+} // namespace
+
 KwibbelServerProcess::KwibbelServerProcess()
     : mDataDir(TestEnvironment::makeFolder(QStringLiteral("kwibbel-data")))
 {
@@ -16,17 +27,24 @@ KwibbelServerProcess::KwibbelServerProcess()
 
 KwibbelServerProcess::~KwibbelServerProcess()
 {
+    stop();
+}
+
+void KwibbelServerProcess::stop()
+{
     if (mProcess.state() == QProcess::NotRunning)
         return;
     mProcess.terminate();
-    if (!mProcess.waitForFinished(5000))
+    if (!mProcess.waitForFinished(5000)) {
         mProcess.kill();
+        mProcess.waitForFinished(5000);
+    }
 }
 
 QString KwibbelServerProcess::addUser(const QString &name, const QString &password)
 {
     QProcess add;
-    add.start(QStringLiteral(KWIBBEL_SERVER_PROGRAM), {"--data", mDataDir, "user", "add", name});
+    add.start(program(), {"--data", mDataDir, "user", "add", name});
     add.write(password.toUtf8() + '\n');
     add.closeWriteChannel();
     if (!add.waitForFinished(30000) || add.exitCode() != 0)
@@ -51,8 +69,7 @@ void KwibbelServerProcess::start(const QStringList &options)
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
     }
-    mProcess.start(QStringLiteral(KWIBBEL_SERVER_PROGRAM),
-                   QStringList{"--data", mDataDir, "--listen", "127.0.0.1:0"} + options);
+    mProcess.start(program(), QStringList{"--data", mDataDir, "--listen", "127.0.0.1:0"} + options);
     // The first line names the port it listens on.
     while (!mProcess.canReadLine()) {
         if (!mProcess.waitForReadyRead(10000))

@@ -22,6 +22,8 @@ public:
     void setFileSizeLimit(qint64 bytes) { mFileSizeLimit = bytes; }
     // Throws when the server does not come up; the text ends with the end of its log.
     void start(const QStringList &options = {});
+    // Stops it as the system stops a service; start() may start it again on the same data.
+    void stop();
 
     const QString &dataDir() const { return mDataDir; }
     // The server's standard error, in its data folder.

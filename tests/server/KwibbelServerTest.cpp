@@ -4,6 +4,7 @@
 // application does (HTTP Basic).
 #include "HttpClient.h"
 #include "KwibbelServerProcess.h"
+#include "LoginForm.h"
 #include "ProgramRun.h"
 #include "QStringPrinter.h"
 #include "RawConnection.h"
@@ -374,11 +375,12 @@ TEST_F(KwibbelServerTest, RepeatedWrongLoginsAreSlowedDownThenRefusedForAWhile)
     for (const char *name : {"carol", "dave", "eve"})
         EXPECT_EQ(loginFrom("127.0.0.8", name, "guess"), wrong);
     EXPECT_THAT(loginFrom("127.0.0.8", "bob", "bobs password"), refused);
-    const QByteArray form = "name=bob&password=bobs+password";
+    const QByteArray token(64, 'a');
+    const QByteArray form = "login_csrf=" + token + "&name=bob&password=bobs+password";
     const RawReply page = rawRequest(
         requestHead("POST", "/login.aspx",
-                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                        QByteArray::number(form.size()) + "\r\n") +
+                    "Content-Type: application/x-www-form-urlencoded\r\nCookie: kwibbel_login=" +
+                        token + "\r\n" + lengthHeader(form)) +
             form,
         "127.0.0.8");
     EXPECT_EQ(page.status, 429);
@@ -924,6 +926,37 @@ bool eventually(const std::function<bool()> &condition)
     return condition();
 }
 
+TEST_F(KwibbelServerTest, ALoginOutlivesARestartButNotALogout)
+{
+    mServer.start();
+    const auto codes = UserIdCodes::encode(mUserId.toInt());
+    const std::string profile =
+        "/profile.aspx?c1=" + std::to_string(codes.c1) + "&c2=" + std::to_string(codes.c2);
+    std::string cookie;
+    {
+        httplib::Client browser("127.0.0.1", mServer.port());
+        const auto login = postLogin(browser, {{"name", "alice"}, {"password", kPassword}});
+        ASSERT_EQ(login->status, 303);
+        cookie = login->get_header_value("Set-Cookie");
+        cookie = cookie.substr(0, cookie.find(';'));
+    }
+    mServer.stop();
+    mServer.start();
+    httplib::Client browser("127.0.0.1", mServer.port());
+    const auto page = browser.Get(profile, {{"Cookie", cookie}});
+    ASSERT_TRUE(page);
+    EXPECT_THAT(page->body, HasSubstr("/logout.aspx"));
+    const std::string csrf =
+        QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""))
+            .match(QString::fromStdString(page->body))
+            .captured(1)
+            .toStdString();
+    ASSERT_EQ(
+        browser.Post("/logout.aspx", {{"Cookie", cookie}}, httplib::Params{{"csrf", csrf}})->status,
+        303);
+    EXPECT_THAT(browser.Get(profile, {{"Cookie", cookie}})->body, Not(HasSubstr("/logout.aspx")));
+}
+
 TEST_F(KwibbelServerTest, AbandonedTakesAndIdleSessionsExpire)
 {
     mServer.start({"--take-expiry", "1", "--session-expiry", "1"});
@@ -933,8 +966,7 @@ TEST_F(KwibbelServerTest, AbandonedTakesAndIdleSessionsExpire)
     EXPECT_EQ(parts().size(), 1);
 
     httplib::Client browser("127.0.0.1", mServer.port());
-    const auto login =
-        browser.Post("/login.aspx", httplib::Params{{"name", "alice"}, {"password", kPassword}});
+    const auto login = postLogin(browser, {{"name", "alice"}, {"password", kPassword}});
     ASSERT_EQ(login->status, 303);
     const std::string cookie = login->get_header_value("Set-Cookie");
     const httplib::Headers session{{"Cookie", cookie.substr(0, cookie.find(';'))}};
@@ -1001,9 +1033,21 @@ TEST_F(KwibbelServerTest, AccountPagesNeedALoginNotJustTheCodes)
     EXPECT_THAT(page->body, Not(HasSubstr("<audio")));
 
     const auto login = [&](const std::string &name, const std::string &password) {
-        return browser.Post("/login.aspx", httplib::Params{{"name", name}, {"password", password}});
+        return postLogin(browser, {{"name", name}, {"password", password}});
     };
     EXPECT_EQ(login("alice", "wrong")->status, 403);
+    // A login that does not come from the server's own form, even with the right password:
+    // without the form's cookie, or with a token that is not the cookie's.
+    const std::string token(64, 'a');
+    for (const std::string &cookie : {std::string(), "kwibbel_login=" + token}) {
+        SCOPED_TRACE(cookie);
+        const auto forged = browser.Post(
+            "/login.aspx", {{"Cookie", cookie}},
+            httplib::Params{{"name", "alice"}, {"password", kPassword}, {"login_csrf", "b"}});
+        EXPECT_EQ(forged->status, 403);
+        EXPECT_THAT(forged->body, HasSubstr("The login form was out of date."));
+        EXPECT_TRUE(forged->get_header_value("Location").empty());
+    }
 
     // Bob's session does not open Alice's page.
     const auto bobLogin = login("bob", "bobs password");
@@ -1069,9 +1113,8 @@ TEST_F(KwibbelServerTest, TheRecordingPageInThePreviewLetsItsOwnerEditTheTitle)
     };
     httplib::Client browser("127.0.0.1", mServer.port());
     const auto login = [&](const std::string &name, const std::string &password) {
-        return browser.Post(
-            "/login.aspx",
-            httplib::Params{{"name", name}, {"password", password}, {"id", id}, {"code", code}});
+        return postLogin(
+            browser, {{"name", name}, {"password", password}, {"id", id}, {"code", code}}, preview);
     };
 
     // Not logged in: the player and a login form that names the recording.
@@ -1104,6 +1147,10 @@ TEST_F(KwibbelServerTest, TheRecordingPageInThePreviewLetsItsOwnerEditTheTitle)
     const std::string csrf = csrfOf(page->body);
     ASSERT_FALSE(csrf.empty());
 
+    // The token counts only in the form's body: an address with it is no form of the page.
+    const auto queried = browser.Post(("/title.aspx?csrf=" + csrf).c_str(), alice,
+                                      httplib::Params{{"id", id}, {"code", code}, {"title", "x"}});
+    EXPECT_EQ(queried->status, 403);
     const auto changed = browser.Post(
         "/title.aspx", alice,
         httplib::Params{{"id", id}, {"code", code}, {"csrf", csrf}, {"title", "New <title>"}});

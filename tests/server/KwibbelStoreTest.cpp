@@ -1,5 +1,5 @@
 // A data folder of an earlier kwibbel-server keeps working: its recordings get the time their
-// audio was written and its accounts show their user names.
+// audio was written and its accounts show their user names. Logins are kept in the store.
 #include "KwibbelStore.h"
 #include "TestEnvironment.h"
 
@@ -59,4 +59,52 @@ TEST(KwibbelStoreTest, AStoreOfAnEarlierVersionIsBroughtUpToDate)
     store.setShownName(7, "Alice L.");
     EXPECT_EQ(store.findRecording(1, 11)->sender, "Alice L.");
     EXPECT_EQ(store.recordingsOf(7).size(), 2u);
+    EXPECT_TRUE(store.addSession(7).token.size() > 0) << "the tables added since are there";
+}
+
+TEST(KwibbelStoreTest, LoginsOutliveTheStoreAndKeepNoTokenInTheClear)
+{
+    const fs::path folder = TestEnvironment::makeFolder(QStringLiteral("sessions")).toStdString();
+    KwibbelSession session;
+    {
+        KwibbelStore store(folder, {});
+        session = store.addSession(store.addUser("alice", "pw"));
+        EXPECT_EQ(session.token.size(), 64u);
+        EXPECT_NE(session.csrf, session.token);
+    }
+    KwibbelStore store(folder, {});
+    const auto found = store.findSession(session.token, std::chrono::hours(1));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->userId, session.userId);
+    EXPECT_EQ(found->csrf, session.csrf);
+    EXPECT_FALSE(store.findSession(session.token + "0", std::chrono::hours(1)));
+    EXPECT_FALSE(store.findSession("", std::chrono::hours(1)));
+    for (const char *file : {"kwibbel.sqlite", "kwibbel.sqlite-wal"}) {
+        const QByteArray bytes =
+            TestEnvironment::readFile(QString::fromStdString((folder / file).string()));
+        EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(session.token))) << file;
+    }
+    store.removeSession(session.token);
+    EXPECT_FALSE(store.findSession(session.token, std::chrono::hours(1)));
+}
+
+TEST(KwibbelStoreTest, AStoreOfANewerVersionIsLeftAlone)
+{
+    const fs::path folder = TestEnvironment::makeFolder(QStringLiteral("newer")).toStdString();
+    {
+        KwibbelStore store(folder, {});
+    }
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "kwibbel.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt *version = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr);
+    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+    const int current = sqlite3_column_int(version, 0);
+    sqlite3_finalize(version);
+    EXPECT_GE(current, 2);
+    ASSERT_EQ(sqlite3_exec(db, ("PRAGMA user_version = " + std::to_string(current + 1)).c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_THROW(KwibbelStore(folder, {}), std::runtime_error);
 }

@@ -2,6 +2,7 @@
 // language, the preview-card metadata and every address it names, the download, caching and
 // the headers that keep the pages to themselves, and the owner's name and logout.
 #include "KwibbelServerProcess.h"
+#include "LoginForm.h"
 #include "QStringPrinter.h"
 #include "RawConnection.h"
 #include "RecordingLink.h"
@@ -119,8 +120,8 @@ protected:
     // Alice's session cookie after a login through the form.
     httplib::Headers logIn()
     {
-        const auto reply = client().Post(
-            "/login.aspx", httplib::Params{{"name", "alice"}, {"password", kPassword}});
+        httplib::Client browser = client();
+        const auto reply = postLogin(browser, {{"name", "alice"}, {"password", kPassword}});
         EXPECT_TRUE(reply && reply->status == 303);
         const std::string cookie = reply ? reply->get_header_value("Set-Cookie") : std::string();
         return {{"Cookie", cookie.substr(0, cookie.find(';'))}};
@@ -306,8 +307,10 @@ TEST_F(RecordingPagesTest, AConfiguredPublicHostNamesLinksCardsAndSecureCookies)
     auto metadata = metadataOf(page->body);
     EXPECT_EQ(metadata["og:url"], "https://share.example:8443" + recording.page());
     EXPECT_EQ(metadata["og:image"], "https://share.example:8443" + recording.waveform());
-    const auto login =
-        client().Post("/login.aspx", httplib::Params{{"name", "alice"}, {"password", kPassword}});
+    const auto form = client().Get("/");
+    EXPECT_THAT(form->get_header_value("Set-Cookie"), HasSubstr("; Secure"));
+    httplib::Client browser = client();
+    const auto login = postLogin(browser, {{"name", "alice"}, {"password", kPassword}});
     EXPECT_THAT(login->get_header_value("Set-Cookie"), HasSubstr("; Secure"));
 }
 
@@ -331,7 +334,12 @@ TEST_F(RecordingPagesTest, ReadersKeepCopiesAndThePagesKeepToThemselves)
         {recording.waveform(), {}, "private, max-age=86400", false, true},
         {"/static/kwibbel.css", {}, "public, max-age=31536000, immutable", false, false},
         {"/static/kwibbel.js", {}, "public, max-age=31536000, immutable", false, false},
-        {profile(), {}, "private, no-cache", true, false},
+        // The login form, for a browser that keeps the form's cookie.
+        {profile(),
+         {{"Cookie", "kwibbel_login=" + std::string(64, 'c')}},
+         "private, no-cache",
+         true,
+         false},
         {profile(), alice, "private, no-cache", true, false},
         {"/no/such/page", {}, "", true, false},
     };
@@ -432,3 +440,111 @@ TEST_F(RecordingPagesTest, TheOwnerSetsTheNameRecipientsSeeAndLogsOut)
 }
 
 } // namespace
+
+TEST_F(RecordingPagesTest, AReaderGetsOneRangeTheWholeFileOrNothing)
+{
+    start();
+    const Recording recording = upload();
+    const auto whole = client().Get(recording.audio());
+    ASSERT_EQ(whole->status, 200);
+    const std::string bytes = whole->body;
+    const std::size_t size = bytes.size();
+    ASSERT_GT(size, 1000u);
+    const std::string total = "/" + std::to_string(size);
+
+    std::string overlapping = "bytes=0-";
+    for (int i = 0; i < 700; ++i)
+        overlapping += ",0-";
+    const struct
+    {
+        const char *name;
+        std::string range;
+        int status;
+        std::size_t first = 0; // of the part sent, or of the whole file
+        std::size_t length = 0;
+    } cases[] = {
+        {"first bytes", "bytes=0-99", 206, 0, 100},
+        {"last bytes", "bytes=-100", 206, size - 100, 100},
+        {"from a byte on", "bytes=1000-", 206, 1000, size - 1000},
+        {"past the end, clamped", "bytes=1000-99999999", 206, 1000, size - 1000},
+        {"more than the file from the end", "bytes=-99999999", 206, 0, size},
+        {"one of two fits", "bytes=99999999-,10-19", 206, 10, 10},
+        {"two at once", "bytes=0-,0-", 200, 0, size},
+        {"700 overlapping", overlapping, 200, 0, size},
+        {"past the end", "bytes=" + std::to_string(size) + "-", 416},
+        {"none fits", "bytes=99999999-,-0", 416},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reply = client().Get(recording.audio(), {{"Range", c.range}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, c.status);
+        if (c.status == 416) {
+            EXPECT_EQ(reply->get_header_value("Content-Range"), "bytes *" + total);
+            EXPECT_TRUE(reply->body.empty());
+            continue;
+        }
+        EXPECT_EQ(reply->body, bytes.substr(c.first, c.length));
+        EXPECT_EQ(reply->get_header_value("Content-Range"),
+                  c.status == 206 ? "bytes " + std::to_string(c.first) + "-" +
+                                        std::to_string(c.first + c.length - 1) + total
+                                  : std::string());
+    }
+    // A page is always whole.
+    const auto page = client().Get(recording.page(), {{"Range", "bytes=0-9"}});
+    EXPECT_EQ(page->status, 200);
+    EXPECT_GT(page->body.size(), 10u);
+}
+
+TEST_F(RecordingPagesTest, LinksNameOnlyConfiguredHosts)
+{
+    start({QStringLiteral("--allowed-host"), QStringLiteral("share.example")});
+    const Recording recording = upload();
+    const std::string path = "/omvomonitorserver/go.aspx?mode=getpath_rec&recid=" + recording.id +
+                             "&reccode=" + recording.code;
+    const struct
+    {
+        const char *host;
+        std::string named; // the host of the answer's address
+    } cases[] = {
+        {"evil.example", mServer.host().toStdString()},
+        {"share.example", "share.example"},
+        {"SHARE.example", "SHARE.example"},
+        {"share.example:81", mServer.host().toStdString()},
+        {"share.example.evil", mServer.host().toStdString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.host);
+        const auto reply = client().Get(path, {{"Host", c.host}});
+        ASSERT_TRUE(reply);
+        EXPECT_THAT(reply->body, StartsWith("http://" + c.named + "/audio.aspx?"));
+    }
+    EXPECT_THAT(recording.link, StartsWith("http://" + mServer.host().toStdString() + "/rec.aspx"));
+}
+
+TEST_F(RecordingPagesTest, GuessingRecordingCodesIsSlowedToAFewTriesAMinute)
+{
+    start({QStringLiteral("--max-misses"), QStringLiteral("5")});
+    const Recording recording = upload();
+    const std::string wrong = "/rec.aspx?id=" + recording.id + "&code=1";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(client().Get(wrong)->status, 404);
+    // Past the limit even the right code is not looked up, by any address that names one.
+    const std::string title = "/omvomonitorserver/go.aspx?mode=gettitle_rec&recid=" + recording.id +
+                              "&reccode=" + recording.code;
+    for (const std::string &address : {recording.page(), recording.audio(), wrong, title}) {
+        SCOPED_TRACE(address);
+        const auto refused = client().Get(address);
+        EXPECT_EQ(refused->status, 429);
+        EXPECT_THAT(refused->body, StartsWith("Error: Too many requests"));
+        const int retryAfter = std::atoi(refused->get_header_value("Retry-After").c_str());
+        EXPECT_GT(retryAfter, 0);
+        EXPECT_LE(retryAfter, 60);
+    }
+    // Other readers are not held up.
+    RawConnection other(mServer.port(), "127.0.0.2");
+    other.send(QByteArray::fromStdString(
+        "GET " + recording.page() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    other.finishSending();
+    EXPECT_TRUE(other.receiveAll(20000).startsWith("HTTP/1.1 200"));
+}
