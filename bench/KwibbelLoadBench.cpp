@@ -1,0 +1,190 @@
+// kwibbel-server under load on loopback, as a team's clients would load it: logins, whole
+// uploads of 100 KB and the parts of takes (16 KB, about a second of speech each) per second,
+// with 1, 8 and 32 clients at once, each on a kept-alive connection of its own; then the 99th
+// percentile of a plain request's time while 500 idle connections are held open.
+//
+//     ./build/bench/bench_kwibbel_load [SECONDS]
+//
+// SECONDS (default 5) is how long each figure is measured. OMVO_KWIBBEL_SERVER names another
+// kwibbel-server program to measure (an older build, to compare).
+#include "KwibbelServerProcess.h"
+#include "RawConnection.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char *kEndpoint = "/omvomonitorserver/go.aspx";
+constexpr const char *kPassword = "load password";
+
+struct Account
+{
+    std::string name;
+    std::string userId;
+};
+
+std::unique_ptr<httplib::Client> clientOf(const KwibbelServerProcess &server,
+                                          const Account &account)
+{
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+    client->set_keep_alive(true);
+    client->set_read_timeout(60);
+    client->set_basic_auth(account.name.c_str(), kPassword);
+    return client;
+}
+
+// One client's work: one request, true when it was answered as it should be.
+using Work = std::function<bool(httplib::Client &client, const Account &account)>;
+
+// Requests per second of clients running work at once for the given time; failures abort.
+double rate(const KwibbelServerProcess &server, const std::vector<Account> &accounts, int clients,
+            std::chrono::seconds length, const Work &work)
+{
+    std::atomic<long> done{0};
+    std::atomic<long> failed{0};
+    const auto end = Clock::now() + length;
+    const auto start = Clock::now();
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < clients; ++i) {
+            threads.emplace_back([&, i] {
+                const Account &account = accounts[std::size_t(i) % accounts.size()];
+                const auto client = clientOf(server, account);
+                while (Clock::now() < end) {
+                    if (work(*client, account))
+                        ++done;
+                    else
+                        ++failed;
+                }
+            });
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (failed > 0)
+        std::fprintf(stderr, "  (%ld requests failed)\n", failed.load());
+    return double(done) / seconds;
+}
+
+bool login(httplib::Client &client, const Account &account)
+{
+    const auto reply = client.Get(std::string(kEndpoint) + "?mode=get_user&login=" + account.name +
+                                  "&password=load+password");
+    return reply && reply->body == account.userId;
+}
+
+bool isLink(const httplib::Result &reply)
+{
+    return reply && reply->body.find("/rec.aspx?id=") != std::string::npos;
+}
+
+bool wholeUpload(httplib::Client &client, const Account &account)
+{
+    static const std::string file(100 * 1000, 'x');
+    return isLink(
+        client.Post(std::string(kEndpoint) + "?mode=upl_rec&duration=6&userid=" + account.userId,
+                    httplib::MultipartFormDataItems{
+                        {"sendfile", file, "take.mp3", "application/octet-stream"}}));
+}
+
+// The parts of takes of 10 parts each; a request is one part.
+Work partUploads()
+{
+    return [](httplib::Client &client, const Account &account) {
+        static const std::string part(16 * 1000, 'p');
+        thread_local std::string guid;
+        thread_local int num = 0;
+        if (num == 0)
+            guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        std::string query = std::string(kEndpoint) +
+                            "?mode=upl_rec_part&filename=take.mp3&guid=" + guid +
+                            "&num=" + std::to_string(num);
+        if (num == 0)
+            query += "&UserID=" + account.userId;
+        const bool last = num == 9;
+        if (last)
+            query += "&status=last&duration=10";
+        const auto reply =
+            client.Post(query, httplib::MultipartFormDataItems{
+                                   {"sendfile", part, "take.mp3", "application/octet-stream"}});
+        num = last ? 0 : num + 1;
+        return last ? isLink(reply) : reply && reply->body == "OK";
+    };
+}
+
+// The 99th percentile and the longest time of plain requests, in milliseconds, while idle
+// connections are held.
+std::pair<double, double> latencyWithIdle(const KwibbelServerProcess &server, int idleCount,
+                                          int requests)
+{
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < idleCount; ++i)
+        idle.push_back(std::make_unique<RawConnection>(server.port()));
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_keep_alive(true);
+    std::vector<double> times;
+    for (int i = 0; i < requests; ++i) {
+        const auto start = Clock::now();
+        const auto reply = client.Get(std::string(kEndpoint) + "?mode=none");
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!reply)
+            std::fprintf(stderr, "  (request %d not answered)\n", i);
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() * 99 / 100], times.back()};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const auto length = std::chrono::seconds(argc > 1 ? std::atoi(argv[1]) : 5);
+    try {
+        KwibbelServerProcess server;
+        // An account per client of the largest run: the login limit counts per account.
+        std::vector<Account> accounts;
+        for (int i = 0; i < 32; ++i) {
+            const std::string name = "user" + std::to_string(i);
+            accounts.push_back(
+                {name, server.addUser(QString::fromStdString(name), QString::fromLatin1(kPassword))
+                           .toStdString()});
+        }
+        server.start({"--max-connections", "2000"});
+
+        std::printf("kwibbel-server on loopback, %lld s a figure\n\n",
+                    static_cast<long long>(length.count()));
+        std::printf("%-8s %12s %16s %16s\n", "clients", "logins/s", "100 KB uploads/s",
+                    "part uploads/s");
+        for (const int clients : {1, 8, 32}) {
+            const double logins = rate(server, accounts, clients, length, login);
+            const double uploads = rate(server, accounts, clients, length, wholeUpload);
+            const double parts = rate(server, accounts, clients, length, partUploads());
+            std::printf("%-8d %12.0f %16.0f %16.0f\n", clients, logins, uploads, parts);
+            std::fflush(stdout);
+        }
+        const auto [p99, longest] = latencyWithIdle(server, 500, 2000);
+        std::printf("\nplain request with 500 idle connections: p99 %.2f ms, longest %.2f ms\n",
+                    p99, longest);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_kwibbel_load: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
