@@ -1,7 +1,8 @@
-// kwibbel-server under load on loopback, as a team's clients would load it: logins, whole
-// uploads of 100 KB and the parts of takes (16 KB, about a second of speech each) per second,
-// with 1, 8 and 32 clients at once, each on a kept-alive connection of its own; then the 99th
-// percentile of a plain request's time while 500 idle connections are held open.
+// kwibbel-server under load on loopback, as a team's clients would load it: the first logins
+// of 32 accounts at once (each a password hash to check); then logins, whole uploads of 100 KB
+// and the parts of takes (16 KB, about a second of speech each) per second, with 1, 8 and 32
+// clients at once, each on a kept-alive connection of its own; then the 99th percentile of a
+// plain request's time while 500 idle connections are held open.
 //
 //     ./build/bench/bench_kwibbel_load [SECONDS]
 //
@@ -9,6 +10,7 @@
 // kwibbel-server program to measure (an older build, to compare).
 #include "KwibbelServerProcess.h"
 #include "RawConnection.h"
+#include "TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -32,7 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char *kEndpoint = "/omvomonitorserver/go.aspx";
-constexpr const char *kPassword = "load password";
+constexpr const char *kPassword = "load-password";
 
 struct Account
 {
@@ -45,6 +47,8 @@ std::unique_ptr<httplib::Client> clientOf(const KwibbelServerProcess &server,
 {
     auto client = std::make_unique<httplib::Client>("127.0.0.1", server.port());
     client->set_keep_alive(true);
+    // As libcurl, the application's client, sends.
+    client->set_tcp_nodelay(true);
     client->set_read_timeout(60);
     client->set_basic_auth(account.name.c_str(), kPassword);
     return client;
@@ -85,7 +89,7 @@ double rate(const KwibbelServerProcess &server, const std::vector<Account> &acco
 bool login(httplib::Client &client, const Account &account)
 {
     const auto reply = client.Get(std::string(kEndpoint) + "?mode=get_user&login=" + account.name +
-                                  "&password=load+password");
+                                  "&password=" + kPassword);
     return reply && reply->body == account.userId;
 }
 
@@ -138,6 +142,7 @@ std::pair<double, double> latencyWithIdle(const KwibbelServerProcess &server, in
         idle.push_back(std::make_unique<RawConnection>(server.port()));
     httplib::Client client("127.0.0.1", server.port());
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     std::vector<double> times;
     for (int i = 0; i < requests; ++i) {
         const auto start = Clock::now();
@@ -155,6 +160,7 @@ std::pair<double, double> latencyWithIdle(const KwibbelServerProcess &server, in
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    TestEnvironment::isolate();
     const auto length = std::chrono::seconds(argc > 1 ? std::atoi(argv[1]) : 5);
     try {
         KwibbelServerProcess server;
@@ -166,10 +172,25 @@ int main(int argc, char *argv[])
                 {name, server.addUser(QString::fromStdString(name), QString::fromLatin1(kPassword))
                            .toStdString()});
         }
-        server.start({"--max-connections", "2000"});
+        // All clients come from one address: the login limit would only measure itself.
+        server.start(
+            {"--max-connections", "2000", "--login-failures", "1000000", "--login-delay", "0"});
 
         std::printf("kwibbel-server on loopback, %lld s a figure\n\n",
                     static_cast<long long>(length.count()));
+        // The first login of each account, all at once: each one's password hash is checked.
+        const auto start = Clock::now();
+        {
+            std::vector<std::jthread> firsts;
+            for (const Account &account : accounts)
+                firsts.emplace_back([&] {
+                    if (!login(*clientOf(server, account), account))
+                        std::fprintf(stderr, "  (%s not logged in)\n", account.name.c_str());
+                });
+        }
+        std::printf("first logins (password hashes checked): %.0f/s\n\n",
+                    double(accounts.size()) /
+                        std::chrono::duration<double>(Clock::now() - start).count());
         std::printf("%-8s %12s %16s %16s\n", "clients", "logins/s", "100 KB uploads/s",
                     "part uploads/s");
         for (const int clients : {1, 8, 32}) {
