@@ -159,7 +159,7 @@ void GatedHttpServer::waitForRequests()
                 return;
             for (auto &connection : mArrivals) {
                 // A served connection may hold the next request already.
-                if (connection->hasHead())
+                if (connection->hasRequest())
                     mReady.push_back(std::move(connection));
                 else
                     waiting.push_back(std::move(connection));
@@ -185,7 +185,7 @@ void GatedHttpServer::waitForRequests()
             auto &connection = waiting[i];
             const auto arrival = polled[i + 1].revents != 0 ? connection->receive()
                                                             : HttpConnection::Arrival::Partial;
-            if (arrival == HttpConnection::Arrival::Head)
+            if (arrival == HttpConnection::Arrival::Request)
                 handOver(std::move(connection));
             else if (arrival == HttpConnection::Arrival::Partial && now < connection->deadline())
                 stillWaiting.push_back(std::move(connection));
@@ -197,11 +197,16 @@ void GatedHttpServer::waitForRequests()
 void GatedHttpServer::closeExcess(Waiting &waiting) const
 {
     while (waiting.size() > mMaxWaiting) {
-        // The longest idle first, then the longest waiting.
+        // Kept connections idle after an answer first, then the one that has waited longest
+        // for its request. A new connection is not taken for idle: else half-sent requests
+        // that fill the limit would shut every new client out.
+        const auto kept = [](const auto &connection) {
+            return connection->served() > 0 && connection->isIdle();
+        };
         const auto victim = std::min_element(
-            waiting.begin(), waiting.end(), [](const auto &left, const auto &right) {
-                if (left->isIdle() != right->isIdle())
-                    return left->isIdle();
+            waiting.begin(), waiting.end(), [&](const auto &left, const auto &right) {
+                if (kept(left) != kept(right))
+                    return kept(left);
                 return left->waitingSince() < right->waitingSince();
             });
         waiting.erase(victim);
@@ -253,14 +258,15 @@ void GatedHttpServer::serveConnection(int socket)
 {
     HttpConnection connection(socket, timeouts());
     for (;;) {
-        auto arrival = connection.hasHead() ? HttpConnection::Arrival::Head : connection.receive();
+        auto arrival =
+            connection.hasRequest() ? HttpConnection::Arrival::Request : connection.receive();
         while (arrival == HttpConnection::Arrival::Partial &&
                Clock::now() < connection.deadline()) {
             pollfd polled{socket, POLLIN, 0};
             ::poll(&polled, 1, millisecondsUntil(connection.deadline()));
             arrival = connection.receive();
         }
-        if (arrival != HttpConnection::Arrival::Head || !serve(connection))
+        if (arrival != HttpConnection::Arrival::Request || !serve(connection))
             return;
     }
 }

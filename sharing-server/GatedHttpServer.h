@@ -15,11 +15,12 @@
 #include <vector>
 
 // An httplib server whose workers no client can hold by being slow to send a request, or by
-// sending none. One thread waits on every open connection until a request's head is whole;
-// only then a worker serves it, and the connection goes back to wait for its next request.
-// Requests must arrive within their deadlines (HttpConnection); when too many connections
-// wait, the idle ones are closed first. httplib accepts the connections; its task queue and
-// logger belong to this class.
+// sending none. One thread waits on every open connection until a request's head is whole,
+// with its body when that is a form's; only then a worker serves it, and the connection goes
+// back to wait for its next request. Requests must arrive within their deadlines
+// (HttpConnection); when too many connections wait, those idle after an answer are closed
+// first, then the ones that have waited longest, so that a new client always gets its turn.
+// httplib accepts the connections; its task queue and logger belong to this class.
 class GatedHttpServer : public httplib::Server
 {
 public:
@@ -64,7 +65,7 @@ private:
     std::condition_variable mWorkReady;
     bool mClosing = true;
     Waiting mArrivals; // new and served connections, for the waiting thread to take up
-    std::deque<std::unique_ptr<HttpConnection>> mReady; // whole heads, for the workers
+    std::deque<std::unique_ptr<HttpConnection>> mReady; // whole requests, for the workers
     std::set<int> mServing;                             // the sockets of the requests being served
     std::vector<std::thread> mThreads;
 };

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <string_view>
 
 using namespace std::chrono_literals;
 
@@ -19,6 +22,33 @@ namespace {
 constexpr std::size_t kReceiveSize = 16 * 1024;
 // A head larger than this is no request this server answers.
 constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+// A body announced no larger than this (a form) must arrive whole before a worker serves its
+// request, so that a slow sender holds no worker; a larger one (an upload) is read by the
+// worker, after the head's credentials are checked.
+constexpr std::size_t kGatedBodyBytes = 64 * 1024;
+
+// The value of a header of the head (its lines from the request line on), letter case aside.
+std::string_view headerValue(std::string_view head, std::string_view name)
+{
+    for (std::size_t start = head.find('\n'); start != std::string_view::npos;) {
+        const std::size_t end = head.find('\n', start + 1);
+        std::string_view line = head.substr(start + 1, end - start - 1);
+        start = end;
+        if (line.size() <= name.size() || line[name.size()] != ':' ||
+            !std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            continue;
+        line.remove_prefix(name.size() + 1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.remove_suffix(1);
+        return line;
+    }
+    return {};
+}
 // After the grace, a body must come at least this fast on average.
 constexpr std::size_t kMinBodyBytesPerSecond = 1024;
 // How long a closing connection may go on sending before it is cut.
@@ -81,22 +111,42 @@ HttpConnection::Arrival HttpConnection::receive()
         return n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR) ? Arrival::Closed
                                                                       : Arrival::Partial;
     }
-    while (!hasHead()) {
-        if (mBuffer.size() - mOffset > kMaxHeadBytes)
+    while (!hasRequest()) {
+        if (mBuffer.size() - mOffset > kMaxHeadBytes + kGatedBodyBytes)
             return Arrival::Closed;
         const ssize_t n = receiveIntoBuffer();
+        // A head whole with a body cut short is still answered, as an incomplete request.
+        if (n == 0 && mBuffer.find("\n\r\n", mOffset) != std::string::npos) {
+            mInputEnded = true;
+            return Arrival::Request;
+        }
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
             return Arrival::Closed;
         if (n < 0)
             return Arrival::Partial;
     }
-    return Arrival::Head;
+    return Arrival::Request;
 }
 
-bool HttpConnection::hasHead() const
+bool HttpConnection::hasRequest() const
 {
     // Also a line feed alone ends a line: httplib then answers the malformed head itself.
-    return !mClosing && mBuffer.find("\n\r\n", mOffset) != std::string::npos;
+    const auto end = mClosing ? std::string::npos : mBuffer.find("\n\r\n", mOffset);
+    if (end == std::string::npos)
+        return false;
+    if (end - mOffset > kMaxHeadBytes)
+        return true; // httplib refuses it
+    const std::string_view head(mBuffer.data() + mOffset, end - mOffset);
+    const std::string_view length = headerValue(head, "Content-Length");
+    std::size_t bodyBytes = 0;
+    const auto [last, error] =
+        std::from_chars(length.data(), length.data() + length.size(), bodyBytes);
+    const bool announced =
+        !length.empty() && error == std::errc() && last == length.data() + length.size();
+    if (mInputEnded || !announced || bodyBytes > kGatedBodyBytes ||
+        !headerValue(head, "Transfer-Encoding").empty())
+        return true;
+    return mBuffer.size() - (end + 3) >= bodyBytes;
 }
 
 bool HttpConnection::isIdle() const

@@ -31,12 +31,14 @@ public:
     enum class Arrival
     {
         Partial, // more is to come
-        Head,    // a request's head is whole: it can be served
+        Request, // a request's head is whole, and its body too when it is a small one
         Closed,  // the client is gone, the head grew too large, or the closing is done
     };
     // Takes what has arrived, without waiting.
     Arrival receive();
-    bool hasHead() const;
+    // A request can be served: its head is whole, and so is its body when it announces no
+    // more than a form's bytes. A slow sender then holds no worker.
+    bool hasRequest() const;
     // No byte of a request has come, or the connection is only closing.
     bool isIdle() const;
     // Since when it has waited for its request, and until when it may.
@@ -77,4 +79,5 @@ private:
     std::size_t mBodyBytes = 0;
     int mServed = 0;
     bool mClosing = false;
+    bool mInputEnded = false; // the client has sent all it will
 };

@@ -838,14 +838,23 @@ TEST_F(KwibbelServerTest, ARequestIsAnsweredWhileIdleAndSlowConnectionsAreHeld)
 {
     mServer.start();
     const auto idle = openConnections(200);
-    // Eight clients that have begun a request and add one header byte every tenth of a second.
+    // Eight clients that have begun a request and add one header byte every tenth of a second,
+    // and eight that send a login form's body at 2 KiB/s, no login needed.
     auto slow = openConnections(8);
     for (const auto &connection : slow)
         connection->send("GET /drivers/osu.ini HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-    std::jthread trickle([&slow](std::stop_token stop) {
+    auto slowForms = openConnections(8);
+    for (const auto &connection : slowForms)
+        connection->send(requestHead("POST", "/login.aspx",
+                                     "Content-Type: application/x-www-form-urlencoded\r\n"
+                                     "Content-Length: 60000\r\n") +
+                         "name=");
+    std::jthread trickle([&](std::stop_token stop) {
         for (int i = 0; i < 200 && !stop.stop_requested(); ++i) {
             for (const auto &connection : slow)
                 connection->send(i == 0 ? "X-Slow: " : "a");
+            for (const auto &connection : slowForms)
+                connection->send(QByteArray(200, 'n'));
             std::this_thread::sleep_for(100ms);
         }
     });
@@ -858,6 +867,8 @@ TEST_F(KwibbelServerTest, ARequestIsAnsweredWhileIdleAndSlowConnectionsAreHeld)
     trickle.join();
     for (const auto &connection : slow)
         EXPECT_FALSE(connection->closedByServer(0)) << "slow connections are held";
+    for (const auto &connection : slowForms)
+        EXPECT_FALSE(connection->closedByServer(0)) << "slow forms are held";
     for (std::size_t i = idle.size() - 20; i < idle.size(); ++i)
         EXPECT_FALSE(idle[i]->closedByServer(0)) << "idle connections are held";
 }
@@ -895,24 +906,23 @@ TEST_F(KwibbelServerTest, ARequestMustArriveInTimeHoweverSlowlyItTrickles)
     EXPECT_EQ(storedFiles(), QStringList());
 }
 
-TEST_F(KwibbelServerTest, IdleConnectionsAreClosedFirstWhenTooManyWait)
+TEST_F(KwibbelServerTest, NewClientsGetInWhenHalfSentRequestsFillTheLimit)
 {
     mServer.start({"--max-connections", "20"});
-    auto slow = openConnections(5);
-    for (const auto &connection : slow)
-        connection->send("GET /drivers/osu.ini HTTP/1.1\r\n");
-    // Its answer comes after the server has taken the slow ones' bytes.
+    // Far more half-sent requests than may wait; each is taken up before the next comes.
+    std::vector<std::unique_ptr<RawConnection>> halves;
+    for (int i = 0; i < 60; ++i) {
+        halves.push_back(std::make_unique<RawConnection>(mServer.port()));
+        halves.back()->send("GET /drivers/osu.ini HTTP/1.1\r\n");
+        if (i % 10 == 9) {
+            EXPECT_LT(answerTime(), 1s) << "a new client after " << i + 1;
+        }
+    }
     EXPECT_LT(answerTime(), 1s);
-
-    const auto idle = openConnections(60);
-    EXPECT_LT(answerTime(), 1s);
-    int closed = 0;
-    for (const auto &connection : idle)
-        closed += connection->closedByServer(0) ? 1 : 0;
-    EXPECT_GE(closed, 60 + 5 - 20);
-    for (const auto &connection : slow)
-        EXPECT_FALSE(connection->closedByServer(0)) << "begun requests are kept";
-    EXPECT_FALSE(idle.back()->closedByServer(0)) << "the newest idle one is kept";
+    // The longest waiting went; the newest are kept.
+    EXPECT_TRUE(halves.front()->closedByServer(5000));
+    for (std::size_t i = halves.size() - 5; i < halves.size(); ++i)
+        EXPECT_FALSE(halves[i]->closedByServer(0)) << "the newest are kept";
 }
 
 // Asks until the answer is true, for at most ten seconds.
