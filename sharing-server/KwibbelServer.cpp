@@ -595,8 +595,8 @@ std::string KwibbelServer::endpointPost(const httplib::Request &request,
     }
     if (!haveFile)
         return "Error: No file sent.";
-    return upload.part ? storePart(request, *upload.part, incoming.path())
-                       : storeWhole(request, upload, incoming.path());
+    return upload.whole ? storeWhole(request, upload.part, incoming.path())
+                        : storePart(request, upload.part, incoming.path());
 }
 
 std::optional<std::string> KwibbelServer::uploadRefusal(const httplib::Request &request,
@@ -606,7 +606,8 @@ std::optional<std::string> KwibbelServer::uploadRefusal(const httplib::Request &
     if (mode != "upl_rec" && mode != "upl_rec_part")
         return "Error: Unknown request.";
     const bool inParts = mode == "upl_rec_part";
-    KwibbelStore::Part part;
+    upload.whole = !inParts;
+    KwibbelStore::Part &part = upload.part;
     if (inParts) {
         part.guid = request.get_param_value("guid");
         if (!isUuid(part.guid))
@@ -635,10 +636,6 @@ std::optional<std::string> KwibbelServer::uploadRefusal(const httplib::Request &
             return "Error: Bad duration.";
         part.duration = *duration;
     }
-    upload.userId = userId;
-    upload.duration = part.duration;
-    if (inParts)
-        upload.part = part;
     return std::nullopt;
 }
 
@@ -695,8 +692,8 @@ std::optional<std::string> KwibbelServer::ownerRefusal(const httplib::Request &r
     return std::nullopt;
 }
 
-std::string KwibbelServer::storeWhole(const httplib::Request &request, const Upload &upload,
-                                      const fs::path &file)
+std::string KwibbelServer::storeWhole(const httplib::Request &request,
+                                      const KwibbelStore::Part &upload, const fs::path &file)
 {
     if (!mStore.userExists(upload.userId))
         return "Error: Unknown user.";

@@ -92,14 +92,13 @@ private:
     // What an upload's head asks to store, once its credentials are checked.
     struct Upload
     {
-        std::int32_t userId = 0;
-        std::uint32_t duration = 0;
-        std::optional<KwibbelStore::Part> part; // a part of a take, or a whole recording
+        bool whole = false; // a whole recording, of part's user and duration, or a take's part
+        KwibbelStore::Part part;
     };
     // Nothing when the head of an upload is well formed and sent by the account it names, else
     // the error text to answer before its body is read.
     std::optional<std::string> uploadRefusal(const httplib::Request &request, Upload &upload);
-    std::string storeWhole(const httplib::Request &request, const Upload &upload,
+    std::string storeWhole(const httplib::Request &request, const KwibbelStore::Part &upload,
                            const std::filesystem::path &file);
     std::string storePart(const httplib::Request &request, const KwibbelStore::Part &part,
                           const std::filesystem::path &file);
