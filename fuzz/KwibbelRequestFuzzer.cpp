@@ -4,6 +4,8 @@
 #include "KwibbelStore.h"
 #include "WriteAll.h"
 
+#include <sodium.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,6 +26,9 @@ struct Fixture
         KwibbelStore::Limits limits;
         limits.maxUploadBytes = 256 * 1024;
         limits.maxParts = 20;
+        // Inputs log in by the thousand; at the interactive cost each would take 50 ms.
+        limits.hashOperations = crypto_pwhash_OPSLIMIT_MIN;
+        limits.hashMemory = crypto_pwhash_MEMLIMIT_MIN;
         store = std::make_unique<KwibbelStore>(dataDir, limits);
         store->addUser("alice", "secret");
         KwibbelServer::Config config;

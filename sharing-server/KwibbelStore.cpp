@@ -95,12 +95,11 @@ KwibbelRecording recordingFrom(const SqliteStatement &row)
     return recording;
 }
 
-std::string hashPassword(const std::string &password)
+std::string hashPassword(const std::string &password, const KwibbelStore::Limits &limits)
 {
     char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, password.data(), password.size(),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str(hash, password.data(), password.size(), limits.hashOperations,
+                          limits.hashMemory) != 0)
         throw std::runtime_error("out of memory while hashing the password");
     return hash;
 }
@@ -191,20 +190,24 @@ private:
     std::vector<std::function<void()>> mUndos;
 };
 
+// Makes the data folder with its subfolders and removes the uploads that a stopped server left
+// half received; the database's file in it.
+fs::path preparedDatabase(const fs::path &dataDir)
+{
+    for (const char *folder : {"audio", "parts", "incoming"})
+        fs::create_directories(dataDir / folder);
+    for (const auto &entry : fs::directory_iterator(dataDir / "incoming"))
+        fs::remove(entry.path());
+    return dataDir / "kwibbel.sqlite";
+}
+
 } // namespace
 
 KwibbelStore::KwibbelStore(const fs::path &dataDir, Limits limits)
-    : mDataDir(dataDir), mLimits(limits)
+    : mDataDir(dataDir), mLimits(limits), mDb(preparedDatabase(dataDir))
 {
     if (sodium_init() < 0)
         throw std::runtime_error("libsodium cannot start");
-    for (const char *folder : {"audio", "parts", "incoming"})
-        fs::create_directories(mDataDir / folder);
-    // Uploads that a stopped server left half received.
-    for (const auto &entry : fs::directory_iterator(mDataDir / "incoming"))
-        fs::remove(entry.path());
-    if (sqlite3_open((mDataDir / "kwibbel.sqlite").c_str(), &mDb) != SQLITE_OK)
-        throw std::runtime_error("cannot open the database in " + mDataDir.string());
     sqlite3_busy_timeout(mDb, 10000);
     execute(kSettings);
     upgrade();
@@ -216,10 +219,7 @@ void KwibbelStore::execute(const char *sql)
         throw std::runtime_error(sqlite3_errmsg(mDb));
 }
 
-KwibbelStore::~KwibbelStore()
-{
-    sqlite3_close(mDb);
-}
+KwibbelStore::~KwibbelStore() = default;
 
 void KwibbelStore::upgrade()
 {
@@ -271,7 +271,7 @@ void KwibbelStore::upgradeFirstTables()
 
 std::int32_t KwibbelStore::addUser(const std::string &name, const std::string &password)
 {
-    const std::string hash = hashPassword(password);
+    const std::string hash = hashPassword(password, mLimits);
     std::lock_guard lock(mMutex);
     if (SqliteStatement(mDb, "SELECT 1 FROM users WHERE name = ?").bind(1, name).step())
         throw std::runtime_error("the account " + name + " exists already");
@@ -289,7 +289,7 @@ std::int32_t KwibbelStore::addUser(const std::string &name, const std::string &p
 void KwibbelStore::prepareLogins()
 {
     std::call_once(mUnknownUserHashMade,
-                   [this] { mUnknownUserHash = hashPassword(randomHex(16)); });
+                   [this] { mUnknownUserHash = hashPassword(randomHex(16), mLimits); });
 }
 
 std::optional<std::int32_t> KwibbelStore::checkLogin(const std::string &name,

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "SqliteConnection.h"
+
+#include <sodium.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -8,8 +12,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 struct KwibbelRecording
 {
@@ -44,6 +46,10 @@ public:
         std::int32_t maxParts = 10000;
         // A take whose next part has not come for this long is abandoned.
         std::chrono::milliseconds takeExpiry = std::chrono::hours(24);
+        // The cost of a new password hash: libsodium's interactive Argon2id. Only a fuzz run
+        // that tries logins by the thousand asks for less (each hash names its own cost).
+        unsigned long long hashOperations = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+        std::size_t hashMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
     };
 
     KwibbelStore(const std::filesystem::path &dataDir, Limits limits);
@@ -126,5 +132,5 @@ private:
     std::once_flag mUnknownUserHashMade;
     std::string mUnknownUserHash;
     std::mutex mMutex;
-    sqlite3 *mDb = nullptr;
+    SqliteConnection mDb;
 };

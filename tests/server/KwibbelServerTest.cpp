@@ -219,6 +219,27 @@ protected:
         return QStringLiteral("recid=%1&reccode=%2").arg(id).arg(code);
     }
 
+    // The audio of a recording link, fetched as the application does: its address asked of
+    // the endpoint, then downloaded. Empty with a failure.
+    QByteArray downloaded(const QString &link)
+    {
+        QString address;
+        if (!HttpClient::sendGetRequest(
+                mServer.endpoint() + "?mode=getpath_rec&" + recordQuery(link), address, false)) {
+            ADD_FAILURE() << "no address for " << link.toStdString() << ": "
+                          << address.toStdString();
+            return {};
+        }
+        const QString target = TestEnvironment::root() + "/downloaded.mp3";
+        QString response;
+        if (!HttpClient::downloadFile(address, response, target)) {
+            ADD_FAILURE() << "no download of " << address.toStdString() << ": "
+                          << response.toStdString();
+            return {};
+        }
+        return TestEnvironment::readFile(target);
+    }
+
     QStringList audioFiles() const
     {
         return QDir(mServer.dataDir() + "/audio").entryList(QDir::Files);
@@ -475,13 +496,7 @@ TEST_F(KwibbelServerTest, ATakeInPartsBecomesOneRecording)
     const QString link = uploadPart(guid, 3, true, parts[2]);
     ASSERT_THAT(link.toStdString(), HasSubstr("/rec.aspx?id="));
 
-    QString address;
-    ASSERT_TRUE(HttpClient::sendGetRequest(
-        mServer.endpoint() + "?mode=getpath_rec&" + recordQuery(link), address, false));
-    const QString target = TestEnvironment::root() + "/take.mp3";
-    QString response;
-    ASSERT_TRUE(HttpClient::downloadFile(address, response, target));
-    EXPECT_EQ(TestEnvironment::readFile(target), parts[0] + parts[1] + parts[2]);
+    EXPECT_EQ(downloaded(link), parts[0] + parts[1] + parts[2]);
     EXPECT_EQ(uploadPart(guid, 4, true, parts[2]), QStringLiteral("Error: Unknown upload."))
         << "the take is over";
 }
@@ -576,13 +591,7 @@ TEST_F(KwibbelServerTest, ChangesToAnAccountNeedItsOwnersLogin)
               QStringLiteral("Error: Recording not found."));
     const QString link2 = uploadPart(guid, 2, true, "the end");
     ASSERT_THAT(link2.toStdString(), HasSubstr("/rec.aspx?id="));
-    QString address;
-    ASSERT_TRUE(HttpClient::sendGetRequest(
-        mServer.endpoint() + "?mode=getpath_rec&" + recordQuery(link2), address, false));
-    const QString target = TestEnvironment::root() + "/owners.mp3";
-    QString response;
-    ASSERT_TRUE(HttpClient::downloadFile(address, response, target));
-    EXPECT_EQ(TestEnvironment::readFile(target), "audio bytesaudio bytesthe end");
+    EXPECT_EQ(downloaded(link2), "audio bytesaudio bytesthe end");
 }
 
 TEST_F(KwibbelServerTest, UploadsDoNotTellWhichUserIdsExist)
@@ -672,13 +681,7 @@ TEST_F(KwibbelServerTest, APartSentAgainIsAnsweredAsTheFirstTime)
 
     // One recording, each part once.
     EXPECT_EQ(audioFiles().size(), 1);
-    QString address;
-    ASSERT_TRUE(HttpClient::sendGetRequest(
-        mServer.endpoint() + "?mode=getpath_rec&" + recordQuery(firstLink), address, false));
-    const QString target = TestEnvironment::root() + "/again.mp3";
-    QString response;
-    ASSERT_TRUE(HttpClient::downloadFile(address, response, target));
-    EXPECT_EQ(TestEnvironment::readFile(target), parts[0] + parts[1] + parts[2]);
+    EXPECT_EQ(downloaded(firstLink), parts[0] + parts[1] + parts[2]);
 }
 
 TEST_F(KwibbelServerTest, APartTheDiskHasNoRoomForLeavesNoTrace)
@@ -695,13 +698,7 @@ TEST_F(KwibbelServerTest, APartTheDiskHasNoRoomForLeavesNoTrace)
     // The part that did not fit is gone; a smaller one takes its place and ends the take.
     const QString link = uploadPart(guid, 2, true, parts[3]);
     ASSERT_THAT(link.toStdString(), HasSubstr("/rec.aspx?id="));
-    QString address;
-    ASSERT_TRUE(HttpClient::sendGetRequest(
-        mServer.endpoint() + "?mode=getpath_rec&" + recordQuery(link), address, false));
-    const QString target = TestEnvironment::root() + "/full.mp3";
-    QString response;
-    ASSERT_TRUE(HttpClient::downloadFile(address, response, target)) << response;
-    EXPECT_EQ(TestEnvironment::readFile(target), parts[0] + parts[1] + parts[3]);
+    EXPECT_EQ(downloaded(link), parts[0] + parts[1] + parts[3]);
 }
 
 TEST_F(KwibbelServerTest, SizeAndPartLimits)
