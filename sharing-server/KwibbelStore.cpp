@@ -3,6 +3,7 @@
 #include "RandomHex.h"
 #include "SqliteStatement.h"
 #include "SqliteTransaction.h"
+#include "TakeRules.h"
 #include "UtcTime.h"
 
 #include <sodium.h>
@@ -449,49 +450,48 @@ fs::path KwibbelStore::takePath(const std::string &guid) const
 std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::path &file,
                                                  std::optional<KwibbelRecording> &finished)
 {
-    const auto size = std::uint64_t(fs::file_size(file));
-    const std::string digest = fileDigest(file);
-    const std::int64_t now = wallClockNow();
+    PartVerdict::Facts facts;
+    facts.size = std::uint64_t(fs::file_size(file));
+    facts.digest = fileDigest(file);
+    facts.now = wallClockNow();
     std::lock_guard lock(mMutex);
     SqliteTransaction transaction(mDb);
     SqliteStatement take(mDb, "SELECT user_id, next_num, bytes, updated, recording_id FROM takes "
                               "WHERE guid = ?");
-    bool known = take.bind(1, part.guid).step();
-    if (known && take.integer(3) < now - mLimits.takeExpiry.count()) {
+    if (take.bind(1, part.guid).step())
+        facts.take = TakeState{std::int32_t(take.integer(0)), take.integer(1),
+                               std::uint64_t(take.integer(2)), take.integer(3), take.integer(4)};
+    facts.userKnown = userKnown(part.userId);
+    facts.storedDigest = [&](std::int32_t num) -> std::optional<std::string> {
+        SqliteStatement sent(mDb, "SELECT digest FROM take_parts WHERE guid = ? AND num = ?");
+        if (!sent.bind(1, part.guid).bind(2, num).step())
+            return std::nullopt;
+        return sent.text(0);
+    };
+    const PartVerdict verdict = PartVerdict::of(part, facts, mLimits);
+    if (verdict.kind == PartVerdict::Kind::Refused)
+        return verdict.error;
+    if (verdict.kind == PartVerdict::Kind::Repeated) {
+        if (verdict.recordingId != 0) {
+            SqliteStatement row(mDb, (std::string(kSelectRecordings) + "WHERE r.id = ?").c_str());
+            if (!row.bind(1, verdict.recordingId).step())
+                return "Error: Recording not found.";
+            finished = recordingFrom(row);
+        }
+        return std::nullopt;
+    }
+    if (verdict.dropExpired)
         dropTake(part.guid);
-        known = false;
-    }
-    if (known && take.integer(0) != part.userId)
-        return part.num == 0 ? "Error: This upload has started already."
-                             : "Error: The upload belongs to another account.";
-    if (known && part.num < take.integer(1))
-        return repeatedPart(part, digest, take.integer(1), take.integer(4), finished);
-    std::uint64_t bytes = 0;
-    if (part.num == 0) {
-        if (!userKnown(part.userId))
-            return "Error: Unknown user.";
-    } else {
-        // A take that has had its last part is over.
-        if (!known || take.integer(4) != 0)
-            return "Error: Unknown upload.";
-        if (take.integer(1) != part.num)
-            return "Error: Part out of order.";
-        bytes = std::uint64_t(take.integer(2));
-    }
-    if (part.num >= mLimits.maxParts)
-        return "Error: Too many parts.";
-    if (bytes + size > mLimits.maxUploadBytes)
-        return "Error: Recording too large.";
 
     FileChanges files;
     if (part.num == 0)
         files.rename(file, takePath(part.guid));
     else
-        files.append(file, takePath(part.guid), bytes);
+        files.append(file, takePath(part.guid), verdict.bytesBefore);
     SqliteStatement(mDb, "INSERT INTO take_parts (guid, num, digest) VALUES (?, ?, ?)")
         .bind(1, part.guid)
         .bind(2, part.num)
-        .bind(3, digest)
+        .bind(3, facts.digest)
         .run();
 
     // A take stays known after its last part until it expires, so that its last part can be
@@ -507,34 +507,13 @@ std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::pat
         .bind(1, part.guid)
         .bind(2, part.userId)
         .bind(3, part.num + 1)
-        .bind(4, std::int64_t(bytes + size))
-        .bind(5, now)
+        .bind(4, std::int64_t(verdict.bytesBefore + facts.size))
+        .bind(5, facts.now)
         .bind(6, recording ? recording->id : 0)
         .run();
     transaction.commit();
     files.keep();
     finished = recording;
-    return std::nullopt;
-}
-
-std::optional<std::string> KwibbelStore::repeatedPart(const Part &part, const std::string &digest,
-                                                      std::int64_t nextNum,
-                                                      std::int64_t recordingId,
-                                                      std::optional<KwibbelRecording> &finished)
-{
-    SqliteStatement sent(mDb, "SELECT digest FROM take_parts WHERE guid = ? AND num = ?");
-    if (!sent.bind(1, part.guid).bind(2, part.num).step())
-        return "Error: Part out of order.";
-    if (sent.text(0) != digest)
-        return "Error: Block " + std::to_string(part.num) +
-               " of this upload has come already with other content.";
-    // The last part is answered with the recording's link, the others as the first time.
-    if (recordingId != 0 && part.num == nextNum - 1) {
-        SqliteStatement row(mDb, (std::string(kSelectRecordings) + "WHERE r.id = ?").c_str());
-        if (!row.bind(1, recordingId).step())
-            return "Error: Recording not found.";
-        finished = recordingFrom(row);
-    }
     return std::nullopt;
 }
 

@@ -120,9 +120,6 @@ private:
     bool userKnown(std::int32_t userId);
     // The recording's row; its audio is moved in by the caller, in the same transaction.
     KwibbelRecording insertRecording(std::int32_t userId, std::uint32_t duration);
-    std::optional<std::string> repeatedPart(const Part &part, const std::string &digest,
-                                            std::int64_t nextNum, std::int64_t recordingId,
-                                            std::optional<KwibbelRecording> &finished);
     std::filesystem::path takePath(const std::string &guid) const;
     void dropTake(const std::string &guid);
 
