@@ -356,8 +356,9 @@ TEST_F(KwibbelServerTest, ALoginTakesAsLongForAnUnknownNameAsForAKnownOne)
 TEST_F(KwibbelServerTest, RepeatedWrongLoginsAreSlowedDownThenRefusedForAWhile)
 {
     const QString bobId = mServer.addUser("bob", "bobs password");
-    // Three failures pass; after the third a try waits 1.5 s, after the fourth 3 s.
-    mServer.start({"--login-failures", "4", "--login-delay", "1.5", "--login-lockout", "3"});
+    // Three failures pass; after the third a try waits 3 s, after the fourth 6 s: long enough
+    // that a busy machine still makes each refusal below in time.
+    mServer.start({"--login-failures", "4", "--login-delay", "3", "--login-lockout", "6"});
     const std::string wrong = "Error: Wrong user name or password.";
     const auto refused = StartsWith("Error: Too many failed logins.");
     // Tries until the answer is no refusal, at most ten seconds; the answer and when it came.
@@ -376,21 +377,24 @@ TEST_F(KwibbelServerTest, RepeatedWrongLoginsAreSlowedDownThenRefusedForAWhile)
         EXPECT_EQ(loginFrom("127.0.0.2", "alice", "wrong"), wrong);
     const auto third = Clock::now();
     EXPECT_THAT(loginFrom("127.0.0.2", "alice", kPassword), refused) << "even the right password";
-    // Guesses from elsewhere never hold up the owner at an address that has not failed.
-    for (int i = 10; i < 20; ++i)
-        EXPECT_EQ(loginFrom(("127.0.0." + std::to_string(i)).c_str(), "alice", "wrong"), wrong);
-    EXPECT_EQ(loginFrom("127.0.0.3", "alice", kPassword), mUserId.toStdString());
+    EXPECT_EQ(loginFrom("127.0.0.3", "alice", kPassword), mUserId.toStdString())
+        << "another address";
 
     auto [answer, fourth] =
         whenNotRefused([&] { return loginFrom("127.0.0.2", "alice", "wrong"); });
     EXPECT_EQ(answer, wrong);
-    EXPECT_GE(fourth - third, 1400ms) << "slowed down";
+    EXPECT_GE(fourth - third, 2900ms) << "slowed down";
     EXPECT_THAT(loginFrom("127.0.0.2", "alice", kPassword), refused);
     const auto [good, at] =
         whenNotRefused([&] { return loginFrom("127.0.0.2", "alice", kPassword); });
     EXPECT_EQ(good, mUserId.toStdString());
-    EXPECT_GE(at - fourth, 2900ms) << "refused for a while";
+    EXPECT_GE(at - fourth, 5900ms) << "refused for a while";
     EXPECT_EQ(loginFrom("127.0.0.2", "alice", "wrong"), wrong) << "a good login starts afresh";
+
+    // Guesses from many addresses never hold up the owner at one that has not failed.
+    for (int i = 10; i < 20; ++i)
+        EXPECT_EQ(loginFrom(("127.0.0." + std::to_string(i)).c_str(), "alice", "wrong"), wrong);
+    EXPECT_EQ(loginFrom("127.0.0.4", "alice", kPassword), mUserId.toStdString());
 
     // One address, trying several names; the browser's form is held up alike.
     for (const char *name : {"carol", "dave", "eve"})
