@@ -1,5 +1,7 @@
 #include "HttpConnection.h"
 
+#include "HeaderList.h"
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -9,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -34,22 +35,14 @@ std::string_view headerValue(std::string_view head, std::string_view name)
         const std::size_t end = head.find('\n', start + 1);
         std::string_view line = head.substr(start + 1, end - start - 1);
         start = end;
-        if (line.size() <= name.size() || line[name.size()] != ':' ||
-            !std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
-            continue;
-        line.remove_prefix(name.size() + 1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-            line.remove_prefix(1);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        if (line.ends_with('\r'))
             line.remove_suffix(1);
-        return line;
+        const auto colon = line.find(':');
+        if (colon != std::string_view::npos && HeaderList::sameLetters(line.substr(0, colon), name))
+            return HeaderList::trimmed(line.substr(colon + 1));
     }
     return {};
-}
-// After the grace, a body must come at least this fast on average.
+} // After the grace, a body must come at least this fast on average.
 constexpr std::size_t kMinBodyBytesPerSecond = 1024;
 // How long a closing connection may go on sending before it is cut.
 constexpr auto kClosingTime = 2s;

@@ -1,18 +1,11 @@
 #include "HttpRange.h"
 
+#include "HeaderList.h"
+
 #include <charconv>
 #include <optional>
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 // Digits only; empty is nothing, as is a number too large.
 std::optional<std::uint64_t> number(std::string_view text)
@@ -29,44 +22,46 @@ std::optional<std::uint64_t> number(std::string_view text)
 HttpRange HttpRange::of(std::string_view header, std::uint64_t size)
 {
     constexpr std::string_view unit = "bytes=";
-    header = trimmed(header);
-    if (!header.starts_with(unit))
+    header = HeaderList::trimmed(header);
+    if (!header.starts_with(unit) || HeaderList::trimmed(header.substr(unit.size())).empty())
         return {};
-    header.remove_prefix(unit.size());
     HttpRange chosen{Kind::Unsatisfiable};
     int satisfiable = 0;
-    if (trimmed(header).empty())
-        return {};
-    while (!header.empty()) {
-        const auto comma = header.find(',');
-        const std::string_view spec = trimmed(header.substr(0, comma));
-        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
-        const auto dash = spec.find('-');
-        if (dash == std::string_view::npos)
-            return {};
-        const auto from = number(spec.substr(0, dash));
-        const auto to = number(spec.substr(dash + 1));
+    bool understood = true;
+    HeaderList::forEach(header.substr(unit.size()), [&](std::string_view item) {
+        const auto dash = item.find('-');
+        if (!understood || dash == std::string_view::npos) {
+            understood = false;
+            return;
+        }
+        const auto from = number(item.substr(0, dash));
+        const auto to = number(item.substr(dash + 1));
         HttpRange range{Kind::Part};
         if (from) {
             // "first-" or "first-last"
-            if (to && *to < *from)
-                return {};
+            if (to && *to < *from) {
+                understood = false;
+                return;
+            }
             if (*from >= size)
-                continue;
+                return;
             range.first = *from;
             range.last = to && *to < size ? *to : size - 1;
-        } else if (to && spec.substr(0, dash).empty()) {
+        } else if (to && dash == 0) {
             // "-suffix": the last bytes
             if (*to == 0 || size == 0)
-                continue;
+                return;
             range.first = *to >= size ? 0 : size - *to;
             range.last = size - 1;
         } else {
-            return {};
+            understood = false;
+            return;
         }
-        if (++satisfiable > 1)
-            return {};
+        ++satisfiable;
         chosen = range;
-    }
+    });
+    // Several ranges get the whole file, however they overlap.
+    if (!understood || satisfiable > 1)
+        return {};
     return chosen;
 }

@@ -1,6 +1,7 @@
 #include "KwibbelServer.h"
 
 #include "GatedHttpServer.h"
+#include "HeaderList.h"
 #include "HttpCaching.h"
 #include "HttpRange.h"
 #include "KwibbelPages.h"
@@ -61,14 +62,6 @@ bool isUuid(const std::string &text)
             return false;
     }
     return true;
-}
-
-bool sameHost(std::string_view left, std::string_view right)
-{
-    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    });
 }
 
 std::string cookieValue(const httplib::Request &request, const std::string &name)
@@ -141,9 +134,7 @@ std::optional<Credentials> basicCredentials(const std::string &header)
 {
     constexpr std::string_view scheme = "basic ";
     if (header.size() <= scheme.size() ||
-        !std::equal(scheme.begin(), scheme.end(), header.begin(), [](char a, char b) {
-            return a == std::tolower(static_cast<unsigned char>(b));
-        }))
+        !HeaderList::sameLetters(std::string_view(header).substr(0, scheme.size()), scheme))
         return std::nullopt;
     const auto start = header.find_first_not_of(' ', scheme.size());
     if (start == std::string::npos)
@@ -843,8 +834,7 @@ void KwibbelServer::logOutPressed(const httplib::Request &request, httplib::Resp
     if (!session)
         return;
     mStore.removeSession(session->token);
-    response.set_header("Set-Cookie", std::string(kSessionCookie) +
-                                          "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
+    response.set_header("Set-Cookie", cookie(kSessionCookie, "") + "; Max-Age=0");
     response.set_redirect(profileAddress(session->userId), 303);
 }
 
@@ -919,8 +909,9 @@ void KwibbelServer::updateFile(httplib::Response &response)
 std::string KwibbelServer::baseOf(const httplib::Request &request) const
 {
     const std::string host = request.get_header_value("Host");
-    const bool allowed = std::any_of(mConfig.allowedHosts.begin(), mConfig.allowedHosts.end(),
-                                     [&](const std::string &name) { return sameHost(name, host); });
+    const bool allowed =
+        std::any_of(mConfig.allowedHosts.begin(), mConfig.allowedHosts.end(),
+                    [&](const std::string &name) { return HeaderList::sameLetters(name, host); });
     if (mConfig.publicHost.empty() && allowed)
         return "http://" + host;
     return publicBase();

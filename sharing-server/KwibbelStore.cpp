@@ -9,6 +9,7 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -461,7 +462,8 @@ std::optional<std::string> KwibbelStore::addPart(const Part &part, const fs::pat
     if (take.bind(1, part.guid).step())
         facts.take = TakeState{std::int32_t(take.integer(0)), take.integer(1),
                                std::uint64_t(take.integer(2)), take.integer(3), take.integer(4)};
-    facts.userKnown = userKnown(part.userId);
+    // Only a first part asks whether its account exists.
+    facts.userKnown = part.num == 0 && userKnown(part.userId);
     facts.storedDigest = [&](std::int32_t num) -> std::optional<std::string> {
         SqliteStatement sent(mDb, "SELECT digest FROM take_parts WHERE guid = ? AND num = ?");
         if (!sent.bind(1, part.guid).bind(2, num).step())
@@ -542,9 +544,13 @@ std::optional<KwibbelSession> KwibbelStore::findSession(const std::string &token
     if (!row.bind(1, hash).bind(2, now - expiry.count()).step())
         return std::nullopt;
     KwibbelSession session{token, std::int32_t(row.integer(0)), row.text(1)};
-    SqliteStatement(mDb, "UPDATE sessions SET last_used = ? WHERE token_hash = ?")
+    // Not a write for every page: a use is noted once its last note is a minute old (a quarter
+    // of the expiry when that is shorter), so a login may end that much early.
+    const std::int64_t grace = std::min<std::int64_t>(60000, expiry.count() / 4);
+    SqliteStatement(mDb, "UPDATE sessions SET last_used = ? WHERE token_hash = ? AND last_used < ?")
         .bind(1, now)
         .bind(2, hash)
+        .bind(3, now - grace)
         .run();
     return session;
 }

@@ -943,29 +943,23 @@ TEST_F(KwibbelServerTest, ALoginOutlivesARestartButNotALogout)
     const auto codes = UserIdCodes::encode(mUserId.toInt());
     const std::string profile =
         "/profile.aspx?c1=" + std::to_string(codes.c1) + "&c2=" + std::to_string(codes.c2);
-    std::string cookie;
+    httplib::Headers session;
     {
         httplib::Client browser("127.0.0.1", mServer.port());
         const auto login = postLogin(browser, {{"name", "alice"}, {"password", kPassword}});
         ASSERT_EQ(login->status, 303);
-        cookie = login->get_header_value("Set-Cookie");
-        cookie = cookie.substr(0, cookie.find(';'));
+        session = cookieOf(login);
     }
     mServer.stop();
     mServer.start();
     httplib::Client browser("127.0.0.1", mServer.port());
-    const auto page = browser.Get(profile, {{"Cookie", cookie}});
+    const auto page = browser.Get(profile, session);
     ASSERT_TRUE(page);
     EXPECT_THAT(page->body, HasSubstr("/logout.aspx"));
-    const std::string csrf =
-        QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""))
-            .match(QString::fromStdString(page->body))
-            .captured(1)
-            .toStdString();
-    ASSERT_EQ(
-        browser.Post("/logout.aspx", {{"Cookie", cookie}}, httplib::Params{{"csrf", csrf}})->status,
-        303);
-    EXPECT_THAT(browser.Get(profile, {{"Cookie", cookie}})->body, Not(HasSubstr("/logout.aspx")));
+    ASSERT_EQ(browser.Post("/logout.aspx", session, httplib::Params{{"csrf", csrfOf(page->body)}})
+                  ->status,
+              303);
+    EXPECT_THAT(browser.Get(profile, session)->body, Not(HasSubstr("/logout.aspx")));
 }
 
 TEST_F(KwibbelServerTest, AbandonedTakesAndIdleSessionsExpire)
@@ -979,8 +973,7 @@ TEST_F(KwibbelServerTest, AbandonedTakesAndIdleSessionsExpire)
     httplib::Client browser("127.0.0.1", mServer.port());
     const auto login = postLogin(browser, {{"name", "alice"}, {"password", kPassword}});
     ASSERT_EQ(login->status, 303);
-    const std::string cookie = login->get_header_value("Set-Cookie");
-    const httplib::Headers session{{"Cookie", cookie.substr(0, cookie.find(';'))}};
+    const httplib::Headers session = cookieOf(login);
     const auto codes = UserIdCodes::encode(mUserId.toInt());
     const std::string profile =
         "/profile.aspx?c1=" + std::to_string(codes.c1) + "&c2=" + std::to_string(codes.c2);
@@ -1063,25 +1056,18 @@ TEST_F(KwibbelServerTest, AccountPagesNeedALoginNotJustTheCodes)
     // Bob's session does not open Alice's page.
     const auto bobLogin = login("bob", "bobs password");
     ASSERT_EQ(bobLogin->status, 303);
-    const auto sessionOf = [](const httplib::Result &reply) {
-        const std::string cookie = reply->get_header_value("Set-Cookie");
-        return httplib::Headers{{"Cookie", cookie.substr(0, cookie.find(';'))}};
-    };
-    const httplib::Headers bobCookie = sessionOf(bobLogin);
+    const httplib::Headers bobCookie = cookieOf(bobLogin);
     EXPECT_THAT(browser.Get(profile.c_str(), bobCookie)->body, Not(HasSubstr("<audio")));
 
     const auto aliceLogin = login("alice", kPassword);
     ASSERT_EQ(aliceLogin->status, 303);
     EXPECT_THAT(aliceLogin->get_header_value("Set-Cookie"), HasSubstr("HttpOnly"));
-    const httplib::Headers aliceCookie = sessionOf(aliceLogin);
+    const httplib::Headers aliceCookie = cookieOf(aliceLogin);
     page = browser.Get(profile.c_str(), aliceCookie);
     EXPECT_THAT(page->body, HasSubstr("<audio"));
 
     // The title editor, guarded by the session's form token.
-    const auto csrf = QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""))
-                          .match(QString::fromStdString(page->body))
-                          .captured(1)
-                          .toStdString();
+    const std::string csrf = csrfOf(page->body);
     const std::string id = recordQuery(link).section('=', 1, 1).section('&', 0, 0).toStdString();
     EXPECT_EQ(browser.Post("/title.aspx", aliceCookie, httplib::Params{{"id", id}, {"title", "x"}})
                   ->status,
@@ -1112,16 +1098,6 @@ TEST_F(KwibbelServerTest, TheRecordingPageInThePreviewLetsItsOwnerEditTheTitle)
     const std::string preview = "/profile.aspx?i=1&mode=re&id=" + id + "&code=" + code +
                                 "&c1=" + std::to_string(codes.c1) +
                                 "&c2=" + std::to_string(codes.c2);
-    const auto sessionOf = [](const httplib::Result &reply) {
-        const std::string cookie = reply->get_header_value("Set-Cookie");
-        return httplib::Headers{{"Cookie", cookie.substr(0, cookie.find(';'))}};
-    };
-    const auto csrfOf = [](const std::string &page) {
-        return QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""))
-            .match(QString::fromStdString(page))
-            .captured(1)
-            .toStdString();
-    };
     httplib::Client browser("127.0.0.1", mServer.port());
     const auto login = [&](const std::string &name, const std::string &password) {
         return postLogin(
@@ -1146,14 +1122,14 @@ TEST_F(KwibbelServerTest, TheRecordingPageInThePreviewLetsItsOwnerEditTheTitle)
     const auto bobLogin = login("bob", "bobs password");
     ASSERT_EQ(bobLogin->status, 303);
     EXPECT_THAT(bobLogin->get_header_value("Location"), Not(HasSubstr("mode=re")));
-    EXPECT_THAT(browser.Get(preview.c_str(), sessionOf(bobLogin))->body,
+    EXPECT_THAT(browser.Get(preview.c_str(), cookieOf(bobLogin))->body,
                 Not(HasSubstr("/title.aspx")));
 
     // The owner comes back to this page, now with the title editor.
     const auto aliceLogin = login("alice", kPassword);
     ASSERT_EQ(aliceLogin->status, 303);
     EXPECT_EQ(aliceLogin->get_header_value("Location"), preview);
-    const httplib::Headers alice = sessionOf(aliceLogin);
+    const httplib::Headers alice = cookieOf(aliceLogin);
     page = browser.Get(preview.c_str(), alice);
     const std::string csrf = csrfOf(page->body);
     ASSERT_FALSE(csrf.empty());

@@ -76,14 +76,6 @@ httplib::Result fetch(const std::string &address)
     return client.Get(url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
 }
 
-std::string csrfOf(const std::string &page)
-{
-    return QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""))
-        .match(QString::fromStdString(page))
-        .captured(1)
-        .toStdString();
-}
-
 class RecordingPagesTest : public testing::Test
 {
 protected:
@@ -123,8 +115,7 @@ protected:
         httplib::Client browser = client();
         const auto reply = postLogin(browser, {{"name", "alice"}, {"password", kPassword}});
         EXPECT_TRUE(reply && reply->status == 303);
-        const std::string cookie = reply ? reply->get_header_value("Set-Cookie") : std::string();
-        return {{"Cookie", cookie.substr(0, cookie.find(';'))}};
+        return cookieOf(reply);
     }
 
     std::string profile() const

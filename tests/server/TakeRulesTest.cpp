@@ -31,7 +31,7 @@ KwibbelStore::Part part(std::int32_t num, std::int32_t userId = 7)
     return p;
 }
 
-// Alice's (7) take with parts 0 and 1 of 100 bytes each, the last one an hour ago.
+// Alice's (7) take after its first two pieces, 100 bytes each, the second an hour ago.
 TakeState running()
 {
     return {7, 2, 200, kNow - 3'600'000, 0};
