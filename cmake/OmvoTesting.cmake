@@ -1,5 +1,6 @@
 # omvo_add_test(<name> SOURCES <files...> [LIBS <targets...>] [SERVICES <service...>]
-#               [ENVIRONMENT <VAR=value...>] [INCLUDES <dirs...>] [DEFINITIONS <defs...>] [GUI])
+#               [ENVIRONMENT <VAR=value...>] [INCLUDES <dirs...>] [DEFINITIONS <defs...>] [GUI]
+#               [POSTGRES])
 #
 # Builds tests/<...>/<name> for the current variant and registers it with CTest as
 # <Variant>.<name>. INCLUDES and DEFINITIONS apply where the sources are compiled, once for
@@ -12,10 +13,13 @@
 #   xvfb      a private X server with a tray host (GUI tests then run on it, not offscreen)
 # Tests without services are registered case by case with gtest_discover_tests.
 # GUI tests get a widgets application and run offscreen.
+# POSTGRES: the test's kwibbel-server keeps its store in SQLite, and is registered once more as
+# <Variant>.<name>.postgresql, the whole program against a private PostgreSQL server
+# (tests/support/with-postgres), as a server shared by several instances keeps it.
 set(OMVO_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
 
 function(omvo_add_test name)
-    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;SERVICES;ENVIRONMENT;INCLUDES;DEFINITIONS"
+    cmake_parse_arguments(T "GUI;POSTGRES" "" "SOURCES;LIBS;SERVICES;ENVIRONMENT;INCLUDES;DEFINITIONS"
         ${ARGN})
     set(target ${VARIANT_PREFIX}_${name})
     # The sources are compiled once for both variants, unless the test links a target of the
@@ -104,6 +108,19 @@ function(omvo_add_test name)
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60
             PROPERTIES TIMEOUT 120)
+    endif()
+    if(T_POSTGRES)
+        set(flags --postgres)
+        foreach(service ${T_SERVICES})
+            list(APPEND flags --${service})
+        endforeach()
+        add_test(NAME ${VARIANT_PREFIX}.${name}.postgresql
+            COMMAND ${OMVO_TEST_SUPPORT_DIR}/with-services ${flags} -- $<TARGET_FILE:${target}>)
+        set_tests_properties(${VARIANT_PREFIX}.${name}.postgresql PROPERTIES TIMEOUT 300)
+        if(environment)
+            set_tests_properties(${VARIANT_PREFIX}.${name}.postgresql PROPERTIES
+                ENVIRONMENT "${environment}")
+        endif()
     endif()
 endfunction()
 

@@ -1,7 +1,7 @@
 // kwibbel-server's handling of whatever arrives on a connection: the request line and query,
 // headers, form and multipart bodies, chunked bodies, several requests in a row.
 #include "KwibbelServer.h"
-#include "KwibbelStore.h"
+#include "SqliteStore.h"
 #include "WriteAll.h"
 
 #include <sodium.h>
@@ -29,7 +29,7 @@ struct Fixture
         // Inputs log in by the thousand; at the interactive cost each would take 50 ms.
         limits.hashOperations = crypto_pwhash_OPSLIMIT_MIN;
         limits.hashMemory = crypto_pwhash_MEMLIMIT_MIN;
-        store = std::make_unique<KwibbelStore>(dataDir, limits);
+        store = std::make_unique<SqliteStore>(dataDir, limits);
         store->addUser("alice", "secret");
         KwibbelServer::Config config;
         config.requestTimeout = std::chrono::milliseconds(200);
@@ -42,7 +42,7 @@ struct Fixture
     static Fixture &fixture();
 
     std::filesystem::path dataDir;
-    std::unique_ptr<KwibbelStore> store;
+    std::unique_ptr<SqliteStore> store;
     std::unique_ptr<KwibbelServer> server;
 };
 

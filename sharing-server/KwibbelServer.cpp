@@ -354,8 +354,8 @@ bool refusedBody(const httplib::Request &request, httplib::Response &response)
 
 KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
     : mStore(store), mConfig(std::move(config)), mServer(std::make_unique<GatedHttpServer>()),
-      mRun(*mServer), mLoginThrottle(mConfig.loginThrottle), mMisses(mConfig.missesPerMinute),
-      mWaveforms(store)
+      mRun(*mServer), mLoginThrottle(mConfig.loginThrottle, store.loginFailures()),
+      mMisses(mConfig.missesPerMinute), mWaveforms(store)
 {
     // Before serving, so that the first login with an unknown name takes no longer than others.
     mStore.prepareLogins();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "SqliteConnection.h"
-
 #include <sodium.h>
 
 #include <chrono>
@@ -12,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class LoginFailures;
 
 struct KwibbelRecording
 {
@@ -34,9 +34,11 @@ struct KwibbelSession
     std::string csrf;
 };
 
-// Accounts, recordings and takes in progress: SQLite in the data folder, audio files beside it
-// under names the store makes from record ids and upload guids, never from request values.
-// Safe to use from the server's worker threads.
+// Accounts, recordings with their audio, takes in progress, logins and failed logins: in SQLite
+// in the data folder (SqliteStore), or in a PostgreSQL database that several servers share
+// (PostgresStore), with the data folder for this server's own files. Audio and waveforms are
+// served from files under names the store makes from record ids and upload guids, never from
+// request values. Safe to use from the server's worker threads.
 class KwibbelStore
 {
 public:
@@ -52,38 +54,6 @@ public:
         std::size_t hashMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
     };
 
-    KwibbelStore(const std::filesystem::path &dataDir, Limits limits);
-    ~KwibbelStore();
-
-    const std::filesystem::path &dataDir() const { return mDataDir; }
-    const Limits &limits() const { return mLimits; }
-
-    // Adds an account; the user id is random, so that ids cannot be guessed one from another.
-    std::int32_t addUser(const std::string &name, const std::string &password);
-    // Makes what checkLogin needs for unknown names, which takes as long as a login.
-    void prepareLogins();
-    std::optional<std::int32_t> checkLogin(const std::string &name, const std::string &password);
-    bool userExists(std::int32_t userId);
-    std::string userName(std::int32_t userId);
-    // The name recipients see: the one the owner set, else the user name.
-    std::string shownName(std::int32_t userId);
-    // An empty name goes back to the user name.
-    void setShownName(std::int32_t userId, const std::string &name);
-
-    // A fresh file in the data folder for an incoming upload.
-    std::filesystem::path incomingPath();
-
-    // Moves file into the store as a new recording of userId.
-    KwibbelRecording addRecording(std::int32_t userId, std::uint32_t duration,
-                                  const std::filesystem::path &file);
-    std::optional<KwibbelRecording> findRecording(std::int64_t id, std::int64_t code);
-    bool removeRecording(std::int64_t id, std::int64_t code);
-    bool setTitle(std::int32_t userId, std::int64_t id, const std::string &title);
-    std::vector<KwibbelRecording> recordingsOf(std::int32_t userId);
-    std::filesystem::path audioPath(std::int64_t id) const;
-    // The recording's waveform picture, beside its audio.
-    std::filesystem::path waveformPath(std::int64_t id) const;
-
     struct Part
     {
         std::string guid; // a UUID, checked by the caller
@@ -92,42 +62,95 @@ public:
         bool last = false;
         std::uint32_t duration = 0;
     };
-    // Appends one part of a take, the tables and the files together or not at all. An error
+
+    // The store of a data folder: its SQLite database, or the PostgreSQL database of the
+    // connection string databaseUrl when that is not empty.
+    static std::unique_ptr<KwibbelStore> open(const std::filesystem::path &dataDir,
+                                              const std::string &databaseUrl, Limits limits);
+
+    virtual ~KwibbelStore();
+
+    const std::filesystem::path &dataDir() const { return mDataDir; }
+    const Limits &limits() const { return mLimits; }
+
+    // Adds an account; the user id is random, so that ids cannot be guessed one from another.
+    virtual std::int32_t addUser(const std::string &name, const std::string &password) = 0;
+    // Makes what checkLogin needs for unknown names, which takes as long as a login.
+    void prepareLogins();
+    std::optional<std::int32_t> checkLogin(const std::string &name, const std::string &password);
+    virtual bool userExists(std::int32_t userId) = 0;
+    virtual std::string userName(std::int32_t userId) = 0;
+    // The name recipients see: the one the owner set, else the user name.
+    virtual std::string shownName(std::int32_t userId) = 0;
+    // An empty name goes back to the user name.
+    virtual void setShownName(std::int32_t userId, const std::string &name) = 0;
+
+    // A fresh file in the data folder for an incoming upload.
+    std::filesystem::path incomingPath() const;
+
+    // Moves file into the store as a new recording of userId.
+    virtual KwibbelRecording addRecording(std::int32_t userId, std::uint32_t duration,
+                                          const std::filesystem::path &file) = 0;
+    virtual std::optional<KwibbelRecording> findRecording(std::int64_t id, std::int64_t code) = 0;
+    virtual bool removeRecording(std::int64_t id, std::int64_t code) = 0;
+    virtual bool setTitle(std::int32_t userId, std::int64_t id, const std::string &title) = 0;
+    virtual std::vector<KwibbelRecording> recordingsOf(std::int32_t userId) = 0;
+    // The file of the recording's audio; it does not exist when the recording does not.
+    virtual std::filesystem::path audioPath(std::int64_t id) = 0;
+    // The recording's waveform picture, beside its audio.
+    std::filesystem::path waveformPath(std::int64_t id) const;
+
+    // Appends one part of a take, the tables and the audio together or not at all. An error
     // text, or nothing; after the last part the new recording is in finished. A part that comes
     // again with the same bytes (its answer was lost) is answered as the first time and not added;
     // with other bytes it is an error.
-    std::optional<std::string> addPart(const Part &part, const std::filesystem::path &file,
-                                       std::optional<KwibbelRecording> &finished);
+    virtual std::optional<std::string> addPart(const Part &part, const std::filesystem::path &file,
+                                               std::optional<KwibbelRecording> &finished) = 0;
     // A new login of the account.
-    KwibbelSession addSession(std::int32_t userId);
+    virtual KwibbelSession addSession(std::int32_t userId) = 0;
     // The login of a token, unless unknown or unused for longer than expiry; it is used now.
-    std::optional<KwibbelSession> findSession(const std::string &token,
-                                              std::chrono::milliseconds expiry);
-    void removeSession(const std::string &token);
+    virtual std::optional<KwibbelSession> findSession(const std::string &token,
+                                                      std::chrono::milliseconds expiry) = 0;
+    virtual void removeSession(const std::string &token) = 0;
     // Removes the logins unused for longer than expiry; how many there were.
-    int removeIdleSessions(std::chrono::milliseconds expiry);
+    virtual int removeIdleSessions(std::chrono::milliseconds expiry) = 0;
 
     // Removes the abandoned takes with their parts, and the finished takes kept for a repeated
     // last part; how many there were.
-    int removeAbandonedTakes();
+    virtual int removeAbandonedTakes() = 0;
+
+    // The failed logins, counted by all the servers of the store.
+    virtual LoginFailures &loginFailures() = 0;
+
+protected:
+    // Makes the data folder with the given subfolders besides "audio" and "incoming", and
+    // removes the uploads that a stopped server left half received.
+    KwibbelStore(const std::filesystem::path &dataDir, Limits limits,
+                 std::initializer_list<const char *> folders = {});
+
+    // The hash of the user name's password with its user id, or nothing for an unknown name.
+    struct StoredLogin
+    {
+        std::int32_t userId = 0;
+        std::string hash;
+    };
+    virtual std::optional<StoredLogin> storedLogin(const std::string &name) = 0;
+
+    std::string hashPassword(const std::string &password) const;
+    // A positive signed 32-bit number from the system's random source.
+    static std::int32_t randomPositive();
+    // What a store keeps of a session's token: enough to find it, not to use it.
+    static std::string tokenHash(const std::string &token);
+    // A hash of the file's bytes, to know a part sent again from one with other bytes.
+    static std::string fileDigest(const std::filesystem::path &path);
+    // A session's last use is noted once its last note is this old, so that a page is not a
+    // write: a minute, or a quarter of the expiry when that is shorter.
+    static std::int64_t sessionGrace(std::chrono::milliseconds expiry);
 
 private:
-    void execute(const char *sql);
-    // Brings a store of an older version up to this one.
-    void upgrade();
-    void upgradeFirstTables();
-    // With mMutex held.
-    bool userKnown(std::int32_t userId);
-    // The recording's row; its audio is moved in by the caller, in the same transaction.
-    KwibbelRecording insertRecording(std::int32_t userId, std::uint32_t duration);
-    std::filesystem::path takePath(const std::string &guid) const;
-    void dropTake(const std::string &guid);
-
     std::filesystem::path mDataDir;
     Limits mLimits;
     // A hash of a random password, checked when a login names no account.
     std::once_flag mUnknownUserHashMade;
     std::string mUnknownUserHash;
-    std::mutex mMutex;
-    SqliteConnection mDb;
 };

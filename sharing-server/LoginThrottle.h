@@ -1,8 +1,8 @@
 #pragma once
 
+#include "LoginFailures.h"
+
 #include <chrono>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -11,25 +11,30 @@
 // the one before, and after many that address is refused for a while. An address that has not
 // failed is never held up: guesses from elsewhere cannot lock an owner out of the account.
 // Unknown names are counted like known ones, so that the answers do not tell which exist.
+// The failures are counted where the store keeps them, so that servers that share a database
+// count them together; their times are the wall clock's for the same reason.
 class LoginThrottle
 {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Duration = std::chrono::milliseconds;
 
     struct Settings
     {
         // Wrong logins after which an address is refused for the lockout.
         int failures = 10;
         // The wait after the first failures that are let pass; it doubles with each failure.
-        std::chrono::milliseconds delay{1000};
-        std::chrono::milliseconds lockout{15 * 60 * 1000};
+        Duration delay{1000};
+        Duration lockout{15 * 60 * 1000};
     };
 
-    explicit LoginThrottle(const Settings &settings) : mSettings(settings) {}
+    LoginThrottle(const Settings &settings, LoginFailures &failures)
+        : mSettings(settings), mFailures(failures)
+    {
+    }
 
     // Before a password is checked: how long the name from the address, or the address, still
     // has to wait, or nothing when the check may go ahead.
-    std::optional<Clock::duration> begin(const std::string &name, const std::string &address);
+    std::optional<Duration> begin(const std::string &name, const std::string &address);
     // After the check: only a finished check that failed counts, and its wait counts from now.
     void ended(const std::string &name, const std::string &address, bool succeeded);
     // Forgets the failures whose waits are over.
@@ -38,19 +43,9 @@ public:
     const Settings &settings() const { return mSettings; }
 
 private:
-    struct Record
-    {
-        int failures = 0;
-        Clock::time_point last;
-    };
-    using Records = std::map<std::string, Record>;
-
-    Clock::duration waitAfter(int failures) const;
-    Clock::duration waitLeft(const Records &records, const std::string &key,
-                             Clock::time_point now) const;
+    Duration waitAfter(int failures) const;
+    Duration waitLeft(const std::string &key, std::int64_t now) const;
 
     const Settings mSettings;
-    std::mutex mMutex;
-    Records mPairs; // by address and name
-    Records mAddresses;
+    LoginFailures &mFailures;
 };

@@ -8,6 +8,13 @@
 // Moments as the server keeps them, milliseconds since 1970, and as calendars write them.
 namespace UtcTime {
 
+// The wall clock's time: what the store keeps, the same for servers that share a database.
+inline std::int64_t now()
+{
+    using namespace std::chrono;
+    return duration_cast<std::chrono::milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 // The calendar date and time in UTC.
 inline std::tm calendar(std::int64_t milliseconds)
 {

@@ -1,14 +1,18 @@
 // kwibbel-server: the reference sharing server.
-//   kwibbel-server [--config FILE] [--data DIR] [--listen HOST:PORT]
+//   kwibbel-server [--config FILE] [--data DIR] [--database URL] [--listen HOST:PORT]
 //                  [--public-host [https://]HOST[:PORT]] [--allowed-host HOST[:PORT]]...
 //                  [--max-upload BYTES] [--max-parts N]
 //                  [--request-timeout SECONDS] [--max-connections N]
 //                  [--take-expiry SECONDS] [--session-expiry SECONDS]
 //                  [--login-failures N] [--login-delay SECONDS] [--login-lockout SECONDS]
 //                  [--max-misses N]
-//   kwibbel-server [--data DIR] user add NAME      (the password is read from standard input)
+//   kwibbel-server [--data DIR] [--database URL] user add NAME   (password on standard input)
+//   kwibbel-server migrate --from DIR --to URL
 #include "KwibbelServer.h"
 #include "KwibbelStore.h"
+#include "PostgresStore.h"
+#include "SqliteStore.h"
+#include "StoreMigration.h"
 
 #include <chrono>
 #include <cmath>
@@ -29,6 +33,11 @@ namespace {
 struct Options
 {
     fs::path dataDir;
+    // A PostgreSQL connection string; empty: SQLite in the data folder.
+    std::string database;
+    // What migrate copies from where to where.
+    fs::path migrateFrom;
+    std::string migrateTo;
     KwibbelServer::Config server;
     KwibbelStore::Limits limits;
     std::vector<std::string> command;
@@ -36,7 +45,8 @@ struct Options
 
 void printUsage(FILE *out)
 {
-    std::fputs("usage: kwibbel-server [--config FILE] [--data DIR] [--listen HOST:PORT]\n"
+    std::fputs("usage: kwibbel-server [--config FILE] [--data DIR] [--database URL]\n"
+               "                      [--listen HOST:PORT]\n"
                "                      [--public-host [https://]HOST[:PORT]]\n"
                "                      [--allowed-host HOST[:PORT]]...\n"
                "                      [--max-upload BYTES] [--max-parts N]\n"
@@ -44,7 +54,9 @@ void printUsage(FILE *out)
                "                      [--take-expiry SECONDS] [--session-expiry SECONDS]\n"
                "                      [--login-failures N] [--login-delay SECONDS]\n"
                "                      [--login-lockout SECONDS] [--max-misses N]\n"
-               "       kwibbel-server [--data DIR] user add NAME   (password on standard input)\n"
+               "       kwibbel-server [--data DIR] [--database URL] user add NAME\n"
+               "                      (password on standard input)\n"
+               "       kwibbel-server migrate --from DIR --to URL\n"
                "       kwibbel-server --help | --version\n",
                out);
 }
@@ -164,6 +176,12 @@ bool parse(const std::vector<std::string> &args, Options &options)
         const bool hasValue = i + 1 < args.size();
         if (arg == "--data" && hasValue) {
             options.dataDir = args[++i];
+        } else if (arg == "--database" && hasValue) {
+            options.database = args[++i];
+        } else if (arg == "--from" && hasValue) {
+            options.migrateFrom = args[++i];
+        } else if (arg == "--to" && hasValue) {
+            options.migrateTo = args[++i];
         } else if (arg == "--listen" && hasValue) {
             if (!parseListen(args[++i].c_str(), options.server))
                 return false;
@@ -227,6 +245,15 @@ int addUser(KwibbelStore &store, const std::string &name)
     return 0;
 }
 
+int migrate(const Options &options)
+{
+    SqliteStore from(options.migrateFrom, options.limits);
+    PostgresStore::prepare(options.migrateTo);
+    const auto copied = migrateStore(from, options.migrateTo);
+    std::printf("copied %s\n", describeCounts(copied).c_str());
+    return 0;
+}
+
 int serve(KwibbelStore &store, const KwibbelServer::Config &config)
 {
     // SIGTERM and SIGINT are taken by one thread that stops the server; the serving threads
@@ -282,13 +309,18 @@ int main(int argc, char *argv[])
     Options options;
     if (!parse(*args, options))
         return usage();
+    const bool migrating = options.command == std::vector<std::string>{"migrate"};
+    if (migrating != !options.migrateTo.empty() || migrating != !options.migrateFrom.empty())
+        return usage();
     try {
-        KwibbelStore store(options.dataDir, options.limits);
+        if (migrating)
+            return migrate(options);
+        const auto store = KwibbelStore::open(options.dataDir, options.database, options.limits);
         if (options.command.empty())
-            return serve(store, options.server);
+            return serve(*store, options.server);
         if (options.command.size() == 3 && options.command[0] == "user" &&
             options.command[1] == "add")
-            return addUser(store, options.command[2]);
+            return addUser(*store, options.command[2]);
         return usage();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "kwibbel-server: %s\n", e.what());

@@ -1,6 +1,6 @@
 // kwibbel-server's own handling of a client's TCP connection, in process.
 #include "KwibbelServer.h"
-#include "KwibbelStore.h"
+#include "SqliteStore.h"
 #include "TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -51,7 +51,7 @@ TEST(KwibbelConnectionTest, AnswersAreNotHeldBackForTheClientsAcknowledgement)
 {
     const std::filesystem::path folder =
         TestEnvironment::makeFolder(QStringLiteral("data")).toStdString();
-    KwibbelStore store(folder, {});
+    SqliteStore store(folder, {});
     KwibbelServer server(store, {});
     TcpPair pair;
     ASSERT_GE(pair.server, 0);

@@ -240,20 +240,20 @@ protected:
         return TestEnvironment::readFile(target);
     }
 
+    // The files of the recordings' audio in the data folder, by name.
     QStringList audioFiles() const
     {
-        return QDir(mServer.dataDir() + "/audio").entryList(QDir::Files);
+        return QDir(mServer.dataDir() + "/audio").entryList({"*.mp3"}, QDir::Files);
     }
 
-    // Every file the server keeps for recordings, takes and uploads on their way.
-    QStringList storedFiles() const
+    // The audio the server keeps for recordings and takes, and for uploads on their way.
+    QList<QByteArray> storedAudio() const
     {
-        QStringList files;
-        for (const char *folder : {"/audio", "/parts", "/incoming"}) {
-            for (const QString &name : QDir(mServer.dataDir() + folder).entryList(QDir::Files))
-                files << folder + QLatin1Char('/') + name;
-        }
-        return files;
+        const KwibbelServerProcess::Stored stored = mServer.stored();
+        QList<QByteArray> audio = stored.recordings + stored.takes;
+        for (const QString &name : stored.incoming)
+            audio << TestEnvironment::readFile(mServer.dataDir() + "/incoming/" + name);
+        return audio;
     }
 
     // Sends the request as it is, says that nothing more comes, and reads the answer.
@@ -467,6 +467,7 @@ TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)
     EXPECT_FALSE(ok);
     EXPECT_FALSE(HttpClient::downloadFile(address, response, target));
     EXPECT_EQ(response, QStringLiteral("Error: Requested URL not found."));
+    EXPECT_TRUE(storedAudio().isEmpty());
     EXPECT_TRUE(audioFiles().isEmpty());
 }
 
@@ -477,7 +478,7 @@ TEST_F(KwibbelServerTest, UploadsNeedAKnownUserAndAGoodRecording)
     EXPECT_THAT(get("?mode=gettitle_rec&recid=1&reccode=1", true).toStdString(),
                 StartsWith("Error"));
     EXPECT_THAT(get("?mode=no_such_mode", true).toStdString(), StartsWith("Error"));
-    EXPECT_TRUE(audioFiles().isEmpty());
+    EXPECT_TRUE(storedAudio().isEmpty());
 }
 
 TEST_F(KwibbelServerTest, ATakeInPartsBecomesOneRecording)
@@ -589,8 +590,8 @@ TEST_F(KwibbelServerTest, ChangesToAnAccountNeedItsOwnersLogin)
     }
     // Only the owner's requests changed anything: one more recording, one take begun and
     // continued, and Alice's first recording gone.
-    EXPECT_EQ(audioFiles().size(), 1);
-    EXPECT_EQ(QDir(mServer.dataDir() + "/parts").entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(mServer.stored().recordings.size(), 1);
+    EXPECT_EQ(mServer.stored().takes.size(), 1);
     EXPECT_EQ(get("?mode=gettitle_rec&" + record, true),
               QStringLiteral("Error: Recording not found."));
     const QString link2 = uploadPart(guid, 2, true, "the end");
@@ -612,7 +613,7 @@ TEST_F(KwibbelServerTest, UploadsDoNotTellWhichUserIdsExist)
             uploadPart(QUuid::createUuid().toString(QUuid::WithoutBraces), 0, false, "x", &named),
             QString(kOtherUser));
     }
-    EXPECT_TRUE(storedFiles().isEmpty());
+    EXPECT_TRUE(storedAudio().isEmpty());
 }
 
 TEST_F(KwibbelServerTest, AStrangersBodyIsRefusedByItsHeadBeforeItIsRead)
@@ -632,7 +633,7 @@ TEST_F(KwibbelServerTest, AStrangersBodyIsRefusedByItsHeadBeforeItIsRead)
         const RawReply reply = parseReply(connection.receiveAll(20000));
         EXPECT_EQ(reply.status, 200);
         EXPECT_THAT(reply.body, StartsWith("Error: "));
-        EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+        EXPECT_TRUE(storedAudio().isEmpty());
     }
 }
 
@@ -684,12 +685,14 @@ TEST_F(KwibbelServerTest, APartSentAgainIsAnsweredAsTheFirstTime)
     }
 
     // One recording, each part once.
-    EXPECT_EQ(audioFiles().size(), 1);
+    EXPECT_EQ(mServer.stored().recordings.size(), 1);
     EXPECT_EQ(downloaded(firstLink), parts[0] + parts[1] + parts[2]);
 }
 
 TEST_F(KwibbelServerTest, APartTheDiskHasNoRoomForLeavesNoTrace)
 {
+    if (!mServer.database().isEmpty())
+        GTEST_SKIP() << "the takes' audio is in the database, not on the server's disk";
     // The take's file can hold two parts, but not a third as large.
     mServer.setFileSizeLimit(1000000);
     mServer.start();
@@ -709,7 +712,7 @@ TEST_F(KwibbelServerTest, SizeAndPartLimits)
 {
     mServer.start({"--max-upload", "100000", "--max-parts", "3"});
     EXPECT_THAT(uploadWhole(randomBytes(200000), mUserId).toStdString(), StartsWith("Error"));
-    EXPECT_TRUE(audioFiles().isEmpty());
+    EXPECT_TRUE(storedAudio().isEmpty());
 
     const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     EXPECT_THAT(uploadPart(guid, 0, false, randomBytes(60000)).toStdString(),
@@ -750,21 +753,21 @@ TEST_F(KwibbelServerTest, OnlyAWholeAndWellFormedUploadIsStored)
     for (const QByteArray mode : {"upl_rec", "upl_rec_part"}) {
         for (const Case &upload : cases) {
             SCOPED_TRACE(std::string(upload.name) + " " + mode.toStdString());
+            const QList<QByteArray> before = storedAudio();
             const RawReply reply =
                 rawRequest(uploadHead(uploadTarget(mode), upload.headers) + upload.body);
+            QList<QByteArray> added = storedAudio();
+            for (const QByteArray &audio : before)
+                added.removeOne(audio);
             if (upload.stored) {
                 EXPECT_EQ(reply.status, 200);
                 EXPECT_THAT(reply.body, Not(StartsWith("Error"))) << reply.body;
-                EXPECT_EQ(storedFiles().size(), 1);
-                for (const QString &stored : storedFiles())
-                    EXPECT_EQ(TestEnvironment::readFile(mServer.dataDir() + stored), file);
+                EXPECT_EQ(added, QList<QByteArray>{file});
             } else {
                 EXPECT_EQ(reply.status, 400);
                 EXPECT_THAT(reply.body, StartsWith("Error")) << reply.body;
-                EXPECT_EQ(storedFiles(), QStringList());
+                EXPECT_EQ(added.size(), 0);
             }
-            for (const QString &stored : storedFiles())
-                QFile::remove(mServer.dataDir() + stored);
         }
     }
 }
@@ -796,17 +799,14 @@ TEST_F(KwibbelServerTest, TheUploadLimitHoldsForTheBytesThatArrive)
     };
     for (const Case &upload : cases) {
         SCOPED_TRACE(upload.name);
+        const qsizetype before = storedAudio().size();
         const RawReply reply =
             rawRequest(uploadHead(uploadTarget("upl_rec"), upload.headers) + upload.body);
         EXPECT_EQ(reply.status, upload.status);
-        if (upload.status == 200) {
-            EXPECT_EQ(storedFiles().size(), 1);
-        } else {
+        if (upload.status != 200) {
             EXPECT_THAT(reply.body, StartsWith("Error")) << reply.body;
-            EXPECT_EQ(storedFiles(), QStringList());
         }
-        for (const QString &stored : storedFiles())
-            QFile::remove(mServer.dataDir() + stored);
+        EXPECT_EQ(storedAudio().size(), before + (upload.status == 200 ? 1 : 0));
     }
 
     // The account pages' forms are read into memory: they need an announced, small length.
@@ -904,7 +904,7 @@ TEST_F(KwibbelServerTest, ARequestMustArriveInTimeHoweverSlowlyItTrickles)
         // The deadline is one second; the server's read timeout, which each byte renews, five.
         EXPECT_LT(Clock::now() - start, 4s);
     }
-    EXPECT_EQ(storedFiles(), QStringList());
+    EXPECT_TRUE(storedAudio().isEmpty());
 }
 
 TEST_F(KwibbelServerTest, NewClientsGetInWhenHalfSentRequestsFillTheLimit)
@@ -967,8 +967,8 @@ TEST_F(KwibbelServerTest, AbandonedTakesAndIdleSessionsExpire)
     mServer.start({"--take-expiry", "1", "--session-expiry", "1"});
     const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     EXPECT_EQ(uploadPart(guid, 0, false, "first part"), QStringLiteral("OK"));
-    const auto parts = [this] { return QDir(mServer.dataDir() + "/parts").entryList(QDir::Files); };
-    EXPECT_EQ(parts().size(), 1);
+    const auto takes = [this] { return mServer.stored().takes; };
+    EXPECT_EQ(takes().size(), 1);
 
     httplib::Client browser("127.0.0.1", mServer.port());
     const auto login = postLogin(browser, {{"name", "alice"}, {"password", kPassword}});
@@ -987,7 +987,7 @@ TEST_F(KwibbelServerTest, AbandonedTakesAndIdleSessionsExpire)
     const QString later = QUuid::createUuid().toString(QUuid::WithoutBraces);
     EXPECT_EQ(uploadPart(later, 0, false, "a later take"), QStringLiteral("OK"));
 
-    EXPECT_TRUE(eventually([&] { return parts().isEmpty(); })) << "the takes' parts are removed";
+    EXPECT_TRUE(eventually([&] { return takes().isEmpty(); })) << "the takes' parts are removed";
     EXPECT_EQ(uploadPart(guid, 1, true, "last part"), QStringLiteral("Error: Unknown upload."));
     EXPECT_FALSE(loggedIn()) << "the session has ended";
 }

@@ -1,6 +1,6 @@
 // A data folder of an earlier kwibbel-server keeps working: its recordings get the time their
 // audio was written and its accounts show their user names. Logins are kept in the store.
-#include "KwibbelStore.h"
+#include "SqliteStore.h"
 #include "TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -43,7 +43,7 @@ TEST(KwibbelStoreTest, AStoreOfAnEarlierVersionIsBroughtUpToDate)
     fs::last_write_time(folder / "audio/1.mp3", std::chrono::file_clock::from_sys(march2021));
 
     const auto before = std::chrono::system_clock::now();
-    KwibbelStore store(folder, {});
+    SqliteStore store(folder, {});
     const auto old = store.findRecording(1, 11);
     ASSERT_TRUE(old);
     EXPECT_EQ(old->title, "Old one");
@@ -67,12 +67,12 @@ TEST(KwibbelStoreTest, LoginsOutliveTheStoreAndKeepNoTokenInTheClear)
     const fs::path folder = TestEnvironment::makeFolder(QStringLiteral("sessions")).toStdString();
     KwibbelSession session;
     {
-        KwibbelStore store(folder, {});
+        SqliteStore store(folder, {});
         session = store.addSession(store.addUser("alice", "pw"));
         EXPECT_EQ(session.token.size(), 64u);
         EXPECT_NE(session.csrf, session.token);
     }
-    KwibbelStore store(folder, {});
+    SqliteStore store(folder, {});
     const auto found = store.findSession(session.token, std::chrono::hours(1));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->userId, session.userId);
@@ -92,7 +92,7 @@ TEST(KwibbelStoreTest, AStoreOfANewerVersionIsLeftAlone)
 {
     const fs::path folder = TestEnvironment::makeFolder(QStringLiteral("newer")).toStdString();
     {
-        KwibbelStore store(folder, {});
+        SqliteStore store(folder, {});
     }
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open((folder / "kwibbel.sqlite").c_str(), &db), SQLITE_OK);
@@ -106,5 +106,5 @@ TEST(KwibbelStoreTest, AStoreOfANewerVersionIsLeftAlone)
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
-    EXPECT_THROW(KwibbelStore(folder, {}), std::runtime_error);
+    EXPECT_THROW(SqliteStore(folder, {}), std::runtime_error);
 }

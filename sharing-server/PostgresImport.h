@@ -1,0 +1,61 @@
+#pragma once
+
+#include "KwibbelStore.h"
+
+#include <pqxx/connection>
+#include <pqxx/transaction>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Fills an empty store database of the current schema with the contents of another store, in
+// one transaction: rows keep their ids, and the audio comes from files.
+class PostgresImport
+{
+public:
+    // Refuses a database that has accounts or recordings already.
+    explicit PostgresImport(const std::string &url);
+    ~PostgresImport();
+
+    void user(std::int32_t id, const std::string &name, const std::string &hash,
+              const std::string &shownName);
+    // The audio file may be missing: the recording is then copied without audio, as it was.
+    void recording(const KwibbelRecording &recording, const std::filesystem::path &audio);
+    void session(const std::string &tokenHash, std::int32_t userId, const std::string &csrf,
+                 std::int64_t lastUsed);
+    struct Take
+    {
+        std::string guid;
+        std::int32_t userId = 0;
+        std::int64_t nextNum = 0;
+        std::int64_t bytes = 0;
+        std::int64_t updated = 0;
+        std::int64_t recordingId = 0;
+        std::vector<std::pair<std::int32_t, std::string>> digests; // of each part, by number
+    };
+    // A take with its audio so far; one that has had its last part shares its recording's.
+    void take(const Take &take, const std::filesystem::path &audio);
+
+    // What the transaction holds: rows of each table, and the bytes of audio.
+    struct Counts
+    {
+        std::int64_t users = 0;
+        std::int64_t recordings = 0;
+        std::int64_t sessions = 0;
+        std::int64_t takes = 0;
+        std::int64_t parts = 0;
+        std::int64_t audioBytes = 0;
+        bool operator==(const Counts &) const = default;
+    };
+    Counts counts();
+    // New recordings get ids from nextRecordingId on, or above the highest copied.
+    void commit(std::int64_t nextRecordingId);
+
+private:
+    std::unique_ptr<pqxx::connection> mConnection;
+    std::unique_ptr<pqxx::work> mWork;
+};
