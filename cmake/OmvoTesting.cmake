@@ -11,6 +11,7 @@
 #   pulse     a private PulseAudio server with a pipe source and a null sink; the test is also
 #             registered as <Variant>.<name>.pipewire against PipeWire's pulse server instead
 #   xvfb      a private X server with a tray host (GUI tests then run on it, not offscreen)
+#   postgres  a private PostgreSQL server reachable through a socket in a temporary folder
 # Tests without services are registered case by case with gtest_discover_tests.
 # GUI tests get a widgets application and run offscreen.
 # POSTGRES: the test's kwibbel-server keeps its store in SQLite, and is registered once more as

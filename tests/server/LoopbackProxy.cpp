@@ -103,6 +103,7 @@ struct LoopbackProxy::Link
     }
 
     int client;
+    int targetPort = 0;
     int target = -1;
     bool connecting = false;
     // Read from one side, not yet written to the other.
@@ -116,7 +117,11 @@ struct LoopbackProxy::Link
     bool counted = false;
 };
 
-LoopbackProxy::LoopbackProxy(int targetPort) : mTargetPort(targetPort)
+LoopbackProxy::LoopbackProxy(int targetPort) : LoopbackProxy(std::vector<int>{targetPort})
+{
+}
+
+LoopbackProxy::LoopbackProxy(std::vector<int> targetPorts) : mTargetPorts(std::move(targetPorts))
 {
     mWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -317,6 +322,7 @@ void LoopbackProxy::acceptAll(Links &links)
         }
         mChanged.notify_all();
         auto link = std::make_unique<Link>(client);
+        link->targetPort = mTargetPorts[mNextTarget++ % mTargetPorts.size()];
         // The connections already open follow the switch at the top of the serving loop.
         if (mode == Mode::Reset)
             link->reset();
@@ -330,7 +336,7 @@ void LoopbackProxy::acceptAll(Links &links)
 bool LoopbackProxy::connectTarget(Link &link) const
 {
     link.target = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = loopback(mTargetPort);
+    const sockaddr_in address = loopback(link.targetPort);
     if (link.target < 0)
         return false;
     limitSendBuffer(link.target);

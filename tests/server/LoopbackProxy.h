@@ -32,6 +32,8 @@ public:
 
     // Listens on an ephemeral port; throws when it cannot.
     explicit LoopbackProxy(int targetPort);
+    // A balancer: each new connection goes to the next of the ports, in turn.
+    explicit LoopbackProxy(std::vector<int> targetPorts);
     // Closes every connection and the listening socket, and joins the thread.
     ~LoopbackProxy();
     LoopbackProxy(const LoopbackProxy &) = delete;
@@ -82,7 +84,9 @@ private:
     bool connectTarget(Link &link) const;
     Step step(Link &link, const pollfd &client, const pollfd &target, bool pass);
 
-    const int mTargetPort;
+    const std::vector<int> mTargetPorts;
+    // The serving thread's own: the target of the next connection.
+    std::size_t mNextTarget = 0;
     int mListener = -1;
     // Wakes the serving thread when the mode changes or the proxy goes.
     int mWake = -1;

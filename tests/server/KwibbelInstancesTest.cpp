@@ -1,0 +1,240 @@
+// Two kwibbel-server instances on one PostgreSQL database serve one team as one server: the
+// parts of a take may come to either, also twice and at once; a login made on one holds on the
+// other until it ends on either; failed logins count on both; and a restart of both loses
+// nothing. Runs under tests/support/with-postgres.
+#include "KwibbelServerProcess.h"
+#include "LoginForm.h"
+#include "LoopbackProxy.h"
+#include "QStringPrinter.h"
+#include "RecordingLink.h"
+#include "UserIdCodes.h"
+
+#include <QUrl>
+#include <QUuid>
+
+#include <gmock/gmock.h>
+#include <httplib.h>
+
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+namespace {
+
+constexpr const char *kPassword = "team-password";
+
+std::string newGuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+class KwibbelInstancesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(mFirst.database().isEmpty()) << "needs tests/support/with-postgres";
+        mUserId =
+            mFirst.addUser(QStringLiteral("alice"), QString::fromLatin1(kPassword)).toStdString();
+    }
+
+    // Both name the team's host in their links, as behind a balancer.
+    void startBoth(const QStringList &options = {})
+    {
+        mFirst.start(QStringList{"--public-host", "kwibbel.test"} + options);
+        mSecond.start(QStringList{"--public-host", "kwibbel.test"} + options);
+    }
+
+    // The endpoint's answer to a POST of bytes as "sendfile" from Alice.
+    static std::string post(int port, const std::string &query, const std::string &bytes)
+    {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30);
+        client.set_basic_auth("alice", kPassword);
+        const auto result =
+            client.Post(("/omvomonitorserver/go.aspx" + query).c_str(),
+                        httplib::MultipartFormDataItems{
+                            {"sendfile", bytes, "take.mp3", "application/octet-stream"}});
+        return result ? result->body : "no answer: " + to_string(result.error());
+    }
+
+    std::string part(int port, const std::string &guid, int num, bool last,
+                     const std::string &bytes) const
+    {
+        std::string query = "?mode=upl_rec_part&filename=take.mp3&num=" + std::to_string(num);
+        if (num == 0)
+            query += "&UserID=" + mUserId;
+        if (last)
+            query += "&status=last&duration=30";
+        return post(port, query + "&guid=" + guid, bytes);
+    }
+
+    // The audio of a recording link as an instance serves it.
+    static std::string audio(int port, const std::string &link)
+    {
+        std::int32_t id = 0, code = 0;
+        EXPECT_TRUE(ExtractRecIDRecCodeFromLink(link, id, code)) << link;
+        httplib::Client client("127.0.0.1", port);
+        const auto address =
+            client.Get("/omvomonitorserver/go.aspx?mode=getpath_rec&recid=" + std::to_string(id) +
+                       "&reccode=" + std::to_string(code));
+        if (!address)
+            return "no address";
+        // The address names the public host; the instance is asked for its path.
+        const QUrl url(QString::fromStdString(address->body));
+        const auto file =
+            client.Get(url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded)
+                           .toStdString());
+        return file && file->status == 200 ? file->body : "no audio at " + address->body;
+    }
+
+    std::string profilePage() const
+    {
+        const auto codes = UserIdCodes::encode(std::stoi(mUserId));
+        return "/profile.aspx?c1=" + std::to_string(codes.c1) + "&c2=" + std::to_string(codes.c2);
+    }
+
+    KwibbelServerProcess mFirst;
+    KwibbelServerProcess mSecond{mFirst.database()};
+    std::string mUserId;
+};
+
+TEST_F(KwibbelInstancesTest, TakesSplitAcrossInstancesBecomeOneRecordingEach)
+{
+    startBoth();
+    // Each request is a connection of its own: the balancer sends them in turn to each.
+    LoopbackProxy balancer({mFirst.port(), mSecond.port()});
+    struct Take
+    {
+        std::string guid = newGuid();
+        std::string sent;
+        std::string last;
+        std::string link;
+    };
+    std::vector<Take> takes(3);
+    constexpr int kParts = 5;
+    for (int num = 0; num < kParts; ++num) {
+        for (std::size_t i = 0; i < takes.size(); ++i) {
+            Take &take = takes[i];
+            const std::string bytes = "take " + std::to_string(i) + " part " + std::to_string(num);
+            const std::string answer =
+                part(balancer.port(), take.guid, num, num == kParts - 1, bytes);
+            take.sent += bytes;
+            take.last = bytes;
+            if (num == kParts - 1) {
+                EXPECT_THAT(answer, HasSubstr("/rec.aspx?id=")) << answer;
+                take.link = answer;
+            } else {
+                EXPECT_EQ(answer, "OK");
+            }
+        }
+    }
+    EXPECT_GE(balancer.connections(), int(takes.size()) * kParts);
+    for (const Take &take : takes) {
+        EXPECT_EQ(audio(mFirst.port(), take.link), take.sent);
+        EXPECT_EQ(audio(mSecond.port(), take.link), take.sent);
+        // The last part sent again, to both instances, gets the same link.
+        EXPECT_EQ(part(mFirst.port(), take.guid, kParts - 1, true, take.last), take.link);
+        EXPECT_EQ(part(mSecond.port(), take.guid, kParts - 1, true, take.last), take.link);
+    }
+    EXPECT_EQ(mFirst.stored().recordings.size(), takes.size());
+    EXPECT_TRUE(mFirst.stored().takes.isEmpty());
+}
+
+TEST_F(KwibbelInstancesTest, APartSentToBothAtOnceIsStoredOnce)
+{
+    startBoth();
+    const std::string guid = newGuid();
+    ASSERT_EQ(part(mFirst.port(), guid, 0, false, "first "), "OK");
+    for (int num = 1; num <= 5; ++num) {
+        const std::string bytes = "part " + std::to_string(num) + " ";
+        // The same part to both at the same moment, as a client that retried too soon.
+        auto first = std::async(std::launch::async,
+                                [&] { return part(mFirst.port(), guid, num, false, bytes); });
+        auto second = std::async(std::launch::async,
+                                 [&] { return part(mSecond.port(), guid, num, false, bytes); });
+        EXPECT_EQ(first.get(), "OK");
+        EXPECT_EQ(second.get(), "OK");
+    }
+    // Other bytes for a part that came are refused on either.
+    EXPECT_EQ(part(mSecond.port(), guid, 3, false, "other bytes"),
+              "Error: Block 3 of this upload has come already with other content.");
+    const std::string link = part(mSecond.port(), guid, 6, true, "end");
+    ASSERT_THAT(link, HasSubstr("/rec.aspx?id="));
+    EXPECT_EQ(audio(mFirst.port(), link), "first part 1 part 2 part 3 part 4 part 5 end");
+}
+
+TEST_F(KwibbelInstancesTest, ALoginHoldsOnEveryInstanceUntilItEndsOnOne)
+{
+    startBoth();
+    httplib::Client first("127.0.0.1", mFirst.port());
+    httplib::Client second("127.0.0.1", mSecond.port());
+    // The form from one, the login posted to the other.
+    auto form = first.Get("/");
+    ASSERT_TRUE(form);
+    const auto login = second.Post(
+        "/login.aspx", cookieOf(form),
+        httplib::Params{{"name", "alice"},
+                        {"password", kPassword},
+                        {"login_csrf", hiddenValue(form->body, QStringLiteral("login_csrf"))}});
+    ASSERT_TRUE(login);
+    ASSERT_EQ(login->status, 303);
+    const httplib::Headers session = cookieOf(login);
+    const auto page = first.Get(profilePage(), session);
+    ASSERT_TRUE(page);
+    EXPECT_THAT(page->body, HasSubstr("/logout.aspx"));
+
+    const auto logout =
+        second.Post("/logout.aspx", session, httplib::Params{{"csrf", csrfOf(page->body)}});
+    ASSERT_TRUE(logout);
+    EXPECT_EQ(logout->status, 303);
+    EXPECT_THAT(first.Get(profilePage(), session)->body, Not(HasSubstr("/logout.aspx")));
+}
+
+TEST_F(KwibbelInstancesTest, FailedLoginsCountOnEveryInstance)
+{
+    // Four failures from one address lock it out; each instance sees two of them.
+    startBoth({"--login-failures", "4", "--login-delay", "0", "--login-lockout", "600"});
+    const auto login = [this](const KwibbelServerProcess &server, const char *password) {
+        httplib::Client client("127.0.0.1", server.port());
+        const auto answer = client.Get(std::string("/omvomonitorserver/go.aspx?mode=get_user&"
+                                                   "login=alice&password=") +
+                                       password);
+        return answer ? answer->body : std::string("no answer");
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(login(i % 2 ? mSecond : mFirst, "wrong"), "Error: Wrong user name or password.");
+    EXPECT_THAT(login(mFirst, kPassword), StartsWith("Error: Too many failed logins."));
+    EXPECT_THAT(login(mSecond, kPassword), StartsWith("Error: Too many failed logins."));
+}
+
+TEST_F(KwibbelInstancesTest, NothingIsLostWhenBothRestart)
+{
+    startBoth();
+    const std::string guid = newGuid();
+    ASSERT_EQ(part(mFirst.port(), guid, 0, false, "before "), "OK");
+    httplib::Headers session;
+    {
+        httplib::Client browser("127.0.0.1", mSecond.port());
+        const auto login = postLogin(browser, {{"name", "alice"}, {"password", kPassword}});
+        ASSERT_TRUE(login);
+        ASSERT_EQ(login->status, 303);
+        session = cookieOf(login);
+    }
+    mFirst.stop();
+    mSecond.stop();
+    startBoth();
+
+    const std::string link = part(mSecond.port(), guid, 1, true, "after");
+    ASSERT_THAT(link, HasSubstr("/rec.aspx?id="));
+    EXPECT_EQ(audio(mFirst.port(), link), "before after");
+    httplib::Client browser("127.0.0.1", mFirst.port());
+    EXPECT_THAT(browser.Get(profilePage(), session)->body, HasSubstr("/logout.aspx"));
+}
+
+} // namespace
