@@ -2,14 +2,13 @@
 // parts of a take may come to either, also twice and at once; a login made on one holds on the
 // other until it ends on either; failed logins count on both; and a restart of both loses
 // nothing. Runs under tests/support/with-postgres.
+#include "KwibbelRequests.h"
 #include "KwibbelServerProcess.h"
 #include "LoginForm.h"
 #include "LoopbackProxy.h"
 #include "QStringPrinter.h"
-#include "RecordingLink.h"
 #include "UserIdCodes.h"
 
-#include <QUrl>
 #include <QUuid>
 
 #include <gmock/gmock.h>
@@ -39,7 +38,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(mFirst.database().isEmpty()) << "needs tests/support/with-postgres";
-        mUserId =
+        mAlice.userId =
             mFirst.addUser(QStringLiteral("alice"), QString::fromLatin1(kPassword)).toStdString();
     }
 
@@ -50,58 +49,21 @@ protected:
         mSecond.start(QStringList{"--public-host", "kwibbel.test"} + options);
     }
 
-    // The endpoint's answer to a POST of bytes as "sendfile" from Alice.
-    static std::string post(int port, const std::string &query, const std::string &bytes)
-    {
-        httplib::Client client("127.0.0.1", port);
-        client.set_read_timeout(30);
-        client.set_basic_auth("alice", kPassword);
-        const auto result =
-            client.Post(("/omvomonitorserver/go.aspx" + query).c_str(),
-                        httplib::MultipartFormDataItems{
-                            {"sendfile", bytes, "take.mp3", "application/octet-stream"}});
-        return result ? result->body : "no answer: " + to_string(result.error());
-    }
-
     std::string part(int port, const std::string &guid, int num, bool last,
                      const std::string &bytes) const
     {
-        std::string query = "?mode=upl_rec_part&filename=take.mp3&num=" + std::to_string(num);
-        if (num == 0)
-            query += "&UserID=" + mUserId;
-        if (last)
-            query += "&status=last&duration=30";
-        return post(port, query + "&guid=" + guid, bytes);
-    }
-
-    // The audio of a recording link as an instance serves it.
-    static std::string audio(int port, const std::string &link)
-    {
-        std::int32_t id = 0, code = 0;
-        EXPECT_TRUE(ExtractRecIDRecCodeFromLink(link, id, code)) << link;
-        httplib::Client client("127.0.0.1", port);
-        const auto address =
-            client.Get("/omvomonitorserver/go.aspx?mode=getpath_rec&recid=" + std::to_string(id) +
-                       "&reccode=" + std::to_string(code));
-        if (!address)
-            return "no address";
-        // The address names the public host; the instance is asked for its path.
-        const QUrl url(QString::fromStdString(address->body));
-        const auto file =
-            client.Get(url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded)
-                           .toStdString());
-        return file && file->status == 200 ? file->body : "no audio at " + address->body;
+        return KwibbelRequests::part(port, guid, num, last, bytes, mAlice);
     }
 
     std::string profilePage() const
     {
-        const auto codes = UserIdCodes::encode(std::stoi(mUserId));
+        const auto codes = UserIdCodes::encode(std::stoi(mAlice.userId));
         return "/profile.aspx?c1=" + std::to_string(codes.c1) + "&c2=" + std::to_string(codes.c2);
     }
 
     KwibbelServerProcess mFirst;
     KwibbelServerProcess mSecond{mFirst.database()};
-    std::string mUserId;
+    KwibbelRequests::Account mAlice{"alice", kPassword, {}};
 };
 
 TEST_F(KwibbelInstancesTest, TakesSplitAcrossInstancesBecomeOneRecordingEach)
@@ -136,8 +98,8 @@ TEST_F(KwibbelInstancesTest, TakesSplitAcrossInstancesBecomeOneRecordingEach)
     }
     EXPECT_GE(balancer.connections(), int(takes.size()) * kParts);
     for (const Take &take : takes) {
-        EXPECT_EQ(audio(mFirst.port(), take.link), take.sent);
-        EXPECT_EQ(audio(mSecond.port(), take.link), take.sent);
+        EXPECT_EQ(KwibbelRequests::audio(mFirst.port(), take.link), take.sent);
+        EXPECT_EQ(KwibbelRequests::audio(mSecond.port(), take.link), take.sent);
         // The last part sent again, to both instances, gets the same link.
         EXPECT_EQ(part(mFirst.port(), take.guid, kParts - 1, true, take.last), take.link);
         EXPECT_EQ(part(mSecond.port(), take.guid, kParts - 1, true, take.last), take.link);
@@ -166,7 +128,8 @@ TEST_F(KwibbelInstancesTest, APartSentToBothAtOnceIsStoredOnce)
               "Error: Block 3 of this upload has come already with other content.");
     const std::string link = part(mSecond.port(), guid, 6, true, "end");
     ASSERT_THAT(link, HasSubstr("/rec.aspx?id="));
-    EXPECT_EQ(audio(mFirst.port(), link), "first part 1 part 2 part 3 part 4 part 5 end");
+    EXPECT_EQ(KwibbelRequests::audio(mFirst.port(), link),
+              "first part 1 part 2 part 3 part 4 part 5 end");
 }
 
 TEST_F(KwibbelInstancesTest, ALoginHoldsOnEveryInstanceUntilItEndsOnOne)
@@ -232,7 +195,7 @@ TEST_F(KwibbelInstancesTest, NothingIsLostWhenBothRestart)
 
     const std::string link = part(mSecond.port(), guid, 1, true, "after");
     ASSERT_THAT(link, HasSubstr("/rec.aspx?id="));
-    EXPECT_EQ(audio(mFirst.port(), link), "before after");
+    EXPECT_EQ(KwibbelRequests::audio(mFirst.port(), link), "before after");
     httplib::Client browser("127.0.0.1", mFirst.port());
     EXPECT_THAT(browser.Get(profilePage(), session)->body, HasSubstr("/logout.aspx"));
 }

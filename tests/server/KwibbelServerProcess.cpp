@@ -21,10 +21,19 @@ QString program()
     return qEnvironmentVariable("OMVO_KWIBBEL_SERVER", QStringLiteral(KWIBBEL_SERVER_PROGRAM));
 }
 
+// A data folder of its own for each server of the test.
+QString dataFolder()
+{
+    static std::atomic<int> made = 0;
+    const int number = ++made;
+    return TestEnvironment::makeFolder(number == 1 ? QStringLiteral("kwibbel-data")
+                                                   : QStringLiteral("kwibbel-data-%1").arg(number));
+}
+
 } // namespace
 
 KwibbelServerProcess::KwibbelServerProcess(const QString &database)
-    : mDataDir(TestEnvironment::makeFolder(QStringLiteral("kwibbel-data"))), mDatabase(database)
+    : mDataDir(dataFolder()), mDatabase(database)
 {
 }
 
@@ -66,6 +75,17 @@ void KwibbelServerProcess::stop()
         mProcess.kill();
         mProcess.waitForFinished(5000);
     }
+}
+
+int KwibbelServerProcess::command(const QStringList &arguments, QString &output)
+{
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    dieWithTest(run);
+    run.start(program(), arguments);
+    const bool finished = run.waitForFinished(60000);
+    output = QString::fromUtf8(run.readAll());
+    return finished && run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
 }
 
 QString KwibbelServerProcess::addUser(const QString &name, const QString &password)

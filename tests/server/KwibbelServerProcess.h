@@ -24,6 +24,10 @@ public:
     // The database the server keeps its store in; empty for SQLite in the data folder.
     const QString &database() const { return mDatabase; }
 
+    // Runs the program to its end with the arguments: its exit code, and in output what it
+    // wrote to its standard output and standard error.
+    static int command(const QStringList &arguments, QString &output);
+
     // Adds an account before start(); returns its user id.
     QString addUser(const QString &name, const QString &password);
     // Lets the server's files grow to this many bytes only, as a full disk would (from start()).
