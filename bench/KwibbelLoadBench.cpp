@@ -5,9 +5,12 @@
 // plain request's time while 500 idle connections are held open.
 //
 //     ./build/bench/bench_kwibbel_load [SECONDS]
+//     tests/support/with-postgres build/bench/bench_kwibbel_load [SECONDS]
 //
-// SECONDS (default 5) is how long each figure is measured. OMVO_KWIBBEL_SERVER names another
-// kwibbel-server program to measure (an older build, to compare).
+// SECONDS (default 5) is how long each figure is measured. Measured are one instance on SQLite,
+// and under with-postgres also one instance on PostgreSQL and two on one database, the clients
+// spread over them in turn as a balancer spreads connections. OMVO_KWIBBEL_SERVER names
+// another kwibbel-server program to measure (an older build, to compare).
 #include "KwibbelServerProcess.h"
 #include "RawConnection.h"
 #include "TestEnvironment.h"
@@ -42,10 +45,12 @@ struct Account
     std::string userId;
 };
 
-std::unique_ptr<httplib::Client> clientOf(const KwibbelServerProcess &server,
-                                          const Account &account)
+// The ports of the instances that serve as one server.
+using Ports = std::vector<int>;
+
+std::unique_ptr<httplib::Client> clientOf(int port, const Account &account)
 {
-    auto client = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
     client->set_keep_alive(true);
     // As libcurl, the application's client, sends.
     client->set_tcp_nodelay(true);
@@ -58,7 +63,7 @@ std::unique_ptr<httplib::Client> clientOf(const KwibbelServerProcess &server,
 using Work = std::function<bool(httplib::Client &client, const Account &account)>;
 
 // Requests per second of clients running work at once for the given time; failures abort.
-double rate(const KwibbelServerProcess &server, const std::vector<Account> &accounts, int clients,
+double rate(const Ports &ports, const std::vector<Account> &accounts, int clients,
             std::chrono::seconds length, const Work &work)
 {
     std::atomic<long> done{0};
@@ -70,7 +75,7 @@ double rate(const KwibbelServerProcess &server, const std::vector<Account> &acco
         for (int i = 0; i < clients; ++i) {
             threads.emplace_back([&, i] {
                 const Account &account = accounts[std::size_t(i) % accounts.size()];
-                const auto client = clientOf(server, account);
+                const auto client = clientOf(ports[std::size_t(i) % ports.size()], account);
                 while (Clock::now() < end) {
                     if (work(*client, account))
                         ++done;
@@ -134,13 +139,12 @@ Work partUploads()
 
 // The 99th percentile and the longest time of plain requests, in milliseconds, while idle
 // connections are held.
-std::pair<double, double> latencyWithIdle(const KwibbelServerProcess &server, int idleCount,
-                                          int requests)
+std::pair<double, double> latencyWithIdle(const Ports &ports, int idleCount, int requests)
 {
     std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < idleCount; ++i)
-        idle.push_back(std::make_unique<RawConnection>(server.port()));
-    httplib::Client client("127.0.0.1", server.port());
+        idle.push_back(std::make_unique<RawConnection>(ports[std::size_t(i) % ports.size()]));
+    httplib::Client client("127.0.0.1", ports.front());
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
     std::vector<double> times;
@@ -155,6 +159,69 @@ std::pair<double, double> latencyWithIdle(const KwibbelServerProcess &server, in
     return {times[times.size() * 99 / 100], times.back()};
 }
 
+// The figures of instances that serve as one server.
+void measure(const Ports &ports, const std::vector<Account> &accounts, std::chrono::seconds length)
+{
+    // The first login of each account, all at once: each one's password hash is checked.
+    const auto start = Clock::now();
+    {
+        std::vector<std::jthread> firsts;
+        for (std::size_t i = 0; i < accounts.size(); ++i)
+            firsts.emplace_back([&, i] {
+                if (!login(*clientOf(ports[i % ports.size()], accounts[i]), accounts[i]))
+                    std::fprintf(stderr, "  (%s not logged in)\n", accounts[i].name.c_str());
+            });
+    }
+    std::printf("first logins (password hashes checked): %.0f/s\n",
+                double(accounts.size()) /
+                    std::chrono::duration<double>(Clock::now() - start).count());
+    std::printf("%-8s %12s %16s %16s\n", "clients", "logins/s", "100 KB uploads/s",
+                "part uploads/s");
+    for (const int clients : {1, 8, 32}) {
+        const double logins = rate(ports, accounts, clients, length, login);
+        const double uploads = rate(ports, accounts, clients, length, wholeUpload);
+        const double parts = rate(ports, accounts, clients, length, partUploads());
+        std::printf("%-8d %12.0f %16.0f %16.0f\n", clients, logins, uploads, parts);
+        std::fflush(stdout);
+    }
+    const auto [p99, longest] = latencyWithIdle(ports, 500, 2000);
+    std::printf("plain request with 500 idle connections: p99 %.2f ms, longest %.2f ms\n\n", p99,
+                longest);
+}
+
+// Instances on one store: an account per client of the largest run (the login limit counts
+// per account), and all started.
+std::vector<Account> prepare(std::vector<std::unique_ptr<KwibbelServerProcess>> &servers)
+{
+    std::vector<Account> accounts;
+    for (int i = 0; i < 32; ++i) {
+        const std::string name = "user" + std::to_string(i);
+        accounts.push_back(
+            {name, servers.front()
+                       ->addUser(QString::fromStdString(name), QString::fromLatin1(kPassword))
+                       .toStdString()});
+    }
+    // All clients come from one address: the login limit would only measure itself.
+    for (const auto &server : servers)
+        server->start(
+            {"--max-connections", "2000", "--login-failures", "1000000", "--login-delay", "0"});
+    return accounts;
+}
+
+void measureInstances(const char *title, const QString &database, int count,
+                      std::chrono::seconds length)
+{
+    std::vector<std::unique_ptr<KwibbelServerProcess>> servers;
+    for (int i = 0; i < count; ++i)
+        servers.push_back(std::make_unique<KwibbelServerProcess>(database));
+    const std::vector<Account> accounts = prepare(servers);
+    Ports ports;
+    for (const auto &server : servers)
+        ports.push_back(server->port());
+    std::printf("%s\n", title);
+    measure(ports, accounts, length);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -163,46 +230,15 @@ int main(int argc, char *argv[])
     TestEnvironment::isolate();
     const auto length = std::chrono::seconds(argc > 1 ? std::atoi(argv[1]) : 5);
     try {
-        KwibbelServerProcess server;
-        // An account per client of the largest run: the login limit counts per account.
-        std::vector<Account> accounts;
-        for (int i = 0; i < 32; ++i) {
-            const std::string name = "user" + std::to_string(i);
-            accounts.push_back(
-                {name, server.addUser(QString::fromStdString(name), QString::fromLatin1(kPassword))
-                           .toStdString()});
-        }
-        // All clients come from one address: the login limit would only measure itself.
-        server.start(
-            {"--max-connections", "2000", "--login-failures", "1000000", "--login-delay", "0"});
-
         std::printf("kwibbel-server on loopback, %lld s a figure\n\n",
                     static_cast<long long>(length.count()));
-        // The first login of each account, all at once: each one's password hash is checked.
-        const auto start = Clock::now();
-        {
-            std::vector<std::jthread> firsts;
-            for (const Account &account : accounts)
-                firsts.emplace_back([&] {
-                    if (!login(*clientOf(server, account), account))
-                        std::fprintf(stderr, "  (%s not logged in)\n", account.name.c_str());
-                });
+        measureInstances("one instance, SQLite", QString(), 1, length);
+        if (qEnvironmentVariableIsSet("OMVO_POSTGRES_HOST")) {
+            measureInstances("one instance, PostgreSQL", KwibbelServerProcess::newDatabase(), 1,
+                             length);
+            measureInstances("two instances, one PostgreSQL database",
+                             KwibbelServerProcess::newDatabase(), 2, length);
         }
-        std::printf("first logins (password hashes checked): %.0f/s\n\n",
-                    double(accounts.size()) /
-                        std::chrono::duration<double>(Clock::now() - start).count());
-        std::printf("%-8s %12s %16s %16s\n", "clients", "logins/s", "100 KB uploads/s",
-                    "part uploads/s");
-        for (const int clients : {1, 8, 32}) {
-            const double logins = rate(server, accounts, clients, length, login);
-            const double uploads = rate(server, accounts, clients, length, wholeUpload);
-            const double parts = rate(server, accounts, clients, length, partUploads());
-            std::printf("%-8d %12.0f %16.0f %16.0f\n", clients, logins, uploads, parts);
-            std::fflush(stdout);
-        }
-        const auto [p99, longest] = latencyWithIdle(server, 500, 2000);
-        std::printf("\nplain request with 500 idle connections: p99 %.2f ms, longest %.2f ms\n",
-                    p99, longest);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_kwibbel_load: %s\n", e.what());
         return 1;

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
-LoginFailures::Record MemoryLoginFailures::find(const std::string &key)
+LoginFailures::Records MemoryLoginFailures::find(const std::string &pair,
+                                                 const std::string &address)
 {
     std::lock_guard lock(mMutex);
+    return {recordOf(pair), recordOf(address)};
+}
+
+LoginFailures::Record MemoryLoginFailures::recordOf(const std::string &key) const
+{
     const auto found = mRecords.find(key);
     return found == mRecords.end() ? Record{} : found->second;
 }

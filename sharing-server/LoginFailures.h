@@ -17,10 +17,17 @@ public:
         std::int64_t last = 0;
     };
 
+    // The records of an account name tried from an address, and of the address.
+    struct Records
+    {
+        Record pair;
+        Record address;
+    };
+
     virtual ~LoginFailures() = default;
 
-    // No failures when the key has none.
-    virtual Record find(const std::string &key) = 0;
+    // No failures for a key that has none.
+    virtual Records find(const std::string &pair, const std::string &address) = 0;
     // A finished check of the pair's password failed at now: both keys count it.
     virtual void failed(const std::string &pair, const std::string &address, std::int64_t now) = 0;
     // The pair's password was right: the pair starts afresh, and the address has one failure
@@ -34,12 +41,14 @@ public:
 class MemoryLoginFailures : public LoginFailures
 {
 public:
-    Record find(const std::string &key) override;
+    Records find(const std::string &pair, const std::string &address) override;
     void failed(const std::string &pair, const std::string &address, std::int64_t now) override;
     void succeeded(const std::string &pair, const std::string &address) override;
     void forgetBefore(std::int64_t time) override;
 
 private:
+    Record recordOf(const std::string &key) const;
+
     std::mutex mMutex;
     std::map<std::string, Record> mRecords;
 };

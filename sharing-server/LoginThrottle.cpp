@@ -21,7 +21,8 @@ std::optional<LoginThrottle::Duration> LoginThrottle::begin(const std::string &n
                                                             const std::string &address)
 {
     const std::int64_t now = UtcTime::now();
-    const Duration wait = std::max(waitLeft(pairKey(name, address), now), waitLeft(address, now));
+    const LoginFailures::Records records = mFailures.find(pairKey(name, address), address);
+    const Duration wait = std::max(waitLeft(records.pair, now), waitLeft(records.address, now));
     if (wait > Duration::zero())
         return wait;
     return std::nullopt;
@@ -55,9 +56,9 @@ LoginThrottle::Duration LoginThrottle::waitAfter(int failures) const
     return std::min(wait, mSettings.lockout);
 }
 
-LoginThrottle::Duration LoginThrottle::waitLeft(const std::string &key, std::int64_t now) const
+LoginThrottle::Duration LoginThrottle::waitLeft(const LoginFailures::Record &record,
+                                                std::int64_t now) const
 {
-    const LoginFailures::Record record = mFailures.find(key);
     if (record.failures == 0)
         return Duration::zero();
     return Duration(record.last + waitAfter(record.failures).count() - now);

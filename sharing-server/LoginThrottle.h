@@ -44,7 +44,7 @@ public:
 
 private:
     Duration waitAfter(int failures) const;
-    Duration waitLeft(const std::string &key, std::int64_t now) const;
+    Duration waitLeft(const LoginFailures::Record &record, std::int64_t now) const;
 
     const Settings mSettings;
     LoginFailures &mFailures;

@@ -2,23 +2,29 @@
 
 #include "PostgresPool.h"
 
-LoginFailures::Record PostgresLoginFailures::find(const std::string &key)
+#include <pqxx/pqxx>
+
+LoginFailures::Records PostgresLoginFailures::find(const std::string &pair,
+                                                   const std::string &address)
 {
-    return mPool.transact([&](pqxx::work &db) {
-        const pqxx::result row =
-            db.exec_params("SELECT failures, last FROM login_failures WHERE key = $1", key);
-        if (row.empty())
-            return Record{};
-        return Record{row[0][0].as<int>(), row[0][1].as<std::int64_t>()};
+    return mPool.statement([&](pqxx::transaction_base &db) {
+        Records records;
+        for (const pqxx::row &row : db.exec_params("SELECT key, failures, last FROM login_failures "
+                                                   "WHERE key = $1 OR key = $2",
+                                                   pair, address)) {
+            Record &record = row[0].as<std::string>() == pair ? records.pair : records.address;
+            record = {row[1].as<int>(), row[2].as<std::int64_t>()};
+        }
+        return records;
     });
 }
 
 void PostgresLoginFailures::failed(const std::string &pair, const std::string &address,
                                    std::int64_t now)
 {
-    mPool.transact([&](pqxx::work &db) {
-        // One statement for both keys, so that two servers that count at once take the rows'
-        // locks in one order.
+    mPool.statement([&](pqxx::transaction_base &db) {
+        // Both keys in one statement, whose rows are locked in one order: two servers that
+        // count at once do not wait for each other in a circle.
         db.exec_params("INSERT INTO login_failures (key, failures, last) "
                        "SELECT k, 1, $3 FROM unnest(ARRAY[$1, $2]::text[]) AS k ORDER BY k "
                        "ON CONFLICT (key) DO UPDATE "
@@ -30,18 +36,18 @@ void PostgresLoginFailures::failed(const std::string &pair, const std::string &a
 
 void PostgresLoginFailures::succeeded(const std::string &pair, const std::string &address)
 {
-    mPool.transact([&](pqxx::work &db) {
-        db.exec_params("DELETE FROM login_failures WHERE key = $1", pair);
-        db.exec_params("UPDATE login_failures SET failures = GREATEST(failures - 1, 0) "
-                       "WHERE key = $1",
-                       address);
+    mPool.statement([&](pqxx::transaction_base &db) {
+        db.exec_params("WITH gone AS (DELETE FROM login_failures WHERE key = $1) "
+                       "UPDATE login_failures SET failures = failures - 1 "
+                       "WHERE key = $2 AND failures > 0",
+                       pair, address);
         return 0;
     });
 }
 
 void PostgresLoginFailures::forgetBefore(std::int64_t time)
 {
-    mPool.transact([&](pqxx::work &db) {
+    mPool.statement([&](pqxx::transaction_base &db) {
         db.exec_params("DELETE FROM login_failures WHERE last < $1", time);
         return 0;
     });

@@ -10,7 +10,7 @@ class PostgresLoginFailures : public LoginFailures
 public:
     explicit PostgresLoginFailures(PostgresPool &pool) : mPool(pool) {}
 
-    Record find(const std::string &key) override;
+    Records find(const std::string &pair, const std::string &address) override;
     void failed(const std::string &pair, const std::string &address, std::int64_t now) override;
     void succeeded(const std::string &pair, const std::string &address) override;
     void forgetBefore(std::int64_t time) override;

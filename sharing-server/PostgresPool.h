@@ -1,6 +1,7 @@
 #pragma once
 
 #include <pqxx/connection>
+#include <pqxx/nontransaction>
 #include <pqxx/transaction>
 
 #include <condition_variable>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Connections to one PostgreSQL database for the server's threads: opened when first needed,
@@ -23,14 +25,28 @@ public:
     PostgresPool &operator=(const PostgresPool &) = delete;
 
     // Runs work(pqxx::work &) in a transaction and commits it; its result. A transaction that
-    // the database rolled back to end a deadlock or a conflict runs again, so work must do no
-    // more than change the database and read the files it is given.
+    // the database rolled back to end a deadlock or a conflict runs again, as does one whose
+    // connection broke, so work must be safe to run again.
     template <typename Work> auto transact(Work &&work)
+    {
+        return run<pqxx::work>(std::forward<Work>(work));
+    }
+    // The same without a transaction, for work that is one statement (atomic alone): a round
+    // trip to the database instead of three.
+    template <typename Work> auto statement(Work &&work)
+    {
+        return run<pqxx::nontransaction>(std::forward<Work>(work));
+    }
+
+private:
+    static constexpr int kAttempts = 3;
+
+    template <typename Transaction, typename Work> auto run(Work &&work)
     {
         for (int attempt = 1;; ++attempt) {
             Lease connection(*this);
             try {
-                pqxx::work transaction(connection.get());
+                Transaction transaction(connection.get());
                 auto result = work(transaction);
                 transaction.commit();
                 return result;
@@ -44,9 +60,6 @@ public:
             }
         }
     }
-
-private:
-    static constexpr int kAttempts = 3;
 
     class Lease
     {

@@ -156,7 +156,7 @@ std::int32_t PostgresStore::addUser(const std::string &name, const std::string &
 
 std::optional<KwibbelStore::StoredLogin> PostgresStore::storedLogin(const std::string &name)
 {
-    return mPool.transact([&](pqxx::work &db) -> std::optional<StoredLogin> {
+    return mPool.statement([&](pqxx::transaction_base &db) -> std::optional<StoredLogin> {
         const pqxx::result row = db.exec_params("SELECT id, hash FROM users WHERE name = $1", name);
         if (row.empty())
             return std::nullopt;
@@ -166,14 +166,14 @@ std::optional<KwibbelStore::StoredLogin> PostgresStore::storedLogin(const std::s
 
 bool PostgresStore::userExists(std::int32_t userId)
 {
-    return mPool.transact([&](pqxx::work &db) {
+    return mPool.statement([&](pqxx::transaction_base &db) {
         return !db.exec_params("SELECT 1 FROM users WHERE id = $1", userId).empty();
     });
 }
 
 std::string PostgresStore::userName(std::int32_t userId)
 {
-    return mPool.transact([&](pqxx::work &db) {
+    return mPool.statement([&](pqxx::transaction_base &db) {
         const pqxx::result row = db.exec_params("SELECT name FROM users WHERE id = $1", userId);
         return row.empty() ? std::string() : row[0][0].as<std::string>();
     });
@@ -181,7 +181,7 @@ std::string PostgresStore::userName(std::int32_t userId)
 
 std::string PostgresStore::shownName(std::int32_t userId)
 {
-    return mPool.transact([&](pqxx::work &db) {
+    return mPool.statement([&](pqxx::transaction_base &db) {
         const pqxx::result row = db.exec_params(
             "SELECT COALESCE(NULLIF(display_name, ''), name) FROM users WHERE id = $1", userId);
         return row.empty() ? std::string() : row[0][0].as<std::string>();
@@ -190,7 +190,7 @@ std::string PostgresStore::shownName(std::int32_t userId)
 
 void PostgresStore::setShownName(std::int32_t userId, const std::string &name)
 {
-    mPool.transact([&](pqxx::work &db) {
+    mPool.statement([&](pqxx::transaction_base &db) {
         db.exec_params("UPDATE users SET display_name = $1 WHERE id = $2", name, userId);
         return 0;
     });
@@ -229,7 +229,7 @@ KwibbelRecording PostgresStore::addRecording(std::int32_t userId, std::uint32_t 
 
 std::optional<KwibbelRecording> PostgresStore::findRecording(std::int64_t id, std::int64_t code)
 {
-    return mPool.transact([&](pqxx::work &db) -> std::optional<KwibbelRecording> {
+    return mPool.statement([&](pqxx::transaction_base &db) -> std::optional<KwibbelRecording> {
         const pqxx::result row =
             db.exec_params(selectRecordings("WHERE r.id = $1 AND r.code = $2"), id, code);
         if (row.empty())
@@ -259,7 +259,7 @@ bool PostgresStore::removeRecording(std::int64_t id, std::int64_t code)
 
 bool PostgresStore::setTitle(std::int32_t userId, std::int64_t id, const std::string &title)
 {
-    return mPool.transact([&](pqxx::work &db) {
+    return mPool.statement([&](pqxx::transaction_base &db) {
         return db.exec_params("UPDATE recordings SET title = $1 WHERE id = $2 AND user_id = $3",
                               title, id, userId)
                    .affected_rows() > 0;
@@ -268,7 +268,7 @@ bool PostgresStore::setTitle(std::int32_t userId, std::int64_t id, const std::st
 
 std::vector<KwibbelRecording> PostgresStore::recordingsOf(std::int32_t userId)
 {
-    return mPool.transact([&](pqxx::work &db) {
+    return mPool.statement([&](pqxx::transaction_base &db) {
         std::vector<KwibbelRecording> recordings;
         for (const pqxx::row &row :
              db.exec_params(selectRecordings("WHERE r.user_id = $1 ORDER BY r.id DESC"), userId))
@@ -382,7 +382,7 @@ std::optional<std::string> PostgresStore::addPart(const Part &part, const fs::pa
 KwibbelSession PostgresStore::addSession(std::int32_t userId)
 {
     KwibbelSession session{randomHex(32), userId, randomHex(32)};
-    mPool.transact([&](pqxx::work &db) {
+    mPool.statement([&](pqxx::transaction_base &db) {
         db.exec_params("INSERT INTO sessions (token_hash, user_id, csrf, last_used) "
                        "VALUES ($1, $2, $3, $4)",
                        tokenHash(session.token), userId, session.csrf, UtcTime::now());
@@ -396,23 +396,24 @@ std::optional<KwibbelSession> PostgresStore::findSession(const std::string &toke
 {
     const std::string hash = tokenHash(token);
     const std::int64_t now = UtcTime::now();
-    return mPool.transact([&](pqxx::work &db) -> std::optional<KwibbelSession> {
-        const pqxx::result row = db.exec_params("SELECT user_id, csrf FROM sessions "
-                                                "WHERE token_hash = $1 AND last_used >= $2",
-                                                hash, now - expiry.count());
+    return mPool.statement([&](pqxx::transaction_base &db) -> std::optional<KwibbelSession> {
+        // Not a write for every page: see sessionGrace().
+        const pqxx::result row = db.exec_params(
+            "WITH found AS (SELECT user_id, csrf FROM sessions "
+            "               WHERE token_hash = $1 AND last_used >= $2), "
+            "     used AS (UPDATE sessions SET last_used = $3 "
+            "              WHERE token_hash = $1 AND last_used >= $2 AND last_used < $4) "
+            "SELECT user_id, csrf FROM found",
+            hash, now - expiry.count(), now, now - sessionGrace(expiry));
         if (row.empty())
             return std::nullopt;
-        // Not a write for every page: see sessionGrace().
-        db.exec_params(
-            "UPDATE sessions SET last_used = $1 WHERE token_hash = $2 AND last_used < $3", now,
-            hash, now - sessionGrace(expiry));
         return KwibbelSession{token, row[0][0].as<std::int32_t>(), row[0][1].as<std::string>()};
     });
 }
 
 void PostgresStore::removeSession(const std::string &token)
 {
-    mPool.transact([&](pqxx::work &db) {
+    mPool.statement([&](pqxx::transaction_base &db) {
         db.exec_params("DELETE FROM sessions WHERE token_hash = $1", tokenHash(token));
         return 0;
     });
