@@ -247,6 +247,11 @@ int addUser(KwibbelStore &store, const std::string &name)
 
 int migrate(const Options &options)
 {
+    if (!fs::exists(SqliteStore::databasePath(options.migrateFrom))) {
+        std::fprintf(stderr, "kwibbel-server: %s holds no data of kwibbel-server\n",
+                     options.migrateFrom.c_str());
+        return 1;
+    }
     SqliteStore from(options.migrateFrom, options.limits);
     PostgresStore::prepare(options.migrateTo);
     const auto copied = migrateStore(from, options.migrateTo);

@@ -7,8 +7,10 @@
 #include "LoginForm.h"
 #include "QStringPrinter.h"
 #include "RecordingLink.h"
+#include "TestEnvironment.h"
 #include "UserIdCodes.h"
 
+#include <QFileInfo>
 #include <QUuid>
 
 #include <gmock/gmock.h>
@@ -114,6 +116,14 @@ TEST(KwibbelMigrationTest, ADataFolderMovesToADatabaseWithAllItHolds)
     EXPECT_EQ(KwibbelServerProcess::command(migrate, output), 1);
     EXPECT_THAT(output.toStdString(), HasSubstr("has accounts or recordings already"));
     EXPECT_EQ(database.stored().recordings.size(), 3);
+    // A folder without a server's data (a mistyped path) is not taken for an empty one.
+    const QString nothing = TestEnvironment::root() + "/no-such-folder";
+    EXPECT_EQ(
+        KwibbelServerProcess::command(
+            {"migrate", "--from", nothing, "--to", KwibbelServerProcess::newDatabase()}, output),
+        1);
+    EXPECT_THAT(output.toStdString(), HasSubstr("holds no data of kwibbel-server"));
+    EXPECT_FALSE(QFileInfo::exists(nothing));
 }
 
 } // namespace
