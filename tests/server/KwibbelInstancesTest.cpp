@@ -2,13 +2,16 @@
 // parts of a take may come to either, also twice and at once; a login made on one holds on the
 // other until it ends on either; failed logins count on both; and a restart of both loses
 // nothing. Runs under tests/support/with-postgres.
+#include "DiesWithTest.h"
 #include "KwibbelRequests.h"
 #include "KwibbelServerProcess.h"
 #include "LoginForm.h"
 #include "LoopbackProxy.h"
 #include "QStringPrinter.h"
+#include "TestEnvironment.h"
 #include "UserIdCodes.h"
 
+#include <QProcess>
 #include <QUuid>
 
 #include <gmock/gmock.h>
@@ -198,6 +201,48 @@ TEST_F(KwibbelInstancesTest, NothingIsLostWhenBothRestart)
     EXPECT_EQ(KwibbelRequests::audio(mFirst.port(), link), "before after");
     httplib::Client browser("127.0.0.1", mFirst.port());
     EXPECT_THAT(browser.Get(profilePage(), session)->body, HasSubstr("/logout.aspx"));
+}
+
+// Servers that start at once on a new database make its schema once between them.
+TEST(KwibbelDatabaseTest, ServersStartingTogetherOnANewDatabaseAllComeUp)
+{
+    for (int round = 0; round < 3; ++round) {
+        const QString database = KwibbelServerProcess::newDatabase();
+        ASSERT_FALSE(database.isEmpty()) << "needs tests/support/with-postgres";
+        std::vector<std::unique_ptr<QProcess>> servers;
+        for (int i = 0; i < 3; ++i) {
+            auto server = std::make_unique<QProcess>();
+            server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            dieWithTest(*server);
+            server->start(QStringLiteral(KWIBBEL_SERVER_PROGRAM),
+                          {"--data",
+                           TestEnvironment::makeFolder(QStringLiteral("together-%1").arg(i)),
+                           "--database", database, "--listen", "127.0.0.1:0"});
+            servers.push_back(std::move(server));
+        }
+        for (const auto &server : servers) {
+            while (!server->canReadLine() && server->waitForReadyRead(20000)) {
+            }
+            EXPECT_THAT(server->readLine().toStdString(), HasSubstr("listening on"));
+            server->terminate();
+            server->waitForFinished(10000);
+        }
+    }
+}
+
+TEST(KwibbelDatabaseTest, ADatabaseOfANewerServerIsLeftAlone)
+{
+    KwibbelServerProcess server;
+    ASSERT_FALSE(server.database().isEmpty()) << "needs tests/support/with-postgres";
+    server.addUser(QStringLiteral("alice"), QStringLiteral("password"));
+    server.query(QStringLiteral("UPDATE kwibbel_schema SET version = version + 1"));
+    QString output;
+    EXPECT_EQ(KwibbelServerProcess::command({"--data", server.dataDir(), "--database",
+                                             server.database(), "user", "add", "bob"},
+                                            output),
+              1);
+    EXPECT_THAT(output.toStdString(), HasSubstr("of a newer kwibbel-server"));
+    EXPECT_EQ(server.query(QStringLiteral("SELECT count(*) FROM users")).trimmed(), "1");
 }
 
 } // namespace
