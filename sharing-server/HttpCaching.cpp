@@ -1,9 +1,10 @@
 #include "HttpCaching.h"
 
 #include "HeaderList.h"
+#include "HttpRequest.h"
+#include "HttpResponse.h"
 #include "UtcTime.h"
 
-#include <httplib.h>
 #include <sodium.h>
 
 #include <cstdio>
@@ -72,19 +73,19 @@ std::string etagOf(std::string_view content)
     return "\"" + std::string(sodium_bin2hex(hex, sizeof hex, digest, sizeof digest)) + "\"";
 }
 
-bool answeredNotModified(const httplib::Request &request, httplib::Response &response,
+bool answeredNotModified(const HttpRequest &request, HttpResponse &response,
                          const Validators &validators)
 {
-    response.set_header("ETag", validators.etag);
+    response.setHeader("ETag", validators.etag);
     if (validators.lastModified)
-        response.set_header("Last-Modified", httpDate(*validators.lastModified));
-    response.set_header("Cache-Control", validators.cacheControl);
+        response.setHeader("Last-Modified", httpDate(*validators.lastModified));
+    response.setHeader("Cache-Control", validators.cacheControl);
     bool current = false;
-    if (request.has_header("If-None-Match")) {
-        current = matchesAny(request.get_header_value("If-None-Match"), validators.etag);
+    if (request.hasHeader("If-None-Match")) {
+        current = matchesAny(request.header("If-None-Match"), validators.etag);
     } else if (validators.dateTellsChanges && validators.lastModified &&
-               request.has_header("If-Modified-Since")) {
-        const auto since = parseHttpDate(request.get_header_value("If-Modified-Since"));
+               request.hasHeader("If-Modified-Since")) {
+        const auto since = parseHttpDate(request.header("If-Modified-Since"));
         current = since && *validators.lastModified / 1000 * 1000 <= *since;
     }
     if (current)

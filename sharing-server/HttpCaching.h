@@ -5,10 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-struct Request;
-struct Response;
-} // namespace httplib
+struct HttpRequest;
+struct HttpResponse;
 
 // Validators and conditional requests: a reader that has the current copy gets 304 and no body.
 namespace HttpCaching {
@@ -33,7 +31,7 @@ std::string etagOf(std::string_view content);
 
 // Sets the validators' headers; true when the request's If-None-Match (or, without one, its
 // If-Modified-Since) says that the reader's copy is current, and the status is then 304.
-bool answeredNotModified(const httplib::Request &request, httplib::Response &response,
+bool answeredNotModified(const HttpRequest &request, HttpResponse &response,
                          const Validators &validators);
 
 } // namespace HttpCaching

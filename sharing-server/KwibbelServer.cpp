@@ -4,6 +4,9 @@
 #include "HeaderList.h"
 #include "HttpCaching.h"
 #include "HttpRange.h"
+#include "HttpRequest.h"
+#include "HttpResponse.h"
+#include "HttplibBridge.h"
 #include "KwibbelPages.h"
 #include "PageAssets.h"
 #include "PageTexts.h"
@@ -64,9 +67,9 @@ bool isUuid(const std::string &text)
     return true;
 }
 
-std::string cookieValue(const httplib::Request &request, const std::string &name)
+std::string cookieValue(const HttpRequest &request, const std::string &name)
 {
-    const std::string cookies = request.get_header_value("Cookie");
+    const std::string cookies = request.header("Cookie");
     std::size_t start = 0;
     while (start < cookies.size()) {
         std::size_t end = cookies.find(';', start);
@@ -108,7 +111,7 @@ std::string formDecoded(std::string_view text)
 
 // A field of a form's body ("application/x-www-form-urlencoded"), never of the address's
 // query: a token in an address ends up in logs and in the Referer of other sites.
-std::string formValue(const httplib::Request &request, std::string_view name)
+std::string formValue(const HttpRequest &request, std::string_view name)
 {
     std::string_view body = request.body;
     while (!body.empty()) {
@@ -168,14 +171,14 @@ std::string ownersRecordingAddress(const KwibbelRecording &recording)
            "&c2=" + std::to_string(codes.c2);
 }
 
-void sendText(httplib::Response &response, const std::string &text)
+void sendText(HttpResponse &response, const std::string &text)
 {
-    response.set_content(text, "text/plain; charset=utf-8");
+    response.setContent(text, "text/plain; charset=utf-8");
 }
 
 // The answer to an address or form that names no recording of this server (or, for a
 // recording's picture, one whose audio does not decode).
-void sendRecordingNotFound(httplib::Response &response)
+void sendRecordingNotFound(HttpResponse &response)
 {
     response.status = 404;
     sendText(response, "Error: Recording not found.");
@@ -183,40 +186,37 @@ void sendRecordingNotFound(httplib::Response &response)
 
 // The page's own stylesheet, script, pictures and audio; nothing from other hosts, no inline
 // script or style, and no framing by other sites.
-void setPageHeaders(httplib::Response &response)
+void setPageHeaders(HttpResponse &response)
 {
-    response.set_header("Content-Security-Policy",
-                        "default-src 'none'; style-src 'self'; script-src 'self'; "
-                        "img-src 'self'; media-src 'self'; form-action 'self'; base-uri 'none'; "
-                        "frame-ancestors 'none'");
-    response.set_header("X-Frame-Options", "DENY");
-    response.set_header("Referrer-Policy", "same-origin");
-    response.set_header("Vary", "Accept-Language, Cookie");
+    response.setHeader("Content-Security-Policy",
+                       "default-src 'none'; style-src 'self'; script-src 'self'; "
+                       "img-src 'self'; media-src 'self'; form-action 'self'; base-uri 'none'; "
+                       "frame-ancestors 'none'");
+    response.setHeader("X-Frame-Options", "DENY");
+    response.setHeader("Referrer-Policy", "same-origin");
+    response.setHeader("Vary", "Accept-Language, Cookie");
 }
 
 // A page, or 304 when the reader has it; lastModified: when its subject was made.
-void sendPage(const httplib::Request &request, httplib::Response &response, const std::string &html,
+void sendPage(const HttpRequest &request, HttpResponse &response, const std::string &html,
               std::optional<std::int64_t> lastModified = std::nullopt)
 {
     setPageHeaders(response);
-    // httplib's status stays -1 until a handler sets one, and means 200 then.
-    const bool found = response.status == -1 || response.status == 200;
-    if (found &&
+    if (response.status == 200 &&
         HttpCaching::answeredNotModified(
             request, response, {HttpCaching::etagOf(html), lastModified, kAskedPage, false}))
         return;
-    response.set_content(html, "text/html; charset=utf-8");
+    response.setContent(html, "text/html; charset=utf-8");
 }
 
 // Serves a file that does not change, by pieces as the reader asks (one range too), or 304.
-void sendFile(const httplib::Request &request, httplib::Response &response, const fs::path &path,
+void sendFile(const HttpRequest &request, HttpResponse &response, const fs::path &path,
               const char *type, const char *cacheControl)
 {
     std::error_code error;
     const auto size = fs::file_size(path, error);
     const auto written = fs::last_write_time(path, error);
-    auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
-    if (error || !*file) {
+    if (error || !std::ifstream(path, std::ios::binary)) {
         sendRecordingNotFound(response);
         return;
     }
@@ -226,34 +226,32 @@ void sendFile(const httplib::Request &request, httplib::Response &response, cons
                   static_cast<long long>(modified));
     if (HttpCaching::answeredNotModified(request, response, {etag, modified, cacheControl}))
         return;
-    const HttpRange range = HttpRange::of(request.get_header_value("Range"), size);
+    const HttpRange range = HttpRange::of(request.header("Range"), size);
     if (range.kind == HttpRange::Kind::Unsatisfiable) {
         response.status = 416;
-        response.set_header("Content-Range", "bytes */" + std::to_string(size));
+        response.setHeader("Content-Range", "bytes */" + std::to_string(size));
         return;
     }
-    // httplib cuts the answer to the request's ranges: only the one chosen is left there.
-    auto &ranges = const_cast<httplib::Request &>(request).ranges;
-    if (range.kind == HttpRange::Kind::Part)
-        ranges = {{ssize_t(range.first), ssize_t(range.last)}};
-    response.set_content_provider(
-        std::size_t(size), type,
-        [file](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-            char buffer[64 * 1024];
-            file->seekg(std::streamoff(offset));
-            file->read(buffer, std::streamsize(std::min(length, sizeof buffer)));
-            const auto got = file->gcount();
-            return got > 0 && sink.write(buffer, std::size_t(got));
-        });
+    response.setHeader("Accept-Ranges", "bytes");
+    response.contentType = type;
+    if (range.kind == HttpRange::Kind::Part) {
+        response.status = 206;
+        response.setHeader("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                std::to_string(range.last) + "/" +
+                                                std::to_string(size));
+        response.file = HttpResponse::FileRange{path, range.first, range.last - range.first + 1};
+    } else {
+        response.file = HttpResponse::FileRange{path, 0, size};
+    }
 }
 
-void sendAsset(const httplib::Request &request, httplib::Response &response,
-               std::string_view content, const char *type)
+void sendAsset(const HttpRequest &request, HttpResponse &response, std::string_view content,
+               const char *type)
 {
     if (HttpCaching::answeredNotModified(request, response,
                                          {HttpCaching::etagOf(content), std::nullopt, kKeptAsset}))
         return;
-    response.set_content(std::string(content), type);
+    response.setContent(std::string(content), type);
 }
 
 // A file name for a download: the title and the day, without what file systems or the header
@@ -323,7 +321,7 @@ private:
 // Refuses a body that could grow past every limit before httplib reads it: httplib inflates
 // compressed bodies and checks only the announced length, and for any request but an upload
 // it keeps the whole body in memory. The application never compresses what it sends.
-bool refusedBody(const httplib::Request &request, httplib::Response &response)
+bool refusedBody(const httplib::Request &request, HttpResponse &response)
 {
     const std::string encoding = request.get_header_value("Content-Encoding");
     if (!encoding.empty() && encoding != "identity") {
@@ -367,21 +365,24 @@ KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
     mServer->set_default_headers({{"X-Content-Type-Options", "nosniff"}});
     mServer->set_exception_handler(
         [](const httplib::Request &, httplib::Response &response, std::exception_ptr error) {
+            HttpResponse answer;
             try {
                 std::rethrow_exception(error);
             } catch (const TooManyMisses &refusal) {
-                response.status = 429;
-                response.set_header("Retry-After", std::to_string(refusal.wait.count()));
-                sendText(response, "Error: Too many requests for recordings that do not exist. "
-                                   "Try again in " +
-                                       std::to_string(refusal.wait.count()) + " s.");
+                answer.status = 429;
+                answer.setHeader("Retry-After", std::to_string(refusal.wait.count()));
+                sendText(answer, "Error: Too many requests for recordings that do not exist. "
+                                 "Try again in " +
+                                     std::to_string(refusal.wait.count()) + " s.");
+                HttplibBridge::deliver(std::move(answer), response);
                 return;
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "kwibbel-server: %s\n", e.what());
             } catch (...) {
             }
-            response.status = 500;
-            sendText(response, "Error: The server failed to handle the request.");
+            answer.status = 500;
+            sendText(answer, "Error: The server failed to handle the request.");
+            HttplibBridge::deliver(std::move(answer), response);
         });
     route();
 }
@@ -440,79 +441,180 @@ void KwibbelServer::serveConnection(int socket)
     mServer->serveConnection(socket);
 }
 
+// The body of an upload as it arrives: the first "sendfile" part of a multipart form goes to a
+// file, and every byte counts against the size limit as it comes (a chunked body announces no
+// length, and the announced one is all that httplib checks). Then the file is stored.
+class KwibbelServer::UploadReceiver
+{
+public:
+    UploadReceiver(KwibbelServer &server, HttpRequest request, Upload upload)
+        : mServer(server), mRequest(std::move(request)), mUpload(std::move(upload)),
+          mIncoming(server.mStore.incomingPath()), mLimit(server.mStore.limits().maxUploadBytes)
+    {
+    }
+
+    // A part of a multipart body begins; whether to go on.
+    bool partBegins(std::string_view name)
+    {
+        // Only the first "sendfile" part counts; its file name is never used.
+        mInFile = name == "sendfile" && !mHaveFile;
+        mHaveFile = mHaveFile || mInFile;
+        return true;
+    }
+    // Bytes of the body (of its current part); whether to go on.
+    bool received(std::string_view data)
+    {
+        mReceived += data.size();
+        if (mReceived > mLimit)
+            return false;
+        if (mInFile)
+            mWritten = mIncoming.write(data.data(), data.size());
+        return mWritten;
+    }
+    // The answer once the body has ended; whole: it came whole and well formed.
+    void finish(bool whole, HttpResponse &response) { sendText(response, reply(whole, response)); }
+
+private:
+    std::string reply(bool whole, HttpResponse &response)
+    {
+        if (mReceived > mLimit) {
+            response.status = 413;
+            return "Error: Recording too large.";
+        }
+        if (!mWritten || !mIncoming.close()) {
+            response.status = 500;
+            return "Error: The server could not store the file.";
+        }
+        // Cut short, without its closing boundary or with a broken chunk: nothing is kept.
+        if (!whole) {
+            response.status = 400;
+            return "Error: The upload did not arrive whole.";
+        }
+        if (!mHaveFile)
+            return "Error: No file sent.";
+        return mUpload.whole ? mServer.storeWhole(mRequest, mUpload.part, mIncoming.path())
+                             : mServer.storePart(mRequest, mUpload.part, mIncoming.path());
+    }
+
+    KwibbelServer &mServer;
+    const HttpRequest mRequest;
+    const Upload mUpload;
+    IncomingFile mIncoming;
+    const std::uint64_t mLimit;
+    std::uint64_t mReceived = 0;
+    bool mHaveFile = false;
+    bool mInFile = false;
+    bool mWritten = true;
+};
+
 void KwibbelServer::route()
 {
-    using httplib::Request, httplib::Response;
-    mServer->set_pre_routing_handler([](const Request &request, Response &response) {
-        // httplib would answer any range of any answer, and several as one part each however
-        // they overlap: only a file is served by a range, which it chooses itself.
-        const_cast<Request &>(request).ranges.clear();
-        return refusedBody(request, response) ? httplib::Server::HandlerResponse::Handled
-                                              : httplib::Server::HandlerResponse::Unhandled;
-    });
-    mServer->Get(kEndpoint, [this](const Request &request, Response &response) {
-        sendText(response, endpointGet(request));
-    });
-    mServer->Post(kEndpoint, [this](const Request &request, Response &response,
+    using Handler = std::function<void(const HttpRequest &, HttpResponse &)>;
+    const auto bridged = [](Handler handler) {
+        return [handler = std::move(handler)](const httplib::Request &request,
+                                              httplib::Response &response) {
+            HttpResponse answer;
+            handler(HttplibBridge::requestOf(request), answer);
+            HttplibBridge::deliver(std::move(answer), response);
+        };
+    };
+    mServer->set_pre_routing_handler(
+        [](const httplib::Request &request, httplib::Response &response) {
+            // httplib would answer any range of any answer, and several as one part each
+            // however they overlap: only a file is served by a range, which it chooses itself.
+            const_cast<httplib::Request &>(request).ranges.clear();
+            HttpResponse answer;
+            if (!refusedBody(request, answer))
+                return httplib::Server::HandlerResponse::Unhandled;
+            HttplibBridge::deliver(std::move(answer), response);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    mServer->Get(kEndpoint, bridged([this](const HttpRequest &request, HttpResponse &response) {
+                     sendText(response, endpointGet(request));
+                 }));
+    mServer->Post(kEndpoint, [this](const httplib::Request &head, httplib::Response &response,
                                     const httplib::ContentReader &reader) {
-        const std::string reply = endpointPost(request, response, reader);
-        sendText(response, reply);
+        const HttpRequest request = HttplibBridge::requestOf(head);
+        HttpResponse answer;
+        if (const auto receiver = beginUpload(request, answer)) {
+            const auto received = [&](const char *data, std::size_t length) {
+                return receiver->received({data, length});
+            };
+            const bool whole = head.is_multipart_form_data()
+                                   ? reader(
+                                         [&](const httplib::MultipartFormData &part) {
+                                             return receiver->partBegins(part.name);
+                                         },
+                                         received)
+                                   : reader(received);
+            receiver->finish(whole, answer);
+        }
+        HttplibBridge::deliver(std::move(answer), response);
     });
-    mServer->Get(
-        std::string(RecordingLink::kPagePath),
-        [this](const Request &request, Response &response) { recordingPage(request, response); });
-    mServer->Get("/profile.aspx", [this](const Request &request, Response &response) {
-        profilePage(request, response);
-    });
-    // The site's front door, named by the pages' metadata: the login, or the account's page.
-    mServer->Get("/", [this](const Request &request, Response &response) {
-        if (const auto session = sessionOf(request))
-            response.set_redirect(profileAddress(session->userId), 303);
-        else
-            sendPage(request, response, KwibbelPages::login(loginPageContext(request, response)));
-    });
-    mServer->Post("/login.aspx", [this](const Request &request, Response &response) {
-        loginPressed(request, response);
-    });
-    mServer->Post("/title.aspx", [this](const Request &request, Response &response) {
-        titleChanged(request, response);
-    });
-    mServer->Post("/name.aspx", [this](const Request &request, Response &response) {
-        nameChanged(request, response);
-    });
-    mServer->Post("/logout.aspx", [this](const Request &request, Response &response) {
-        logOutPressed(request, response);
-    });
-    mServer->Get(
-        std::string(RecordingLink::kAudioPath),
-        [this](const Request &request, Response &response) { audioFile(request, response); });
-    mServer->Get("/waveform.aspx", [this](const Request &request, Response &response) {
-        waveformFile(request, response);
-    });
-    mServer->Get("/oembed.aspx", [this](const Request &request, Response &response) {
-        oembedAnswer(request, response);
-    });
-    mServer->Get("/static/kwibbel.css", [](const Request &request, Response &response) {
-        sendAsset(request, response, PageAssets::stylesheet(), "text/css; charset=utf-8");
-    });
-    mServer->Get("/static/kwibbel.js", [](const Request &request, Response &response) {
-        sendAsset(request, response, PageAssets::script(), "text/javascript; charset=utf-8");
-    });
-    mServer->Get("/drivers/osu.ini",
-                 [this](const Request &, Response &response) { updateFile(response); });
+    const std::pair<const char *, Handler> pages[] = {
+        {RecordingLink::kPagePath.data(),
+         [this](const HttpRequest &request, HttpResponse &response) {
+             recordingPage(request, response);
+         }},
+        {"/profile.aspx", [this](const HttpRequest &request,
+                                 HttpResponse &response) { profilePage(request, response); }},
+        // The site's front door, named by the pages' metadata: the login, or the account's page.
+        {"/",
+         [this](const HttpRequest &request, HttpResponse &response) {
+             if (const auto session = sessionOf(request))
+                 response.redirect(profileAddress(session->userId));
+             else
+                 sendPage(request, response,
+                          KwibbelPages::login(loginPageContext(request, response)));
+         }},
+        {RecordingLink::kAudioPath.data(),
+         [this](const HttpRequest &request, HttpResponse &response) {
+             audioFile(request, response);
+         }},
+        {"/waveform.aspx", [this](const HttpRequest &request,
+                                  HttpResponse &response) { waveformFile(request, response); }},
+        {"/oembed.aspx", [this](const HttpRequest &request,
+                                HttpResponse &response) { oembedAnswer(request, response); }},
+        {"/static/kwibbel.css",
+         [](const HttpRequest &request, HttpResponse &response) {
+             sendAsset(request, response, PageAssets::stylesheet(), "text/css; charset=utf-8");
+         }},
+        {"/static/kwibbel.js",
+         [](const HttpRequest &request, HttpResponse &response) {
+             sendAsset(request, response, PageAssets::script(), "text/javascript; charset=utf-8");
+         }},
+        {"/drivers/osu.ini",
+         [this](const HttpRequest &, HttpResponse &response) { updateFile(response); }},
+    };
+    for (const auto &[path, handler] : pages)
+        mServer->Get(path, bridged(handler));
+    const std::pair<const char *, Handler> forms[] = {
+        {"/login.aspx", [this](const HttpRequest &request,
+                               HttpResponse &response) { loginPressed(request, response); }},
+        {"/title.aspx", [this](const HttpRequest &request,
+                               HttpResponse &response) { titleChanged(request, response); }},
+        {"/name.aspx", [this](const HttpRequest &request,
+                              HttpResponse &response) { nameChanged(request, response); }},
+        {"/logout.aspx", [this](const HttpRequest &request,
+                                HttpResponse &response) { logOutPressed(request, response); }},
+    };
+    for (const auto &[path, handler] : forms)
+        mServer->Post(path, bridged(handler));
     // What nobody answered: the reader gets a page that says so.
-    mServer->set_error_handler(
-        httplib::Server::HandlerWithResponse([this](const Request &request, Response &response) {
+    mServer->set_error_handler(httplib::Server::HandlerWithResponse(
+        [this](const httplib::Request &request, httplib::Response &response) {
             if (response.status != 404 || !response.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
-            notFoundPage(request, response);
+            HttpResponse answer;
+            notFoundPage(HttplibBridge::requestOf(request), answer);
+            HttplibBridge::deliver(std::move(answer), response);
             return httplib::Server::HandlerResponse::Handled;
         }));
 }
 
-std::string KwibbelServer::endpointGet(const httplib::Request &request)
+std::string KwibbelServer::endpointGet(const HttpRequest &request)
 {
-    const std::string mode = request.get_param_value("mode");
+    const std::string mode = request.argument("mode");
     if (mode == "get_user")
         return getUser(request);
     if (mode != "del_rec" && mode != "gettitle_rec" && mode != "getpath_rec")
@@ -532,82 +634,36 @@ std::string KwibbelServer::endpointGet(const httplib::Request &request)
     return baseOf(request) + KwibbelPages::audioAddress(*recording);
 }
 
-std::string KwibbelServer::endpointPost(const httplib::Request &request,
-                                        httplib::Response &response,
-                                        const httplib::ContentReader &reader)
+std::unique_ptr<KwibbelServer::UploadReceiver>
+KwibbelServer::beginUpload(const HttpRequest &request, HttpResponse &response)
 {
     // Whose upload it is, the head tells: a stranger's body is never read, let alone stored.
     Upload upload;
     if (auto refusal = uploadRefusal(request, upload)) {
-        response.set_header("Connection", "close");
-        return *refusal;
+        response.setHeader("Connection", "close");
+        sendText(response, *refusal);
+        return nullptr;
     }
-    IncomingFile incoming(mStore.incomingPath());
-    const std::uint64_t limit = mStore.limits().maxUploadBytes;
-    std::uint64_t received = 0;
-    bool haveFile = false;
-    bool inFile = false;
-    bool written = true;
-    // The limit counts the bytes as they arrive: a chunked body announces no length, and the
-    // announced one is all that httplib checks.
-    const auto receive = [&](const char *data, std::size_t length) {
-        received += length;
-        if (received > limit)
-            return false;
-        if (inFile)
-            written = incoming.write(data, length);
-        return written;
-    };
-    bool whole = false;
-    if (request.is_multipart_form_data()) {
-        whole = reader(
-            [&](const httplib::MultipartFormData &part) {
-                // Only the first "sendfile" part counts; its file name is never used.
-                inFile = part.name == "sendfile" && !haveFile;
-                haveFile = haveFile || inFile;
-                return true;
-            },
-            receive);
-    } else {
-        whole = reader(receive);
-    }
-    if (received > limit) {
-        response.status = 413;
-        return "Error: Recording too large.";
-    }
-    if (!written || !incoming.close()) {
-        response.status = 500;
-        return "Error: The server could not store the file.";
-    }
-    // Cut short, without its closing boundary or with a broken chunk: nothing is kept.
-    if (!whole) {
-        response.status = 400;
-        return "Error: The upload did not arrive whole.";
-    }
-    if (!haveFile)
-        return "Error: No file sent.";
-    return upload.whole ? storeWhole(request, upload.part, incoming.path())
-                        : storePart(request, upload.part, incoming.path());
+    return std::make_unique<UploadReceiver>(*this, request, std::move(upload));
 }
 
-std::optional<std::string> KwibbelServer::uploadRefusal(const httplib::Request &request,
-                                                        Upload &upload)
+std::optional<std::string> KwibbelServer::uploadRefusal(const HttpRequest &request, Upload &upload)
 {
-    const std::string mode = request.get_param_value("mode");
+    const std::string mode = request.argument("mode");
     if (mode != "upl_rec" && mode != "upl_rec_part")
         return "Error: Unknown request.";
     const bool inParts = mode == "upl_rec_part";
     upload.whole = !inParts;
     KwibbelStore::Part &part = upload.part;
     if (inParts) {
-        part.guid = request.get_param_value("guid");
+        part.guid = request.argument("guid");
         if (!isUuid(part.guid))
             return "Error: Bad upload identifier.";
-        const auto num = parseNumber<std::int32_t>(request.get_param_value("num"));
+        const auto num = parseNumber<std::int32_t>(request.argument("num"));
         if (!num || *num < 0)
             return "Error: Bad part number.";
         part.num = *num;
-        part.last = request.get_param_value("status") == "last";
+        part.last = request.argument("status") == "last";
     }
     std::int32_t userId = 0;
     if (auto refusal = credentialRefusal(request, userId))
@@ -616,13 +672,13 @@ std::optional<std::string> KwibbelServer::uploadRefusal(const httplib::Request &
     // a take must carry those of the account that the first part named.
     if (!inParts || part.num == 0) {
         const auto named =
-            parseNumber<std::int32_t>(request.get_param_value(inParts ? "UserID" : "userid"));
+            parseNumber<std::int32_t>(request.argument(inParts ? "UserID" : "userid"));
         if (named != userId)
             return kOtherUser;
     }
     part.userId = userId;
     if (!inParts || part.last) {
-        const auto duration = parseNumber<std::uint32_t>(request.get_param_value("duration"));
+        const auto duration = parseNumber<std::uint32_t>(request.argument("duration"));
         if (!duration)
             return "Error: Bad duration.";
         part.duration = *duration;
@@ -630,18 +686,17 @@ std::optional<std::string> KwibbelServer::uploadRefusal(const httplib::Request &
     return std::nullopt;
 }
 
-std::string KwibbelServer::getUser(const httplib::Request &request)
+std::string KwibbelServer::getUser(const HttpRequest &request)
 {
-    const Login login =
-        logIn(request, request.get_param_value("login"), request.get_param_value("password"));
+    const Login login = logIn(request, request.argument("login"), request.argument("password"));
     return login.userId ? std::to_string(*login.userId)
                         : "Error: " + login.failure(PageTexts::english());
 }
 
-KwibbelServer::Login KwibbelServer::logIn(const httplib::Request &request, const std::string &name,
+KwibbelServer::Login KwibbelServer::logIn(const HttpRequest &request, const std::string &name,
                                           const std::string &password)
 {
-    if (const auto wait = mLoginThrottle.begin(name, request.remote_addr))
+    if (const auto wait = mLoginThrottle.begin(name, request.remoteAddress))
         return {std::nullopt, true, std::chrono::ceil<std::chrono::seconds>(*wait)};
     auto userId = mCheckedLogins.find(name, password);
     if (!userId) {
@@ -649,7 +704,7 @@ KwibbelServer::Login KwibbelServer::logIn(const httplib::Request &request, const
         if (userId)
             mCheckedLogins.add(name, password, *userId);
     }
-    mLoginThrottle.ended(name, request.remote_addr, userId.has_value());
+    mLoginThrottle.ended(name, request.remoteAddress, userId.has_value());
     return {userId};
 }
 
@@ -659,10 +714,10 @@ std::string KwibbelServer::Login::failure(const PageTexts &texts) const
                    : texts.wrongLogin;
 }
 
-std::optional<std::string> KwibbelServer::credentialRefusal(const httplib::Request &request,
+std::optional<std::string> KwibbelServer::credentialRefusal(const HttpRequest &request,
                                                             std::int32_t &userId)
 {
-    const auto credentials = basicCredentials(request.get_header_value("Authorization"));
+    const auto credentials = basicCredentials(request.header("Authorization"));
     if (!credentials)
         return kNoCredentials;
     const Login login = logIn(request, credentials->name, credentials->password);
@@ -672,7 +727,7 @@ std::optional<std::string> KwibbelServer::credentialRefusal(const httplib::Reque
     return std::nullopt;
 }
 
-std::optional<std::string> KwibbelServer::ownerRefusal(const httplib::Request &request,
+std::optional<std::string> KwibbelServer::ownerRefusal(const HttpRequest &request,
                                                        std::int32_t owner, const char *otherAccount)
 {
     std::int32_t userId = 0;
@@ -683,8 +738,8 @@ std::optional<std::string> KwibbelServer::ownerRefusal(const httplib::Request &r
     return std::nullopt;
 }
 
-std::string KwibbelServer::storeWhole(const httplib::Request &request,
-                                      const KwibbelStore::Part &upload, const fs::path &file)
+std::string KwibbelServer::storeWhole(const HttpRequest &request, const KwibbelStore::Part &upload,
+                                      const fs::path &file)
 {
     if (!mStore.userExists(upload.userId))
         return "Error: Unknown user.";
@@ -693,8 +748,8 @@ std::string KwibbelServer::storeWhole(const httplib::Request &request,
     return link(request, recording);
 }
 
-std::string KwibbelServer::storePart(const httplib::Request &request,
-                                     const KwibbelStore::Part &part, const fs::path &file)
+std::string KwibbelServer::storePart(const HttpRequest &request, const KwibbelStore::Part &part,
+                                     const fs::path &file)
 {
     std::optional<KwibbelRecording> finished;
     if (const auto error = mStore.addPart(part, file, finished))
@@ -705,7 +760,7 @@ std::string KwibbelServer::storePart(const httplib::Request &request,
     return link(request, *finished);
 }
 
-void KwibbelServer::recordingPage(const httplib::Request &request, httplib::Response &response)
+void KwibbelServer::recordingPage(const HttpRequest &request, HttpResponse &response)
 {
     const auto recording = recordingOf(request, "id", "code");
     if (!recording) {
@@ -717,20 +772,20 @@ void KwibbelServer::recordingPage(const httplib::Request &request, httplib::Resp
              recording->created);
 }
 
-void KwibbelServer::notFoundPage(const httplib::Request &request, httplib::Response &response)
+void KwibbelServer::notFoundPage(const HttpRequest &request, HttpResponse &response)
 {
     response.status = 404;
     sendPage(request, response, KwibbelPages::notFound(pageContext(request)));
 }
 
-void KwibbelServer::profilePage(const httplib::Request &request, httplib::Response &response)
+void KwibbelServer::profilePage(const HttpRequest &request, HttpResponse &response)
 {
-    if (request.get_param_value("i") == "1" && request.get_param_value("mode") == "re") {
+    if (request.argument("i") == "1" && request.argument("mode") == "re") {
         ownersRecordingPage(request, response);
         return;
     }
-    const auto c1 = parseNumber<std::int32_t>(request.get_param_value("c1"));
-    const auto c2 = parseNumber<std::int32_t>(request.get_param_value("c2"));
+    const auto c1 = parseNumber<std::int32_t>(request.argument("c1"));
+    const auto c2 = parseNumber<std::int32_t>(request.argument("c2"));
     const auto userId = c1 && c2 ? UserIdCodes::decode(*c1, *c2) : std::nullopt;
     const auto session = sessionOf(request);
     // c1 and c2 only say which page is asked for; the session decides whose page is shown.
@@ -747,8 +802,7 @@ void KwibbelServer::profilePage(const httplib::Request &request, httplib::Respon
                                    recordings, session->csrf));
 }
 
-void KwibbelServer::ownersRecordingPage(const httplib::Request &request,
-                                        httplib::Response &response)
+void KwibbelServer::ownersRecordingPage(const HttpRequest &request, HttpResponse &response)
 {
     // Like the account's page, the session decides whether the title can be changed here.
     const auto recording = recordingOf(request, "id", "code");
@@ -766,14 +820,14 @@ void KwibbelServer::ownersRecordingPage(const httplib::Request &request,
              recording->created);
 }
 
-void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Response &response)
+void KwibbelServer::loginPressed(const HttpRequest &request, HttpResponse &response)
 {
     // A login sent from another site's copy of the form lacks the cookie beside the form.
     const std::string token = formValue(request, "login_csrf");
     const bool fromOurForm = !token.empty() && token == cookieValue(request, kLoginCookie);
-    const Login login = fromOurForm ? logIn(request, request.get_param_value("name"),
-                                            request.get_param_value("password"))
-                                    : Login{};
+    const Login login = fromOurForm
+                            ? logIn(request, request.argument("name"), request.argument("password"))
+                            : Login{};
     // The login form of a recording's page names it, to lead back there.
     const auto recording = recordingOf(request, "id", "code");
     if (!login.userId) {
@@ -788,36 +842,35 @@ void KwibbelServer::loginPressed(const httplib::Request &request, httplib::Respo
         return;
     }
     const std::int32_t userId = *login.userId;
-    response.set_header("Set-Cookie", cookie(kSessionCookie, mStore.addSession(userId).token));
+    response.setHeader("Set-Cookie", cookie(kSessionCookie, mStore.addSession(userId).token));
     // Only to the account's own pages, never to an address taken from the form.
-    response.set_redirect(recording && recording->userId == userId
-                              ? ownersRecordingAddress(*recording)
-                              : profileAddress(userId),
-                          303);
+    response.redirect(recording && recording->userId == userId ? ownersRecordingAddress(*recording)
+                                                               : profileAddress(userId),
+                      303);
 }
 
-void KwibbelServer::titleChanged(const httplib::Request &request, httplib::Response &response)
+void KwibbelServer::titleChanged(const HttpRequest &request, HttpResponse &response)
 {
     const auto session = formSession(request, response);
     if (!session)
         return;
-    const auto id = parseNumber<std::int64_t>(request.get_param_value("id"));
-    if (!id || !mStore.setTitle(session->userId, *id, request.get_param_value("title"))) {
+    const auto id = parseNumber<std::int64_t>(request.argument("id"));
+    if (!id || !mStore.setTitle(session->userId, *id, request.argument("title"))) {
         sendRecordingNotFound(response);
         return;
     }
     // Back to the page the form was on: the recording's when the form named its code.
     const auto recording = recordingOf(request, "id", "code");
-    response.set_redirect(
+    response.redirect(
         recording ? ownersRecordingAddress(*recording) : profileAddress(session->userId), 303);
 }
 
-void KwibbelServer::nameChanged(const httplib::Request &request, httplib::Response &response)
+void KwibbelServer::nameChanged(const HttpRequest &request, HttpResponse &response)
 {
     const auto session = formSession(request, response);
     if (!session)
         return;
-    std::string name = request.get_param_value("name");
+    std::string name = request.argument("name");
     std::erase_if(name, [](char c) { return std::uint8_t(c) < 0x20 || c == 0x7f; });
     if (name.size() > kMaxShownName) {
         response.status = 413;
@@ -825,38 +878,37 @@ void KwibbelServer::nameChanged(const httplib::Request &request, httplib::Respon
         return;
     }
     mStore.setShownName(session->userId, name);
-    response.set_redirect(profileAddress(session->userId), 303);
+    response.redirect(profileAddress(session->userId), 303);
 }
 
-void KwibbelServer::logOutPressed(const httplib::Request &request, httplib::Response &response)
+void KwibbelServer::logOutPressed(const HttpRequest &request, HttpResponse &response)
 {
     const auto session = formSession(request, response);
     if (!session)
         return;
     mStore.removeSession(session->token);
-    response.set_header("Set-Cookie", cookie(kSessionCookie, "") + "; Max-Age=0");
-    response.set_redirect(profileAddress(session->userId), 303);
+    response.setHeader("Set-Cookie", cookie(kSessionCookie, "") + "; Max-Age=0");
+    response.redirect(profileAddress(session->userId), 303);
 }
 
-void KwibbelServer::audioFile(const httplib::Request &request, httplib::Response &response)
+void KwibbelServer::audioFile(const HttpRequest &request, HttpResponse &response)
 {
     const auto recording = recordingOf(request, "id", "code");
     if (!recording) {
         sendRecordingNotFound(response);
         return;
     }
-    if (request.get_param_value("download") == "1") {
-        const PageTexts &texts =
-            PageTexts::forAcceptLanguage(request.get_header_value("Accept-Language"));
-        response.set_header(
+    if (request.argument("download") == "1") {
+        const PageTexts &texts = PageTexts::forAcceptLanguage(request.header("Accept-Language"));
+        response.setHeader(
             "Content-Disposition",
             attachment(KwibbelPages::displayTitle(*recording, texts), recording->created));
-        response.set_header("Vary", "Accept-Language");
+        response.setHeader("Vary", "Accept-Language");
     }
     sendFile(request, response, mStore.audioPath(recording->id), "audio/mpeg", kKeptAudio);
 }
 
-void KwibbelServer::waveformFile(const httplib::Request &request, httplib::Response &response)
+void KwibbelServer::waveformFile(const HttpRequest &request, HttpResponse &response)
 {
     const auto recording = recordingOf(request, "id", "code");
     if (!recording || !mWaveforms.ready(recording->id)) {
@@ -866,16 +918,16 @@ void KwibbelServer::waveformFile(const httplib::Request &request, httplib::Respo
     sendFile(request, response, mStore.waveformPath(recording->id), "image/png", kKeptAudio);
 }
 
-void KwibbelServer::oembedAnswer(const httplib::Request &request, httplib::Response &response)
+void KwibbelServer::oembedAnswer(const HttpRequest &request, HttpResponse &response)
 {
     // Only JSON, and only for the pages of this server as the public reaches it.
-    const std::string format = request.get_param_value("format");
+    const std::string format = request.argument("format");
     if (!format.empty() && format != "json") {
         response.status = 501;
         sendText(response, "Error: Only JSON is offered.");
         return;
     }
-    const std::string url = request.get_param_value("url");
+    const std::string url = request.argument("url");
     const std::string pagePrefix = publicBase() + std::string(RecordingLink::kPagePath) + "?";
     std::int32_t id = 0;
     std::int32_t code = 0;
@@ -890,10 +942,10 @@ void KwibbelServer::oembedAnswer(const httplib::Request &request, httplib::Respo
     if (HttpCaching::answeredNotModified(
             request, response, {HttpCaching::etagOf(json), recording->created, kAskedPage, false}))
         return;
-    response.set_content(json, "application/json; charset=utf-8");
+    response.setContent(json, "application/json; charset=utf-8");
 }
 
-void KwibbelServer::updateFile(httplib::Response &response)
+void KwibbelServer::updateFile(HttpResponse &response)
 {
     std::ifstream file(mStore.dataDir() / "drivers" / "osu.ini", std::ios::binary);
     if (!file) {
@@ -906,9 +958,9 @@ void KwibbelServer::updateFile(httplib::Response &response)
     sendText(response, content);
 }
 
-std::string KwibbelServer::baseOf(const httplib::Request &request) const
+std::string KwibbelServer::baseOf(const HttpRequest &request) const
 {
-    const std::string host = request.get_header_value("Host");
+    const std::string host = request.header("Host");
     const bool allowed =
         std::any_of(mConfig.allowedHosts.begin(), mConfig.allowedHosts.end(),
                     [&](const std::string &name) { return HeaderList::sameLetters(name, host); });
@@ -932,14 +984,13 @@ std::string KwibbelServer::publicBase() const
     return base;
 }
 
-KwibbelPages::Context KwibbelServer::pageContext(const httplib::Request &request) const
+KwibbelPages::Context KwibbelServer::pageContext(const HttpRequest &request) const
 {
-    return {PageTexts::forAcceptLanguage(request.get_header_value("Accept-Language")),
-            publicBase()};
+    return {PageTexts::forAcceptLanguage(request.header("Accept-Language")), publicBase()};
 }
 
-KwibbelPages::Context KwibbelServer::loginPageContext(const httplib::Request &request,
-                                                      httplib::Response &response) const
+KwibbelPages::Context KwibbelServer::loginPageContext(const HttpRequest &request,
+                                                      HttpResponse &response) const
 {
     KwibbelPages::Context context = pageContext(request);
     // One token per browser, kept while it has one, so that a page opened twice can log in.
@@ -948,7 +999,7 @@ KwibbelPages::Context KwibbelServer::loginPageContext(const httplib::Request &re
         !std::all_of(context.loginToken.begin(), context.loginToken.end(),
                      [](char c) { return hexValue(c) >= 0; })) {
         context.loginToken = randomHex(32);
-        response.set_header("Set-Cookie", cookie(kLoginCookie, context.loginToken));
+        response.setHeader("Set-Cookie", cookie(kLoginCookie, context.loginToken));
     }
     return context;
 }
@@ -971,36 +1022,35 @@ KwibbelPages::Shown KwibbelServer::shown(const KwibbelRecording &recording, bool
     return {recording, there};
 }
 
-std::string KwibbelServer::link(const httplib::Request &request,
-                                const KwibbelRecording &recording) const
+std::string KwibbelServer::link(const HttpRequest &request, const KwibbelRecording &recording) const
 {
     return baseOf(request) +
            RecordingLink::address(RecordingLink::kPagePath, recording.id, recording.code);
 }
 
-std::optional<KwibbelRecording> KwibbelServer::recordingOf(const httplib::Request &request,
+std::optional<KwibbelRecording> KwibbelServer::recordingOf(const HttpRequest &request,
                                                            const char *idName, const char *codeName)
 {
-    const auto id = parseNumber<std::int64_t>(request.get_param_value(idName));
-    const auto code = parseNumber<std::int64_t>(request.get_param_value(codeName));
+    const auto id = parseNumber<std::int64_t>(request.argument(idName));
+    const auto code = parseNumber<std::int64_t>(request.argument(codeName));
     if (!id || !code)
         return std::nullopt;
     return lookUp(request, *id, *code);
 }
 
-std::optional<KwibbelRecording> KwibbelServer::lookUp(const httplib::Request &request,
-                                                      std::int64_t id, std::int64_t code)
+std::optional<KwibbelRecording> KwibbelServer::lookUp(const HttpRequest &request, std::int64_t id,
+                                                      std::int64_t code)
 {
-    if (const auto wait = mMisses.wait(request.remote_addr))
+    if (const auto wait = mMisses.wait(request.remoteAddress))
         throw TooManyMisses(std::chrono::ceil<std::chrono::seconds>(*wait));
     auto recording = mStore.findRecording(id, code);
     if (!recording)
-        mMisses.missed(request.remote_addr);
+        mMisses.missed(request.remoteAddress);
     return recording;
 }
 
-std::optional<KwibbelSession> KwibbelServer::formSession(const httplib::Request &request,
-                                                         httplib::Response &response)
+std::optional<KwibbelSession> KwibbelServer::formSession(const HttpRequest &request,
+                                                         HttpResponse &response)
 {
     auto session = sessionOf(request);
     if (!session || formValue(request, "csrf") != session->csrf) {
@@ -1011,7 +1061,7 @@ std::optional<KwibbelSession> KwibbelServer::formSession(const httplib::Request 
     return session;
 }
 
-std::optional<KwibbelSession> KwibbelServer::sessionOf(const httplib::Request &request)
+std::optional<KwibbelSession> KwibbelServer::sessionOf(const HttpRequest &request)
 {
     const std::string token = cookieValue(request, kSessionCookie);
     if (token.empty())

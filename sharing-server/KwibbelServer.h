@@ -23,11 +23,8 @@ struct Context;
 struct Shown;
 } // namespace KwibbelPages
 
-namespace httplib {
-struct Request;
-struct Response;
-class ContentReader;
-} // namespace httplib
+struct HttpRequest;
+struct HttpResponse;
 
 // The sharing server's requests: the endpoint "/omvomonitorserver/go.aspx" with its modes,
 // the public recording pages with their waveforms and oEmbed descriptions, the account pages
@@ -83,10 +80,12 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void route();
-    std::string endpointGet(const httplib::Request &request);
-    std::string endpointPost(const httplib::Request &request, httplib::Response &response,
-                             const httplib::ContentReader &reader);
-    std::string getUser(const httplib::Request &request);
+    std::string endpointGet(const HttpRequest &request);
+    class UploadReceiver;
+    // An upload's head: a receiver for its body, or nothing with the answer in response (a
+    // stranger's upload is refused before its body is read).
+    std::unique_ptr<UploadReceiver> beginUpload(const HttpRequest &request, HttpResponse &response);
+    std::string getUser(const HttpRequest &request);
     // What an upload's head asks to store, once its credentials are checked.
     struct Upload
     {
@@ -95,49 +94,48 @@ private:
     };
     // Nothing when the head of an upload is well formed and sent by the account it names, else
     // the error text to answer before its body is read.
-    std::optional<std::string> uploadRefusal(const httplib::Request &request, Upload &upload);
-    std::string storeWhole(const httplib::Request &request, const KwibbelStore::Part &upload,
+    std::optional<std::string> uploadRefusal(const HttpRequest &request, Upload &upload);
+    std::string storeWhole(const HttpRequest &request, const KwibbelStore::Part &upload,
                            const std::filesystem::path &file);
-    std::string storePart(const httplib::Request &request, const KwibbelStore::Part &part,
+    std::string storePart(const HttpRequest &request, const KwibbelStore::Part &part,
                           const std::filesystem::path &file);
-    void recordingPage(const httplib::Request &request, httplib::Response &response);
-    void profilePage(const httplib::Request &request, httplib::Response &response);
-    void ownersRecordingPage(const httplib::Request &request, httplib::Response &response);
-    void loginPressed(const httplib::Request &request, httplib::Response &response);
-    void titleChanged(const httplib::Request &request, httplib::Response &response);
-    void nameChanged(const httplib::Request &request, httplib::Response &response);
-    void logOutPressed(const httplib::Request &request, httplib::Response &response);
-    void audioFile(const httplib::Request &request, httplib::Response &response);
-    void waveformFile(const httplib::Request &request, httplib::Response &response);
-    void oembedAnswer(const httplib::Request &request, httplib::Response &response);
-    void updateFile(httplib::Response &response);
-    void notFoundPage(const httplib::Request &request, httplib::Response &response);
+    void recordingPage(const HttpRequest &request, HttpResponse &response);
+    void profilePage(const HttpRequest &request, HttpResponse &response);
+    void ownersRecordingPage(const HttpRequest &request, HttpResponse &response);
+    void loginPressed(const HttpRequest &request, HttpResponse &response);
+    void titleChanged(const HttpRequest &request, HttpResponse &response);
+    void nameChanged(const HttpRequest &request, HttpResponse &response);
+    void logOutPressed(const HttpRequest &request, HttpResponse &response);
+    void audioFile(const HttpRequest &request, HttpResponse &response);
+    void waveformFile(const HttpRequest &request, HttpResponse &response);
+    void oembedAnswer(const HttpRequest &request, HttpResponse &response);
+    void updateFile(HttpResponse &response);
+    void notFoundPage(const HttpRequest &request, HttpResponse &response);
 
     // "http[s]://host[:port]" for links: the configured host, else the one the client asked
     // when it is allowed, else the listening address.
-    std::string baseOf(const httplib::Request &request) const;
+    std::string baseOf(const HttpRequest &request) const;
     // The same for the pages' metadata, which never takes the client's word for the host.
     std::string publicBase() const;
-    KwibbelPages::Context pageContext(const httplib::Request &request) const;
+    KwibbelPages::Context pageContext(const HttpRequest &request) const;
     // The same for a page with a login form: its token, also set as a cookie when new.
-    KwibbelPages::Context loginPageContext(const httplib::Request &request,
-                                           httplib::Response &response) const;
+    KwibbelPages::Context loginPageContext(const HttpRequest &request,
+                                           HttpResponse &response) const;
     // A Set-Cookie value for the server's own cookies.
     std::string cookie(const char *name, const std::string &value) const;
     // A recording with its waveform, made now when makeWaveform and not made yet.
     KwibbelPages::Shown shown(const KwibbelRecording &recording, bool makeWaveform);
-    std::string link(const httplib::Request &request, const KwibbelRecording &recording) const;
+    std::string link(const HttpRequest &request, const KwibbelRecording &recording) const;
     // The recording the request names. Looking up one that does not exist counts against the
     // client's address; past its limit the lookup throws TooManyMisses.
-    std::optional<KwibbelRecording> recordingOf(const httplib::Request &request, const char *idName,
+    std::optional<KwibbelRecording> recordingOf(const HttpRequest &request, const char *idName,
                                                 const char *codeName);
-    std::optional<KwibbelRecording> lookUp(const httplib::Request &request, std::int64_t id,
+    std::optional<KwibbelRecording> lookUp(const HttpRequest &request, std::int64_t id,
                                            std::int64_t code);
-    std::optional<KwibbelSession> sessionOf(const httplib::Request &request);
+    std::optional<KwibbelSession> sessionOf(const HttpRequest &request);
     // The session of a form sent from one of its pages (with its token), or nothing after
     // answering 403.
-    std::optional<KwibbelSession> formSession(const httplib::Request &request,
-                                              httplib::Response &response);
+    std::optional<KwibbelSession> formSession(const HttpRequest &request, HttpResponse &response);
     struct Login
     {
         std::optional<std::int32_t> userId;
@@ -146,15 +144,13 @@ private:
         // Why there is no user id, for the user.
         std::string failure(const PageTexts &texts) const;
     };
-    Login logIn(const httplib::Request &request, const std::string &name,
-                const std::string &password);
+    Login logIn(const HttpRequest &request, const std::string &name, const std::string &password);
     // Nothing when the request carries the user name and password of an account, whose id is
     // then in userId, else the error text to answer.
-    std::optional<std::string> credentialRefusal(const httplib::Request &request,
-                                                 std::int32_t &userId);
+    std::optional<std::string> credentialRefusal(const HttpRequest &request, std::int32_t &userId);
     // Nothing when the request carries the user name and password of the account owner, else
     // the error text to answer (otherAccount when they are another account's).
-    std::optional<std::string> ownerRefusal(const httplib::Request &request, std::int32_t owner,
+    std::optional<std::string> ownerRefusal(const HttpRequest &request, std::int32_t owner,
                                             const char *otherAccount);
     void removeExpired(std::stop_token stop);
 
