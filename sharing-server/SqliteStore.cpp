@@ -353,6 +353,16 @@ std::vector<KwibbelRecording> SqliteStore::recordingsOf(std::int32_t userId)
     return recordings;
 }
 
+std::vector<KwibbelRecording> SqliteStore::allRecordings()
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement rows(mDb, (std::string(kSelectRecordings) + "ORDER BY r.id").c_str());
+    std::vector<KwibbelRecording> recordings;
+    while (rows.step())
+        recordings.push_back(recordingFrom(rows));
+    return recordings;
+}
+
 fs::path SqliteStore::fileOf(std::int64_t id) const
 {
     return dataDir() / "audio" / (std::to_string(id) + ".mp3");

@@ -29,6 +29,8 @@ public:
     bool removeRecording(std::int64_t id, std::int64_t code) override;
     bool setTitle(std::int32_t userId, std::int64_t id, const std::string &title) override;
     std::vector<KwibbelRecording> recordingsOf(std::int32_t userId) override;
+    // Every account's, the oldest first.
+    std::vector<KwibbelRecording> allRecordings();
     std::filesystem::path audioPath(std::int64_t id) override { return fileOf(id); }
 
     std::optional<std::string> addPart(const Part &part, const std::filesystem::path &file,

@@ -26,19 +26,11 @@ void copyUsers(sqlite3 *db, PostgresImport &to, PostgresImport::Counts &copied)
 
 void copyRecordings(SqliteStore &from, PostgresImport &to, PostgresImport::Counts &copied)
 {
-    SqliteStatement row(from.database(),
-                        "SELECT id, code, user_id, duration, title, created FROM recordings");
-    for (; row.step(); ++copied.recordings) {
-        KwibbelRecording recording;
-        recording.id = row.integer(0);
-        recording.code = std::int32_t(row.integer(1));
-        recording.userId = std::int32_t(row.integer(2));
-        recording.duration = std::uint32_t(row.integer(3));
-        recording.title = row.text(4);
-        recording.created = row.integer(5);
+    for (const KwibbelRecording &recording : from.allRecordings()) {
         const fs::path audio = from.audioPath(recording.id);
         to.recording(recording, audio);
         copied.audioBytes += sizeOf(audio);
+        ++copied.recordings;
     }
 }
 
