@@ -3,6 +3,7 @@
 #include "HeaderList.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -24,7 +25,48 @@ const std::pair<std::string, std::string> *argumentNamed(const HttpRequest::Fiel
     return found == arguments.end() ? nullptr : &*found;
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// A name or value of a form body: '+' is a space, %XX a byte.
+std::string formDecoded(std::string_view text)
+{
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        if (low >= 0) {
+            decoded += char(high * 16 + low);
+            i += 2;
+        } else {
+            decoded += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return decoded;
+}
+
 } // namespace
+
+HttpRequest::Fields HttpRequest::formFields(std::string_view body)
+{
+    Fields fields;
+    while (!body.empty()) {
+        const auto end = body.find('&');
+        const std::string_view field = body.substr(0, end);
+        body = end == std::string_view::npos ? std::string_view() : body.substr(end + 1);
+        const auto equals = field.find('=');
+        fields.emplace_back(formDecoded(field.substr(0, equals)),
+                            equals == std::string_view::npos
+                                ? std::string()
+                                : formDecoded(field.substr(equals + 1)));
+    }
+    return fields;
+}
 
 std::string HttpRequest::header(std::string_view name) const
 {

@@ -19,6 +19,9 @@ struct HttpRequest
     Fields arguments; // decoded, the query's first, then those of a form's body
     std::string body; // a form's
 
+    // The fields of a form's body ("application/x-www-form-urlencoded"), decoded.
+    static Fields formFields(std::string_view body);
+
     // The first header of the name (letter case aside), or empty.
     std::string header(std::string_view name) const;
     bool hasHeader(std::string_view name) const;

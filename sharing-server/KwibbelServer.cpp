@@ -1,13 +1,12 @@
 #include "KwibbelServer.h"
 
-#include "GatedHttpServer.h"
 #include "HeaderList.h"
 #include "HttpCaching.h"
 #include "HttpRange.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
-#include "HttplibBridge.h"
 #include "KwibbelPages.h"
+#include "MhdHttpServer.h"
 #include "PageAssets.h"
 #include "PageTexts.h"
 #include "RandomHex.h"
@@ -15,7 +14,6 @@
 #include "UserIdCodes.h"
 #include "UtcTime.h"
 
-#include <httplib.h>
 #include <sodium.h>
 
 #include <algorithm>
@@ -84,44 +82,13 @@ std::string cookieValue(const HttpRequest &request, const std::string &name)
     return {};
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// A name or value of a form body: '+' is a space, %XX a byte.
-std::string formDecoded(std::string_view text)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
-        if (low >= 0) {
-            decoded += char(high * 16 + low);
-            i += 2;
-        } else {
-            decoded += text[i] == '+' ? ' ' : text[i];
-        }
-    }
-    return decoded;
-}
-
 // A field of a form's body ("application/x-www-form-urlencoded"), never of the address's
 // query: a token in an address ends up in logs and in the Referer of other sites.
 std::string formValue(const HttpRequest &request, std::string_view name)
 {
-    std::string_view body = request.body;
-    while (!body.empty()) {
-        const auto end = body.find('&');
-        const std::string_view field = body.substr(0, end);
-        body = end == std::string_view::npos ? std::string_view() : body.substr(end + 1);
-        const auto equals = field.find('=');
-        if (formDecoded(field.substr(0, equals)) == name)
-            return equals == std::string_view::npos ? std::string()
-                                                    : formDecoded(field.substr(equals + 1));
+    for (const auto &[field, value] : HttpRequest::formFields(request.body)) {
+        if (field == name)
+            return value;
     }
     return {};
 }
@@ -318,72 +285,50 @@ private:
     std::ofstream mStream;
 };
 
-// Refuses a body that could grow past every limit before httplib reads it: httplib inflates
-// compressed bodies and checks only the announced length, and for any request but an upload
-// it keeps the whole body in memory. The application never compresses what it sends.
-bool refusedBody(const httplib::Request &request, HttpResponse &response)
+} // namespace
+
+namespace {
+
+MhdHttpServer::Settings httpSettings(const KwibbelServer::Config &config,
+                                     const KwibbelStore::Limits &limits)
 {
-    const std::string encoding = request.get_header_value("Content-Encoding");
-    if (!encoding.empty() && encoding != "identity") {
-        response.status = 415;
-        sendText(response, "Error: Compressed request bodies are not accepted.");
-        return true;
-    }
-    const bool upload = request.method == "POST" && request.path == kEndpoint;
-    const bool hasBody = request.method == "POST" || request.method == "PUT" ||
-                         request.method == "PATCH" || request.method == "DELETE" ||
-                         request.method == "PRI";
-    if (upload || !hasBody)
-        return false;
-    if (request.has_header("Transfer-Encoding") || !request.has_header("Content-Length")) {
-        response.status = 411;
-        sendText(response, "Error: The request needs a Content-Length.");
-        return true;
-    }
-    if (request.get_header_value<std::uint64_t>("Content-Length") > kMaxFormBytes) {
-        response.status = 413;
-        sendText(response, "Error: The request is too large.");
-        return true;
-    }
-    return false;
+    MhdHttpServer::Settings settings;
+    settings.requestTimeout = config.requestTimeout;
+    settings.maxWaiting = config.maxConnections;
+    settings.maxFormBytes = kMaxFormBytes;
+    // Room for the multipart headers around the largest file allowed.
+    settings.maxUploadBytes = limits.maxUploadBytes + 64 * 1024;
+    return settings;
 }
 
 } // namespace
 
 KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
-    : mStore(store), mConfig(std::move(config)), mServer(std::make_unique<GatedHttpServer>()),
-      mRun(*mServer), mLoginThrottle(mConfig.loginThrottle, store.loginFailures()),
+    : mStore(store), mConfig(std::move(config)),
+      mServer(std::make_unique<MhdHttpServer>(httpSettings(mConfig, store.limits()))),
+      mLoginThrottle(mConfig.loginThrottle, store.loginFailures()),
       mMisses(mConfig.missesPerMinute), mWaveforms(store)
 {
     // Before serving, so that the first login with an unknown name takes no longer than others.
     mStore.prepareLogins();
-    mServer->setRequestTimeout(mConfig.requestTimeout);
-    if (mConfig.maxConnections > 0)
-        mServer->setMaxWaiting(mConfig.maxConnections);
-    // Room for the multipart headers around the largest file allowed.
-    mServer->set_payload_max_length(std::size_t(mStore.limits().maxUploadBytes) + 64 * 1024);
-    mServer->set_default_headers({{"X-Content-Type-Options", "nosniff"}});
-    mServer->set_exception_handler(
-        [](const httplib::Request &, httplib::Response &response, std::exception_ptr error) {
-            HttpResponse answer;
-            try {
-                std::rethrow_exception(error);
-            } catch (const TooManyMisses &refusal) {
-                answer.status = 429;
-                answer.setHeader("Retry-After", std::to_string(refusal.wait.count()));
-                sendText(answer, "Error: Too many requests for recordings that do not exist. "
-                                 "Try again in " +
-                                     std::to_string(refusal.wait.count()) + " s.");
-                HttplibBridge::deliver(std::move(answer), response);
-                return;
-            } catch (const std::exception &e) {
-                std::fprintf(stderr, "kwibbel-server: %s\n", e.what());
-            } catch (...) {
-            }
-            answer.status = 500;
-            sendText(answer, "Error: The server failed to handle the request.");
-            HttplibBridge::deliver(std::move(answer), response);
-        });
+    mServer->setDefaultHeader("X-Content-Type-Options", "nosniff");
+    mServer->setFailure([](std::exception_ptr error, HttpResponse &response) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const TooManyMisses &refusal) {
+            response.status = 429;
+            response.setHeader("Retry-After", std::to_string(refusal.wait.count()));
+            sendText(response, "Error: Too many requests for recordings that do not exist. "
+                               "Try again in " +
+                                   std::to_string(refusal.wait.count()) + " s.");
+            return;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "kwibbel-server: %s\n", e.what());
+        } catch (...) {
+        }
+        response.status = 500;
+        sendText(response, "Error: The server failed to handle the request.");
+    });
     route();
 }
 
@@ -391,7 +336,7 @@ KwibbelServer::~KwibbelServer() = default;
 
 std::optional<int> KwibbelServer::bind()
 {
-    const auto port = mServer->bindListener(mConfig.listenHost, mConfig.listenPort);
+    const auto port = mServer->bind(mConfig.listenHost, mConfig.listenPort);
     if (port)
         mConfig.listenPort = *port;
     return port;
@@ -400,7 +345,7 @@ std::optional<int> KwibbelServer::bind()
 void KwibbelServer::run()
 {
     std::jthread housekeeping([this](std::stop_token stop) { removeExpired(stop); });
-    mRun.run();
+    mServer->run();
 }
 
 void KwibbelServer::removeExpired(std::stop_token stop)
@@ -433,7 +378,7 @@ void KwibbelServer::removeExpired(std::stop_token stop)
 
 void KwibbelServer::stop()
 {
-    mRun.stop();
+    mServer->stop();
 }
 
 void KwibbelServer::serveConnection(int socket)
@@ -443,8 +388,8 @@ void KwibbelServer::serveConnection(int socket)
 
 // The body of an upload as it arrives: the first "sendfile" part of a multipart form goes to a
 // file, and every byte counts against the size limit as it comes (a chunked body announces no
-// length, and the announced one is all that httplib checks). Then the file is stored.
-class KwibbelServer::UploadReceiver
+// length). Then the file is stored.
+class KwibbelServer::UploadReceiver : public HttpUploadBody
 {
 public:
     UploadReceiver(KwibbelServer &server, HttpRequest request, Upload upload)
@@ -453,16 +398,14 @@ public:
     {
     }
 
-    // A part of a multipart body begins; whether to go on.
-    bool partBegins(std::string_view name)
+    bool partBegins(std::string_view name) override
     {
         // Only the first "sendfile" part counts; its file name is never used.
         mInFile = name == "sendfile" && !mHaveFile;
         mHaveFile = mHaveFile || mInFile;
         return true;
     }
-    // Bytes of the body (of its current part); whether to go on.
-    bool received(std::string_view data)
+    bool received(std::string_view data) override
     {
         mReceived += data.size();
         if (mReceived > mLimit)
@@ -472,7 +415,10 @@ public:
         return mWritten;
     }
     // The answer once the body has ended; whole: it came whole and well formed.
-    void finish(bool whole, HttpResponse &response) { sendText(response, reply(whole, response)); }
+    void finish(bool whole, HttpResponse &response) override
+    {
+        sendText(response, reply(whole, response));
+    }
 
 private:
     std::string reply(bool whole, HttpResponse &response)
@@ -509,48 +455,15 @@ private:
 
 void KwibbelServer::route()
 {
-    using Handler = std::function<void(const HttpRequest &, HttpResponse &)>;
-    const auto bridged = [](Handler handler) {
-        return [handler = std::move(handler)](const httplib::Request &request,
-                                              httplib::Response &response) {
-            HttpResponse answer;
-            handler(HttplibBridge::requestOf(request), answer);
-            HttplibBridge::deliver(std::move(answer), response);
-        };
-    };
-    mServer->set_pre_routing_handler(
-        [](const httplib::Request &request, httplib::Response &response) {
-            // httplib would answer any range of any answer, and several as one part each
-            // however they overlap: only a file is served by a range, which it chooses itself.
-            const_cast<httplib::Request &>(request).ranges.clear();
-            HttpResponse answer;
-            if (!refusedBody(request, answer))
-                return httplib::Server::HandlerResponse::Unhandled;
-            HttplibBridge::deliver(std::move(answer), response);
-            return httplib::Server::HandlerResponse::Handled;
-        });
-    mServer->Get(kEndpoint, bridged([this](const HttpRequest &request, HttpResponse &response) {
-                     sendText(response, endpointGet(request));
-                 }));
-    mServer->Post(kEndpoint, [this](const httplib::Request &head, httplib::Response &response,
-                                    const httplib::ContentReader &reader) {
-        const HttpRequest request = HttplibBridge::requestOf(head);
-        HttpResponse answer;
-        if (const auto receiver = beginUpload(request, answer)) {
-            const auto received = [&](const char *data, std::size_t length) {
-                return receiver->received({data, length});
-            };
-            const bool whole = head.is_multipart_form_data()
-                                   ? reader(
-                                         [&](const httplib::MultipartFormData &part) {
-                                             return receiver->partBegins(part.name);
-                                         },
-                                         received)
-                                   : reader(received);
-            receiver->finish(whole, answer);
-        }
-        HttplibBridge::deliver(std::move(answer), response);
+    using Handler = MhdHttpServer::Handler;
+    mServer->get(kEndpoint, [this](const HttpRequest &request, HttpResponse &response) {
+        sendText(response, endpointGet(request));
     });
+    mServer->upload(kEndpoint,
+                    [this](const HttpRequest &request,
+                           HttpResponse &response) -> std::unique_ptr<HttpUploadBody> {
+                        return beginUpload(request, response);
+                    });
     const std::pair<const char *, Handler> pages[] = {
         {RecordingLink::kPagePath.data(),
          [this](const HttpRequest &request, HttpResponse &response) {
@@ -587,7 +500,7 @@ void KwibbelServer::route()
          [this](const HttpRequest &, HttpResponse &response) { updateFile(response); }},
     };
     for (const auto &[path, handler] : pages)
-        mServer->Get(path, bridged(handler));
+        mServer->get(path, handler);
     const std::pair<const char *, Handler> forms[] = {
         {"/login.aspx", [this](const HttpRequest &request,
                                HttpResponse &response) { loginPressed(request, response); }},
@@ -599,17 +512,11 @@ void KwibbelServer::route()
                                 HttpResponse &response) { logOutPressed(request, response); }},
     };
     for (const auto &[path, handler] : forms)
-        mServer->Post(path, bridged(handler));
+        mServer->post(path, handler);
     // What nobody answered: the reader gets a page that says so.
-    mServer->set_error_handler(httplib::Server::HandlerWithResponse(
-        [this](const httplib::Request &request, httplib::Response &response) {
-            if (response.status != 404 || !response.body.empty())
-                return httplib::Server::HandlerResponse::Unhandled;
-            HttpResponse answer;
-            notFoundPage(HttplibBridge::requestOf(request), answer);
-            HttplibBridge::deliver(std::move(answer), response);
-            return httplib::Server::HandlerResponse::Handled;
-        }));
+    mServer->setNotFound([this](const HttpRequest &request, HttpResponse &response) {
+        notFoundPage(request, response);
+    });
 }
 
 std::string KwibbelServer::endpointGet(const HttpRequest &request)
@@ -997,7 +904,7 @@ KwibbelPages::Context KwibbelServer::loginPageContext(const HttpRequest &request
     context.loginToken = cookieValue(request, kLoginCookie);
     if (context.loginToken.size() != 64 ||
         !std::all_of(context.loginToken.begin(), context.loginToken.end(),
-                     [](char c) { return hexValue(c) >= 0; })) {
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
         context.loginToken = randomHex(32);
         response.setHeader("Set-Cookie", cookie(kLoginCookie, context.loginToken));
     }

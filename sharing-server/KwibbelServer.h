@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CredentialCache.h"
-#include "HttpServerRun.h"
 #include "KwibbelStore.h"
 #include "LoginThrottle.h"
 #include "MissLimit.h"
@@ -15,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class GatedHttpServer;
+class MhdHttpServer;
 struct PageTexts;
 
 namespace KwibbelPages {
@@ -156,8 +155,7 @@ private:
 
     KwibbelStore &mStore;
     Config mConfig;
-    std::unique_ptr<GatedHttpServer> mServer;
-    HttpServerRun mRun;
+    std::unique_ptr<MhdHttpServer> mServer;
     LoginThrottle mLoginThrottle;
     CredentialCache mCheckedLogins;
     MissLimit mMisses;

@@ -731,24 +731,26 @@ TEST_F(KwibbelServerTest, OnlyAWholeAndWellFormedUploadIsStored)
     mServer.start();
     const QByteArray file = randomBytes(20000);
     const QByteArray whole = multipart(file);
+    // An upload that the client ends before its body is whole gets no answer; one that is
+    // whole but not well formed gets 400.
+    constexpr int kNoAnswer = 0;
     struct Case
     {
         const char *name;
         QByteArray headers;
         QByteArray body;
-        bool stored;
+        int status;
     };
     const Case cases[] = {
-        {"whole", lengthHeader(whole), whole, true},
+        {"whole", lengthHeader(whole), whole, 200},
         {"whole in chunks", "Transfer-Encoding: chunked\r\n",
-         chunk(whole.left(5000)) + chunk(whole.mid(5000)) + "0\r\n\r\n", true},
-        {"cut short", lengthHeader(whole), whole.left(whole.size() / 2), false},
-        {"no closing boundary", lengthHeader(multipart(file, false)), multipart(file, false),
-         false},
-        {"chunks cut short", "Transfer-Encoding: chunked\r\n", chunk(whole.left(5000)), false},
-        {"last chunk missing", "Transfer-Encoding: chunked\r\n", chunk(whole), false},
+         chunk(whole.left(5000)) + chunk(whole.mid(5000)) + "0\r\n\r\n", 200},
+        {"cut short", lengthHeader(whole), whole.left(whole.size() / 2), kNoAnswer},
+        {"no closing boundary", lengthHeader(multipart(file, false)), multipart(file, false), 400},
+        {"chunks cut short", "Transfer-Encoding: chunked\r\n", chunk(whole.left(5000)), kNoAnswer},
+        {"last chunk missing", "Transfer-Encoding: chunked\r\n", chunk(whole), kNoAnswer},
         {"chunk longer than announced", "Transfer-Encoding: chunked\r\n",
-         "100\r\n" + whole + "\r\n0\r\n\r\n", false},
+         "100\r\n" + whole + "\r\n0\r\n\r\n", 400},
     };
     for (const QByteArray mode : {"upl_rec", "upl_rec_part"}) {
         for (const Case &upload : cases) {
@@ -759,13 +761,11 @@ TEST_F(KwibbelServerTest, OnlyAWholeAndWellFormedUploadIsStored)
             QList<QByteArray> added = storedAudio();
             for (const QByteArray &audio : before)
                 added.removeOne(audio);
-            if (upload.stored) {
-                EXPECT_EQ(reply.status, 200);
+            EXPECT_EQ(reply.status, upload.status) << reply.body;
+            if (upload.status == 200) {
                 EXPECT_THAT(reply.body, Not(StartsWith("Error"))) << reply.body;
                 EXPECT_EQ(added, QList<QByteArray>{file});
             } else {
-                EXPECT_EQ(reply.status, 400);
-                EXPECT_THAT(reply.body, StartsWith("Error")) << reply.body;
                 EXPECT_EQ(added.size(), 0);
             }
         }
@@ -789,9 +789,11 @@ TEST_F(KwibbelServerTest, TheUploadLimitHoldsForTheBytesThatArrive)
     const Case cases[] = {
         {"chunked within the limit", "Transfer-Encoding: chunked\r\n", chunk(small) + "0\r\n\r\n",
          200},
+        {"announced over the limit", lengthHeader(large), large, 413},
+        // A chunked body has no bound: past the limit, its connection ends unanswered.
         {"chunked over the limit", "Transfer-Encoding: chunked\r\n",
-         chunk(large.left(70000)) + chunk(large.mid(70000)) + "0\r\n\r\n", 413},
-        {"no length, over the limit", "", large, 413},
+         chunk(large.left(70000)) + chunk(large.mid(70000)) + "0\r\n\r\n", 0},
+        {"no length", "", large, 411},
         {"gzip", "Content-Encoding: gzip\r\n" + lengthHeader(compressed(inflating, true)),
          compressed(inflating, true), 415},
         {"deflate", "Content-Encoding: deflate\r\n" + lengthHeader(compressed(inflating, false)),
@@ -803,7 +805,7 @@ TEST_F(KwibbelServerTest, TheUploadLimitHoldsForTheBytesThatArrive)
         const RawReply reply =
             rawRequest(uploadHead(uploadTarget("upl_rec"), upload.headers) + upload.body);
         EXPECT_EQ(reply.status, upload.status);
-        if (upload.status != 200) {
+        if (upload.status != 200 && upload.status != 0) {
             EXPECT_THAT(reply.body, StartsWith("Error")) << reply.body;
         }
         EXPECT_EQ(storedAudio().size(), before + (upload.status == 200 ? 1 : 0));

@@ -1,0 +1,601 @@
+#include "MhdHttpServer.h"
+
+#include <microhttpd.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Room for the files, the database and the connections being served.
+std::size_t defaultMaxWaiting()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 4096;
+    const rlim_t open = limit.rlim_cur;
+    return std::size_t(std::min<rlim_t>(open > 256 ? open - 128 : open / 2, 65536));
+}
+
+bool startsWith(const std::string &text, std::string_view start)
+{
+    return text.size() >= start.size() &&
+           std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+std::string addressOf(MHD_Connection *connection)
+{
+    const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    char text[INET6_ADDRSTRLEN] = "";
+    if (info && info->client_addr && info->client_addr->sa_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(info->client_addr)->sin_addr,
+                    text, sizeof text);
+    else if (info && info->client_addr && info->client_addr->sa_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 *>(info->client_addr)->sin6_addr,
+                    text, sizeof text);
+    return text;
+}
+
+MHD_Result collect(void *fields, MHD_ValueKind, const char *key, const char *value)
+{
+    static_cast<HttpRequest::Fields *>(fields)->emplace_back(key ? key : "", value ? value : "");
+    return MHD_YES;
+}
+
+void sendText(HttpResponse &response, int status, std::string text)
+{
+    response.status = status;
+    response.setContent(std::move(text), "text/plain; charset=utf-8");
+}
+
+} // namespace
+
+// What the server knows of a connection: whether it waits for a request, receives one or
+// answers one, and since when.
+struct MhdHttpServer::Connection
+{
+    enum class Phase
+    {
+        Waiting,
+        Receiving,
+        Answering,
+    };
+    int socket = -1;
+    Phase phase = Phase::Waiting;
+    Clock::time_point since = Clock::now();
+    std::uint64_t bodyBytes = 0;
+    bool answeredBefore = false;
+    bool closing = false;
+};
+
+// One request while it arrives and is answered.
+struct MhdHttpServer::Exchange
+{
+    enum class Body
+    {
+        None,
+        Form,
+        Upload,
+    };
+
+    ~Exchange()
+    {
+        if (post)
+            MHD_destroy_post_processor(post);
+    }
+
+    Connection *connection = nullptr;
+    HttpRequest request;
+    Body body = Body::None;
+    const Handler *handler = nullptr;
+    std::unique_ptr<HttpUploadBody> upload;
+    MHD_PostProcessor *post = nullptr;
+    bool refused = false; // the upload's receiver wants no more of its body
+    bool answered = false;
+};
+
+// The daemon's callbacks, which reach the server's private parts.
+struct MhdCallbacks
+{
+    static MHD_Result answer(void *self, MHD_Connection *connection, const char *url,
+                             const char *method, const char *, const char *uploadData,
+                             std::size_t *uploadSize, void **state)
+    {
+        auto &server = *static_cast<MhdHttpServer *>(self);
+        auto *exchange = static_cast<MhdHttpServer::Exchange *>(*state);
+        if (!exchange) {
+            const bool going = server.answerHead(connection, url, method, exchange);
+            *state = exchange;
+            return going ? MHD_YES : MHD_NO;
+        }
+        if (*uploadSize > 0) {
+            // What comes after an answer given at the head is dropped with the connection.
+            if (exchange->answered)
+                return MHD_NO;
+            const std::size_t size = *uploadSize;
+            *uploadSize = 0;
+            return server.takeBody(*exchange, uploadData, size) ? MHD_YES : MHD_NO;
+        }
+        if (exchange->answered)
+            return MHD_YES;
+        return server.answerWhole(connection, *exchange) ? MHD_YES : MHD_NO;
+    }
+
+    static MHD_Result part(void *state, MHD_ValueKind, const char *key, const char *, const char *,
+                           const char *, const char *data, std::uint64_t offset, std::size_t size)
+    {
+        auto &exchange = *static_cast<MhdHttpServer::Exchange *>(state);
+        if (offset == 0 && !exchange.upload->partBegins(key ? key : ""))
+            return MHD_NO;
+        if (size > 0 && !exchange.upload->received({data, size}))
+            return MHD_NO;
+        return MHD_YES;
+    }
+
+    static void completed(void *self, MHD_Connection *, void **state, MHD_RequestTerminationCode)
+    {
+        auto *exchange = static_cast<MhdHttpServer::Exchange *>(*state);
+        *state = nullptr;
+        if (!exchange)
+            return;
+        auto &server = *static_cast<MhdHttpServer *>(self);
+        {
+            std::lock_guard lock(server.mMutex);
+            exchange->connection->phase = MhdHttpServer::Connection::Phase::Waiting;
+            exchange->connection->since = Clock::now();
+            exchange->connection->answeredBefore = true;
+        }
+        delete exchange;
+    }
+
+    static void connectionChanged(void *self, MHD_Connection *connection, void **socketState,
+                                  MHD_ConnectionNotificationCode how)
+    {
+        auto &server = *static_cast<MhdHttpServer *>(self);
+        if (how == MHD_CONNECTION_NOTIFY_STARTED) {
+            auto *state = new MhdHttpServer::Connection;
+            const auto *info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            state->socket = info ? info->connect_fd : -1;
+            // Without it each answer after the first on a kept-alive connection waits for the
+            // client's delayed acknowledgement.
+            const int on = 1;
+            ::setsockopt(state->socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            *socketState = state;
+            server.connectionStarted(state);
+        } else {
+            auto *state = static_cast<MhdHttpServer::Connection *>(*socketState);
+            *socketState = nullptr;
+            if (state)
+                server.connectionClosed(state);
+            delete state;
+        }
+    }
+};
+
+MhdHttpServer::MhdHttpServer(Settings settings) : mSettings(settings)
+{
+    if (mSettings.maxWaiting == 0)
+        mSettings.maxWaiting = defaultMaxWaiting();
+}
+
+MhdHttpServer::~MhdHttpServer()
+{
+    shutDown();
+    if (mListener >= 0)
+        ::close(mListener);
+}
+
+void MhdHttpServer::get(std::string path, Handler handler)
+{
+    mGets[std::move(path)] = std::move(handler);
+}
+
+void MhdHttpServer::post(std::string path, Handler handler)
+{
+    mPosts[std::move(path)] = std::move(handler);
+}
+
+void MhdHttpServer::upload(std::string path, UploadHandler handler)
+{
+    mUploads[std::move(path)] = std::move(handler);
+}
+
+void MhdHttpServer::setDefaultHeader(std::string name, std::string value)
+{
+    mDefaultHeaders.emplace_back(std::move(name), std::move(value));
+}
+
+std::optional<int> MhdHttpServer::bind(const std::string &host, int port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return std::nullopt;
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
+    for (const addrinfo *address = found; address; address = address->ai_next) {
+        const int listener =
+            ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
+        if (listener < 0)
+            continue;
+        const int on = 1;
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        if (::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+            ::bind(listener, address->ai_addr, address->ai_addrlen) == 0 &&
+            ::listen(listener, SOMAXCONN) == 0 &&
+            ::getsockname(listener, reinterpret_cast<sockaddr *>(&bound), &length) == 0) {
+            mListener = listener;
+            return ntohs(bound.ss_family == AF_INET6
+                             ? reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port
+                             : reinterpret_cast<const sockaddr_in &>(bound).sin_port);
+        }
+        ::close(listener);
+    }
+    return std::nullopt;
+}
+
+void MhdHttpServer::run()
+{
+    {
+        std::lock_guard lock(mMutex);
+        if (mStopped || mListener < 0)
+            return;
+    }
+    MHD_Daemon *daemon = startDaemon(mListener);
+    // The daemon owns the socket now.
+    mListener = -1;
+    {
+        std::lock_guard lock(mMutex);
+        mDaemon = daemon;
+    }
+    mWatcher = std::jthread([this](std::stop_token stop) { watch(stop); });
+    std::unique_lock lock(mMutex);
+    mChanged.wait(lock, [this] { return mStopped; });
+    lock.unlock();
+    shutDown();
+}
+
+void MhdHttpServer::stop()
+{
+    {
+        std::lock_guard lock(mMutex);
+        mStopped = true;
+    }
+    mChanged.notify_all();
+}
+
+MHD_Daemon *MhdHttpServer::startDaemon(int listener)
+{
+    const unsigned timeout = unsigned(std::max<std::int64_t>(
+        5, std::chrono::ceil<std::chrono::seconds>(mSettings.requestTimeout).count()));
+    const bool threaded = listener >= 0;
+    unsigned flags =
+        threaded ? MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC : MHD_USE_NO_LISTEN_SOCKET;
+    std::vector<MHD_OptionItem> options = {
+        {MHD_OPTION_CONNECTION_LIMIT,
+         std::intptr_t(std::min<std::size_t>(mSettings.maxWaiting + 64, 1u << 20)), nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, timeout, nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, 128 * 1024, nullptr},
+        {MHD_OPTION_NOTIFY_COMPLETED,
+         std::intptr_t(reinterpret_cast<void *>(&MhdCallbacks::completed)), this},
+        {MHD_OPTION_NOTIFY_CONNECTION,
+         std::intptr_t(reinterpret_cast<void *>(&MhdCallbacks::connectionChanged)), this},
+    };
+    if (threaded) {
+        options.push_back({MHD_OPTION_LISTEN_SOCKET, listener, nullptr});
+        options.push_back({MHD_OPTION_THREAD_POOL_SIZE, mSettings.threads, nullptr});
+    }
+    options.push_back({MHD_OPTION_END, 0, nullptr});
+    MHD_Daemon *daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &MhdCallbacks::answer, this,
+                                          MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
+    if (!daemon)
+        throw std::runtime_error("the HTTP server cannot start");
+    return daemon;
+}
+
+void MhdHttpServer::shutDown()
+{
+    MHD_Daemon *daemon = nullptr;
+    {
+        std::lock_guard lock(mMutex);
+        std::swap(daemon, mDaemon);
+    }
+    if (mWatcher.joinable()) {
+        mWatcher.request_stop();
+        mChanged.notify_all();
+        mWatcher.join();
+    }
+    if (daemon)
+        MHD_stop_daemon(daemon);
+    if (mDirect)
+        MHD_stop_daemon(std::exchange(mDirect, nullptr));
+}
+
+void MhdHttpServer::serveConnection(int socket)
+{
+    if (!mDirect)
+        mDirect = startDaemon(-1);
+    {
+        std::lock_guard lock(mMutex);
+        mServed.insert(socket);
+    }
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (MHD_add_connection(mDirect, socket, reinterpret_cast<const sockaddr *>(&loopback),
+                           sizeof loopback) != MHD_YES) {
+        std::lock_guard lock(mMutex);
+        mServed.erase(socket);
+        return;
+    }
+    // The daemon's work on this thread, until the connection is closed or past its deadline
+    // (the same for all that it is to receive, as nothing watches it here).
+    const auto deadline = Clock::now() + 2 * mSettings.requestTimeout;
+    for (;;) {
+        MHD_run_wait(mDirect, 10);
+        std::lock_guard lock(mMutex);
+        if (!mServed.contains(socket))
+            return;
+        if (Clock::now() >= deadline)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+}
+
+bool MhdHttpServer::answerHead(MHD_Connection *connection, const char *url, const char *method,
+                               Exchange *&exchange)
+{
+    auto *state = static_cast<Connection *>(
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
+    {
+        std::lock_guard lock(mMutex);
+        state->phase = Connection::Phase::Receiving;
+        state->since = Clock::now();
+        state->bodyBytes = 0;
+    }
+    exchange = new Exchange;
+    exchange->connection = state;
+    HttpRequest &request = exchange->request;
+    request.method = method;
+    request.path = url;
+    request.remoteAddress = addressOf(connection);
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &collect, &request.headers);
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collect, &request.arguments);
+
+    HttpResponse response;
+    const std::string encoding = request.header("Content-Encoding");
+    // The application never compresses what it sends; a compressed body would grow past
+    // every limit once inflated.
+    if (!encoding.empty() && encoding != "identity") {
+        sendText(response, 415, "Error: Compressed request bodies are not accepted.");
+        return send(connection, *exchange, std::move(response));
+    }
+    const bool chunked = request.hasHeader("Transfer-Encoding");
+    const bool announced = request.hasHeader("Content-Length");
+    const std::uint64_t length =
+        std::strtoull(request.header("Content-Length").c_str(), nullptr, 10);
+    if (request.method == "GET" || request.method == "HEAD") {
+        const auto found = mGets.find(request.path);
+        handle(found != mGets.end() ? found->second : mNotFound, request, response);
+        return send(connection, *exchange, std::move(response));
+    }
+    if (request.method == "POST") {
+        if (const auto found = mUploads.find(request.path); found != mUploads.end()) {
+            if (!chunked && !announced) {
+                sendText(response, 411, "Error: The request needs a Content-Length.");
+                return send(connection, *exchange, std::move(response));
+            }
+            if (announced && length > mSettings.maxUploadBytes) {
+                sendText(response, 413, "Error: Recording too large.");
+                return send(connection, *exchange, std::move(response));
+            }
+            try {
+                exchange->upload = found->second(request, response);
+            } catch (...) {
+                mFailure(std::current_exception(), response);
+            }
+            if (!exchange->upload)
+                return send(connection, *exchange, std::move(response));
+            exchange->body = Exchange::Body::Upload;
+            if (startsWith(request.header("Content-Type"), "multipart/form-data")) {
+                exchange->post =
+                    MHD_create_post_processor(connection, 64 * 1024, &MhdCallbacks::part, exchange);
+                if (!exchange->post) {
+                    exchange->upload.reset();
+                    sendText(response, 400, "Error: The upload did not arrive whole.");
+                    return send(connection, *exchange, std::move(response));
+                }
+            }
+            return true;
+        }
+        if (const auto found = mPosts.find(request.path); found != mPosts.end()) {
+            // A form is read whole into memory: it must say how long it is, and be short.
+            if (chunked || !announced) {
+                sendText(response, 411, "Error: The request needs a Content-Length.");
+                return send(connection, *exchange, std::move(response));
+            }
+            if (length > mSettings.maxFormBytes) {
+                sendText(response, 413, "Error: The request is too large.");
+                return send(connection, *exchange, std::move(response));
+            }
+            exchange->body = Exchange::Body::Form;
+            exchange->handler = &found->second;
+            return true;
+        }
+    }
+    handle(mNotFound, request, response);
+    return send(connection, *exchange, std::move(response));
+}
+
+bool MhdHttpServer::takeBody(Exchange &exchange, const char *data, std::size_t size)
+{
+    {
+        std::lock_guard lock(mMutex);
+        exchange.connection->bodyBytes += size;
+    }
+    if (exchange.body == Exchange::Body::Form) {
+        exchange.request.body.append(data, size);
+        return exchange.request.body.size() <= mSettings.maxFormBytes;
+    }
+    if (exchange.body != Exchange::Body::Upload || exchange.refused)
+        return true;
+    exchange.refused = exchange.post ? MHD_post_process(exchange.post, data, size) != MHD_YES
+                                     : !exchange.upload->received({data, size});
+    // Past a limit, or not to be stored: a body of an announced length, which is bounded, is
+    // read to its end and answered; a chunked one has no end that the server could wait for,
+    // and its connection ends without an answer (none can be given before the end of a body).
+    return !exchange.refused || !exchange.request.hasHeader("Transfer-Encoding");
+}
+
+bool MhdHttpServer::answerWhole(MHD_Connection *connection, Exchange &exchange)
+{
+    HttpResponse response;
+    if (exchange.body == Exchange::Body::Upload) {
+        bool whole = !exchange.refused;
+        if (exchange.post) {
+            // Without its closing boundary the body is not whole.
+            whole = MHD_destroy_post_processor(exchange.post) == MHD_YES && whole;
+            exchange.post = nullptr;
+        }
+        try {
+            exchange.upload->finish(whole, response);
+        } catch (...) {
+            response = HttpResponse();
+            mFailure(std::current_exception(), response);
+        }
+    } else {
+        if (startsWith(exchange.request.header("Content-Type"),
+                       "application/x-www-form-urlencoded")) {
+            for (auto &field : HttpRequest::formFields(exchange.request.body))
+                exchange.request.arguments.push_back(std::move(field));
+        }
+        handle(exchange.handler ? *exchange.handler : mNotFound, exchange.request, response);
+    }
+    return send(connection, exchange, std::move(response));
+}
+
+void MhdHttpServer::handle(const Handler &handler, const HttpRequest &request,
+                           HttpResponse &response)
+{
+    try {
+        handler(request, response);
+    } catch (...) {
+        response = HttpResponse();
+        mFailure(std::current_exception(), response);
+    }
+}
+
+bool MhdHttpServer::send(MHD_Connection *connection, Exchange &exchange, HttpResponse response)
+{
+    {
+        std::lock_guard lock(mMutex);
+        exchange.connection->phase = Connection::Phase::Answering;
+    }
+    exchange.answered = true;
+    MHD_Response *answer = nullptr;
+    if (response.file) {
+        const int file = ::open(response.file->path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file >= 0)
+            answer = MHD_create_response_from_fd_at_offset64(response.file->length, file,
+                                                             response.file->offset);
+        if (!answer && file >= 0)
+            ::close(file);
+        if (!answer) {
+            response.headers.clear();
+            sendText(response, 404, "Error: Recording not found.");
+        }
+    }
+    if (!answer)
+        answer = MHD_create_response_from_buffer(response.body.size(), response.body.data(),
+                                                 MHD_RESPMEM_MUST_COPY);
+    if (!answer)
+        return false;
+    for (const auto &[name, value] : mDefaultHeaders)
+        MHD_add_response_header(answer, name.c_str(), value.c_str());
+    for (const auto &[name, value] : response.headers)
+        MHD_add_response_header(answer, name.c_str(), value.c_str());
+    if (!response.contentType.empty())
+        MHD_add_response_header(answer, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
+    const MHD_Result queued = MHD_queue_response(connection, unsigned(response.status), answer);
+    MHD_destroy_response(answer);
+    return queued == MHD_YES;
+}
+
+void MhdHttpServer::connectionStarted(Connection *connection)
+{
+    std::lock_guard lock(mMutex);
+    mConnections.insert(connection);
+    closeExcess(Clock::now());
+}
+
+void MhdHttpServer::connectionClosed(Connection *connection)
+{
+    {
+        std::lock_guard lock(mMutex);
+        mConnections.erase(connection);
+        if (mServed.erase(connection->socket) == 0)
+            return;
+    }
+    mChanged.notify_all();
+}
+
+void MhdHttpServer::watch(std::stop_token stop)
+{
+    std::unique_lock lock(mMutex);
+    while (!stop.stop_requested()) {
+        const auto now = Clock::now();
+        for (Connection *connection : mConnections) {
+            if (connection->closing || connection->phase == Connection::Phase::Answering)
+                continue;
+            // The head within the request timeout; then the body at 1 KiB/s on average.
+            auto deadline = connection->since + mSettings.requestTimeout;
+            if (connection->phase == Connection::Phase::Receiving)
+                deadline += std::chrono::milliseconds(connection->bodyBytes * 1000 / 1024);
+            if (now >= deadline) {
+                connection->closing = true;
+                ::shutdown(connection->socket, SHUT_RDWR);
+            }
+        }
+        closeExcess(now);
+        mChanged.wait_for(lock, std::chrono::milliseconds(50));
+    }
+}
+
+void MhdHttpServer::closeExcess(Clock::time_point)
+{
+    std::vector<Connection *> waiting;
+    for (Connection *connection : mConnections) {
+        if (!connection->closing && connection->phase == Connection::Phase::Waiting)
+            waiting.push_back(connection);
+    }
+    if (waiting.size() <= mSettings.maxWaiting)
+        return;
+    // Idle after an answer first, then the longest waiting.
+    std::sort(waiting.begin(), waiting.end(), [](const Connection *a, const Connection *b) {
+        if (a->answeredBefore != b->answeredBefore)
+            return a->answeredBefore;
+        return a->since < b->since;
+    });
+    for (std::size_t i = 0; i < waiting.size() - mSettings.maxWaiting; ++i) {
+        waiting[i]->closing = true;
+        ::shutdown(waiting[i]->socket, SHUT_RDWR);
+    }
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "HttpRequest.h"
+#include "HttpResponse.h"
+#include "HttpUploadBody.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+struct MHD_Daemon;
+struct MHD_Connection;
+
+// kwibbel-server's HTTP server on libmicrohttpd: its threads wait on every connection with
+// epoll, so a client that sends or reads slowly holds no thread, and a handler runs once its
+// request is whole (a form's body too; an upload's body goes to its HttpUploadBody as it
+// arrives). Each request must arrive by a deadline that a trickle of bytes does not push back:
+// its head within the request timeout, a body at 1 KiB/s on average after that. When more
+// connections wait for a request than allowed, those idle after an answer are closed first,
+// then the ones that have waited longest, so that a new client always gets in.
+class MhdHttpServer
+{
+public:
+    using Handler = std::function<void(const HttpRequest &, HttpResponse &)>;
+    // An upload's head: its receiver, or nothing with the answer in the response.
+    using UploadHandler =
+        std::function<std::unique_ptr<HttpUploadBody>(const HttpRequest &, HttpResponse &)>;
+    using FailureHandler = std::function<void(std::exception_ptr, HttpResponse &)>;
+
+    struct Settings
+    {
+        std::chrono::milliseconds requestTimeout{10000};
+        // The most connections waiting for a request; 0: as many as the open-file limit allows.
+        std::size_t maxWaiting = 0;
+        // The largest body of a request other than an upload, and of an upload (whose receiver
+        // counts its bytes as they come; this is the bound of an announced length).
+        std::uint64_t maxFormBytes = 64 * 1024;
+        std::uint64_t maxUploadBytes = 100 * 1024 * 1024;
+        unsigned threads = 8;
+    };
+
+    explicit MhdHttpServer(Settings settings);
+    ~MhdHttpServer();
+    MhdHttpServer(const MhdHttpServer &) = delete;
+    MhdHttpServer &operator=(const MhdHttpServer &) = delete;
+
+    // GET (and HEAD) and POST of a path; POST of an upload's path.
+    void get(std::string path, Handler handler);
+    void post(std::string path, Handler handler);
+    void upload(std::string path, UploadHandler handler);
+    // For the paths that nobody answers, and for a handler that threw.
+    void setNotFound(Handler handler) { mNotFound = std::move(handler); }
+    void setFailure(FailureHandler handler) { mFailure = std::move(handler); }
+    // A header of every answer.
+    void setDefaultHeader(std::string name, std::string value);
+
+    // Binds the listening socket, port 0 to any free port; the port bound, or nothing.
+    std::optional<int> bind(const std::string &host, int port);
+    // Serves until stop() (from any thread, also before run() began).
+    void run();
+    void stop();
+    // Serves the requests of one connected socket until it ends, and closes it (the fuzz
+    // target's way in); the listening socket need not be bound.
+    void serveConnection(int socket);
+
+private:
+    struct Connection;
+    struct Exchange;
+    friend struct MhdCallbacks;
+
+    // A daemon with threads of its own on the listening socket, or one without either that
+    // the caller runs.
+    MHD_Daemon *startDaemon(int listener);
+    void shutDown();
+    // The calls of the daemon for a request: its head, then pieces of its body, then its end.
+    bool answerHead(MHD_Connection *connection, const char *url, const char *method,
+                    Exchange *&exchange);
+    // False when the connection is to end: the body went past a limit or is not wanted.
+    bool takeBody(Exchange &exchange, const char *data, std::size_t size);
+    bool answerWhole(MHD_Connection *connection, Exchange &exchange);
+    bool send(MHD_Connection *connection, Exchange &exchange, HttpResponse response);
+    void handle(const Handler &handler, const HttpRequest &request, HttpResponse &response);
+    void connectionStarted(Connection *connection);
+    void connectionClosed(Connection *connection);
+    // Closes the connections past their deadlines, and past the most that may wait.
+    void watch(std::stop_token stop);
+    void closeExcess(std::chrono::steady_clock::time_point now);
+
+    Settings mSettings;
+    std::map<std::string, Handler> mGets;
+    std::map<std::string, Handler> mPosts;
+    std::map<std::string, UploadHandler> mUploads;
+    Handler mNotFound;
+    FailureHandler mFailure;
+    std::vector<std::pair<std::string, std::string>> mDefaultHeaders;
+
+    int mListener = -1;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mStopped = false;
+    MHD_Daemon *mDaemon = nullptr;
+    // The one that serveConnection() runs on the calling thread.
+    MHD_Daemon *mDirect = nullptr;
+    std::set<Connection *> mConnections;
+    // The sockets that serveConnection() waits to see closed.
+    std::set<int> mServed;
+    std::jthread mWatcher;
+};
