@@ -392,10 +392,12 @@ bool MhdHttpServer::answerHead(MHD_Connection *connection, const char *url, cons
     const bool announced = request.hasHeader("Content-Length");
     const std::uint64_t length =
         std::strtoull(request.header("Content-Length").c_str(), nullptr, 10);
+    // Answered once the request has ended: an answer queued at its head closes the connection
+    // after it, as the request's body may be unread.
     if (request.method == "GET" || request.method == "HEAD") {
         const auto found = mGets.find(request.path);
-        handle(found != mGets.end() ? found->second : mNotFound, request, response);
-        return send(connection, *exchange, std::move(response));
+        exchange->handler = found != mGets.end() ? &found->second : &mNotFound;
+        return true;
     }
     if (request.method == "POST") {
         if (const auto found = mUploads.find(request.path); found != mUploads.end()) {
@@ -482,7 +484,8 @@ bool MhdHttpServer::answerWhole(MHD_Connection *connection, Exchange &exchange)
             mFailure(std::current_exception(), response);
         }
     } else {
-        if (startsWith(exchange.request.header("Content-Type"),
+        if (exchange.body == Exchange::Body::Form &&
+            startsWith(exchange.request.header("Content-Type"),
                        "application/x-www-form-urlencoded")) {
             for (auto &field : HttpRequest::formFields(exchange.request.body))
                 exchange.request.arguments.push_back(std::move(field));

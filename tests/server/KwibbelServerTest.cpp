@@ -136,6 +136,17 @@ QByteArray compressed(const QByteArray &data, bool gzip)
     return out;
 }
 
+// Asks until the answer is true, for at most ten seconds.
+bool eventually(const std::function<bool()> &condition)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
 class KwibbelServerTest : public testing::Test
 {
 protected:
@@ -906,7 +917,8 @@ TEST_F(KwibbelServerTest, ARequestMustArriveInTimeHoweverSlowlyItTrickles)
         // The deadline is one second; the server's read timeout, which each byte renews, five.
         EXPECT_LT(Clock::now() - start, 4s);
     }
-    EXPECT_TRUE(storedAudio().isEmpty());
+    // The upload's file goes once the server has done with the connection it closed.
+    EXPECT_TRUE(eventually([this] { return storedAudio().isEmpty(); }));
 }
 
 TEST_F(KwibbelServerTest, NewClientsGetInWhenHalfSentRequestsFillTheLimit)
@@ -926,17 +938,6 @@ TEST_F(KwibbelServerTest, NewClientsGetInWhenHalfSentRequestsFillTheLimit)
     EXPECT_TRUE(halves.front()->closedByServer(5000));
     for (std::size_t i = halves.size() - 5; i < halves.size(); ++i)
         EXPECT_FALSE(halves[i]->closedByServer(0)) << "the newest are kept";
-}
-
-// Asks until the answer is true, for at most ten seconds.
-bool eventually(const std::function<bool()> &condition)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
 }
 
 TEST_F(KwibbelServerTest, ALoginOutlivesARestartButNotALogout)
