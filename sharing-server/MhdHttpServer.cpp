@@ -294,7 +294,9 @@ MHD_Daemon *MhdHttpServer::startDaemon(int listener)
         {MHD_OPTION_CONNECTION_LIMIT,
          std::intptr_t(std::min<std::size_t>(mSettings.maxWaiting + 64, 1u << 20)), nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, timeout, nullptr},
-        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, 128 * 1024, nullptr},
+        // A request's head, and what is read ahead of its body, fit in it; the pool of each
+        // connection is cleared when it comes, so it is not larger than it needs to be.
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, 32 * 1024, nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED,
          std::intptr_t(reinterpret_cast<void *>(&MhdCallbacks::completed)), this},
         {MHD_OPTION_NOTIFY_CONNECTION,
