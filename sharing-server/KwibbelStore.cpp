@@ -59,6 +59,11 @@ fs::path KwibbelStore::incomingPath() const
     return mDataDir / "incoming" / randomHex(16);
 }
 
+fs::path KwibbelStore::audioFile(std::int64_t id) const
+{
+    return mDataDir / "audio" / (std::to_string(id) + ".mp3");
+}
+
 fs::path KwibbelStore::waveformPath(std::int64_t id) const
 {
     return mDataDir / "audio" / (std::to_string(id) + ".png");

@@ -136,6 +136,8 @@ protected:
     };
     virtual std::optional<StoredLogin> storedLogin(const std::string &name) = 0;
 
+    // Where the data folder keeps a recording's audio.
+    std::filesystem::path audioFile(std::int64_t id) const;
     std::string hashPassword(const std::string &password) const;
     // A positive signed 32-bit number from the system's random source.
     static std::int32_t randomPositive();

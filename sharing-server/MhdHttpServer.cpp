@@ -548,7 +548,7 @@ void MhdHttpServer::connectionStarted(Connection *connection)
 {
     std::lock_guard lock(mMutex);
     mConnections.insert(connection);
-    closeExcess(Clock::now());
+    closeExcess();
 }
 
 void MhdHttpServer::connectionClosed(Connection *connection)
@@ -579,12 +579,12 @@ void MhdHttpServer::watch(std::stop_token stop)
                 ::shutdown(connection->socket, SHUT_RDWR);
             }
         }
-        closeExcess(now);
+        closeExcess();
         mChanged.wait_for(lock, std::chrono::milliseconds(50));
     }
 }
 
-void MhdHttpServer::closeExcess(Clock::time_point)
+void MhdHttpServer::closeExcess()
 {
     std::vector<Connection *> waiting;
     for (Connection *connection : mConnections) {

@@ -94,7 +94,7 @@ private:
     void connectionClosed(Connection *connection);
     // Closes the connections past their deadlines, and past the most that may wait.
     void watch(std::stop_token stop);
-    void closeExcess(std::chrono::steady_clock::time_point now);
+    void closeExcess();
 
     Settings mSettings;
     std::map<std::string, Handler> mGets;

@@ -223,7 +223,7 @@ KwibbelRecording PostgresStore::addRecording(std::int32_t userId, std::uint32_t 
     });
     // This server has the audio already.
     std::error_code ignored;
-    fs::rename(file, cachedAudio(recording.id), ignored);
+    fs::rename(file, audioFile(recording.id), ignored);
     return recording;
 }
 
@@ -251,7 +251,7 @@ bool PostgresStore::removeRecording(std::int64_t id, std::int64_t code)
     // Other servers may keep their copies: they serve no recording the database does not have.
     if (removed) {
         std::error_code ignored;
-        fs::remove(cachedAudio(id), ignored);
+        fs::remove(audioFile(id), ignored);
         fs::remove(waveformPath(id), ignored);
     }
     return removed;
@@ -277,14 +277,9 @@ std::vector<KwibbelRecording> PostgresStore::recordingsOf(std::int32_t userId)
     });
 }
 
-fs::path PostgresStore::cachedAudio(std::int64_t id) const
-{
-    return dataDir() / "audio" / (std::to_string(id) + ".mp3");
-}
-
 fs::path PostgresStore::audioPath(std::int64_t id)
 {
-    const fs::path path = cachedAudio(id);
+    const fs::path path = audioFile(id);
     if (fs::exists(path))
         return path;
     // Fetched into a file of its own and moved in whole, as other threads may want it too.

@@ -54,7 +54,6 @@ private:
     // The recording's row with a new code; its audio is written in the same transaction.
     static KwibbelRecording insertRecording(pqxx::work &db, std::int32_t userId,
                                             std::uint32_t duration, std::int64_t audio);
-    std::filesystem::path cachedAudio(std::int64_t id) const;
     // Copies the audio of a recording into the file; false when it has none (removed).
     bool fetchAudio(std::int64_t id, const std::filesystem::path &to);
 

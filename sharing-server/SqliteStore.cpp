@@ -205,7 +205,7 @@ void SqliteStore::upgradeFirstTables()
         ids.push_back(rows.integer(0));
     for (const std::int64_t id : ids) {
         std::error_code error;
-        const auto written = fs::last_write_time(fileOf(id), error);
+        const auto written = fs::last_write_time(audioFile(id), error);
         SqliteStatement(mDb, "UPDATE recordings SET created = ? WHERE id = ?")
             .bind(1, error ? UtcTime::now() : UtcTime::milliseconds(written))
             .bind(2, id)
@@ -281,7 +281,7 @@ KwibbelRecording SqliteStore::addRecording(std::int32_t userId, std::uint32_t du
     SqliteTransaction transaction(mDb);
     FileChanges files;
     KwibbelRecording recording = insertRecording(userId, duration);
-    files.rename(file, fileOf(recording.id));
+    files.rename(file, audioFile(recording.id));
     transaction.commit();
     files.keep();
     return recording;
@@ -325,7 +325,7 @@ bool SqliteStore::removeRecording(std::int64_t id, std::int64_t code)
     if (sqlite3_changes(mDb) == 0)
         return false;
     std::error_code ignored;
-    fs::remove(fileOf(id), ignored);
+    fs::remove(audioFile(id), ignored);
     fs::remove(waveformPath(id), ignored);
     return true;
 }
@@ -361,11 +361,6 @@ std::vector<KwibbelRecording> SqliteStore::allRecordings()
     while (rows.step())
         recordings.push_back(recordingFrom(rows));
     return recordings;
-}
-
-fs::path SqliteStore::fileOf(std::int64_t id) const
-{
-    return dataDir() / "audio" / (std::to_string(id) + ".mp3");
 }
 
 fs::path SqliteStore::takePath(const std::string &guid) const
@@ -426,7 +421,7 @@ std::optional<std::string> SqliteStore::addPart(const Part &part, const fs::path
     std::optional<KwibbelRecording> recording;
     if (part.last) {
         recording = insertRecording(part.userId, part.duration);
-        files.rename(takePath(part.guid), fileOf(recording->id));
+        files.rename(takePath(part.guid), audioFile(recording->id));
     }
     SqliteStatement(mDb, "INSERT OR REPLACE INTO takes "
                          "(guid, user_id, next_num, bytes, updated, recording_id) "

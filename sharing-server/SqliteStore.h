@@ -31,7 +31,7 @@ public:
     std::vector<KwibbelRecording> recordingsOf(std::int32_t userId) override;
     // Every account's, the oldest first.
     std::vector<KwibbelRecording> allRecordings();
-    std::filesystem::path audioPath(std::int64_t id) override { return fileOf(id); }
+    std::filesystem::path audioPath(std::int64_t id) override { return audioFile(id); }
 
     std::optional<std::string> addPart(const Part &part, const std::filesystem::path &file,
                                        std::optional<KwibbelRecording> &finished) override;
@@ -58,7 +58,6 @@ private:
     // Brings a store of an older version up to this one.
     void upgrade();
     void upgradeFirstTables();
-    std::filesystem::path fileOf(std::int64_t id) const;
     // With mMutex held.
     bool userKnown(std::int32_t userId);
     // The recording's row; its audio is moved in by the caller, in the same transaction.

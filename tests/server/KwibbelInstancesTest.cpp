@@ -86,7 +86,7 @@ TEST_F(KwibbelInstancesTest, TakesSplitAcrossInstancesBecomeOneRecordingEach)
     for (int num = 0; num < kParts; ++num) {
         for (std::size_t i = 0; i < takes.size(); ++i) {
             Take &take = takes[i];
-            const std::string bytes = "take " + std::to_string(i) + " part " + std::to_string(num);
+            const std::string bytes = "take " + std::to_string(i) + " block " + std::to_string(num);
             const std::string answer =
                 part(balancer.port(), take.guid, num, num == kParts - 1, bytes);
             take.sent += bytes;
@@ -117,7 +117,7 @@ TEST_F(KwibbelInstancesTest, APartSentToBothAtOnceIsStoredOnce)
     const std::string guid = newGuid();
     ASSERT_EQ(part(mFirst.port(), guid, 0, false, "first "), "OK");
     for (int num = 1; num <= 5; ++num) {
-        const std::string bytes = "part " + std::to_string(num) + " ";
+        const std::string bytes = "block " + std::to_string(num) + " ";
         // The same part to both at the same moment, as a client that retried too soon.
         auto first = std::async(std::launch::async,
                                 [&] { return part(mFirst.port(), guid, num, false, bytes); });
@@ -132,7 +132,7 @@ TEST_F(KwibbelInstancesTest, APartSentToBothAtOnceIsStoredOnce)
     const std::string link = part(mSecond.port(), guid, 6, true, "end");
     ASSERT_THAT(link, HasSubstr("/rec.aspx?id="));
     EXPECT_EQ(KwibbelRequests::audio(mFirst.port(), link),
-              "first part 1 part 2 part 3 part 4 part 5 end");
+              "first block 1 block 2 block 3 block 4 block 5 end");
 }
 
 TEST_F(KwibbelInstancesTest, ALoginHoldsOnEveryInstanceUntilItEndsOnOne)
