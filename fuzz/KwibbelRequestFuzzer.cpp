@@ -2,18 +2,73 @@
 // headers, form and multipart bodies, chunked bodies, several requests in a row.
 #include "KwibbelServer.h"
 #include "SqliteStore.h"
-#include "WriteAll.h"
 
 #include <sodium.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <semaphore>
+#include <span>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+// The client's end of each input's connection, on a thread of its own: it sends the input and
+// reads the answers while the server writes them, as a few dozen pipelined requests fill a
+// socket's buffer and the server would wait to write the rest. One thread for all inputs, as a
+// thread for each costs more than the input.
+class Client
+{
+public:
+    Client() : mThread([this](std::stop_token stop) { run(stop); }) {}
+    ~Client()
+    {
+        mThread.request_stop();
+        mStart.release();
+    }
+
+    void begin(int socket, std::span<const uint8_t> input)
+    {
+        mSocket = socket;
+        mInput = input;
+        mStart.release();
+    }
+    // Waits until the server has closed its end.
+    void end() { mDone.acquire(); }
+
+private:
+    void run(const std::stop_token &stop)
+    {
+        for (;;) {
+            mStart.acquire();
+            if (stop.stop_requested())
+                return;
+            // The server may close its end before it has read all: no SIGPIPE for that.
+            for (std::size_t sent = 0; sent < mInput.size();) {
+                const ssize_t written =
+                    ::send(mSocket, mInput.data() + sent, mInput.size() - sent, MSG_NOSIGNAL);
+                if (written <= 0)
+                    break;
+                sent += std::size_t(written);
+            }
+            ::shutdown(mSocket, SHUT_WR);
+            char answer[4096];
+            while (::read(mSocket, answer, sizeof answer) > 0) {
+            }
+            mDone.release();
+        }
+    }
+
+    int mSocket = -1;
+    std::span<const uint8_t> mInput;
+    std::binary_semaphore mStart{0};
+    std::binary_semaphore mDone{0};
+    std::jthread mThread;
+};
 
 struct Fixture
 {
@@ -44,6 +99,7 @@ struct Fixture
     std::filesystem::path dataDir;
     std::unique_ptr<SqliteStore> store;
     std::unique_ptr<KwibbelServer> server;
+    Client client;
 };
 
 Fixture &Fixture::fixture()
@@ -60,13 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int ends[2];
     if (size > 128 * 1024 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return 0;
-    // The whole input is in the socket before the server reads; the answers fit its buffer.
-    writeAll(ends[0], data, size);
-    ::shutdown(ends[0], SHUT_WR);
+    fixture.client.begin(ends[0], {data, size});
     fixture.server->serveConnection(ends[1]);
-    char answer[4096];
-    while (::read(ends[0], answer, sizeof answer) > 0) {
-    }
+    fixture.client.end();
     ::close(ends[0]);
     return 0;
 }

@@ -70,7 +70,8 @@ public:
     void run();
     void stop();
     // Serves the requests of one connected socket until it ends, and closes it (the fuzz
-    // target's way in); the listening socket need not be bound.
+    // target's way in); the listening socket need not be bound. The peer must read the answers
+    // meanwhile: a local socket that is full cannot be shut down to end the wait.
     void serveConnection(int socket);
 
 private:
