@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QUuid>
 
 #include <gmock/gmock.h>
@@ -851,6 +852,15 @@ TEST_F(KwibbelServerTest, TheUploadLimitHoldsForTheBytesThatArrive)
 TEST_F(KwibbelServerTest, ARequestIsAnsweredWhileIdleAndSlowConnectionsAreHeld)
 {
     mServer.start();
+    // Eight clients that ask for a recording larger than the sockets' buffers and read none
+    // of it.
+    const QString record = recordQuery(uploadWhole(randomBytes(8 * 1024 * 1024), mUserId));
+    const QUrl audio(get("?mode=getpath_rec&" + record, false));
+    ASSERT_TRUE(audio.isValid() && !audio.path().isEmpty()) << audio.toString();
+    auto readers = openConnections(8);
+    for (const auto &connection : readers)
+        connection->send(
+            requestHead("GET", audio.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), ""));
     const auto idle = openConnections(200);
     // Eight clients that have begun a request and add one header byte every tenth of a second,
     // and eight that send a login form's body at 2 KiB/s, no login needed.
