@@ -35,6 +35,11 @@ void HttpResponse::setContent(std::string content, std::string type)
     file.reset();
 }
 
+void HttpResponse::setText(std::string text)
+{
+    setContent(std::move(text), "text/plain; charset=utf-8");
+}
+
 void HttpResponse::redirect(std::string location, int redirectStatus)
 {
     status = redirectStatus;

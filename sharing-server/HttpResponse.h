@@ -31,6 +31,8 @@ struct HttpResponse
     void addHeader(std::string_view name, std::string value);
     std::string header(std::string_view name) const;
     void setContent(std::string content, std::string type);
+    // Plain text in UTF-8, as the endpoint's answers and errors are.
+    void setText(std::string text);
     // Sends the reader on to location: 303 ("see other") after a form, by default.
     void redirect(std::string location, int redirectStatus = 303);
 };

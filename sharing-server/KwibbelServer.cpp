@@ -140,7 +140,7 @@ std::string ownersRecordingAddress(const KwibbelRecording &recording)
 
 void sendText(HttpResponse &response, const std::string &text)
 {
-    response.setContent(text, "text/plain; charset=utf-8");
+    response.setText(text);
 }
 
 // The answer to an address or form that names no recording of this server (or, for a
@@ -284,10 +284,6 @@ private:
     fs::path mPath;
     std::ofstream mStream;
 };
-
-} // namespace
-
-namespace {
 
 MhdHttpServer::Settings httpSettings(const KwibbelServer::Config &config,
                                      const KwibbelStore::Limits &limits)

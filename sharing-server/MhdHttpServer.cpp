@@ -1,5 +1,7 @@
 #include "MhdHttpServer.h"
 
+#include "HeaderList.h"
+
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
@@ -29,13 +31,11 @@ std::size_t defaultMaxWaiting()
     return std::size_t(std::min<rlim_t>(open > 256 ? open - 128 : open / 2, 65536));
 }
 
-bool startsWith(const std::string &text, std::string_view start)
+// Whether the request's body is of the media type, its parameters aside.
+bool bodyIs(const HttpRequest &request, std::string_view type)
 {
-    return text.size() >= start.size() &&
-           std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
+    const std::string contentType = request.header("Content-Type");
+    return HeaderList::sameLetters(std::string_view(contentType).substr(0, type.size()), type);
 }
 
 std::string addressOf(MHD_Connection *connection)
@@ -60,7 +60,7 @@ MHD_Result collect(void *fields, MHD_ValueKind, const char *key, const char *val
 void sendText(HttpResponse &response, int status, std::string text)
 {
     response.status = status;
-    response.setContent(std::move(text), "text/plain; charset=utf-8");
+    response.setText(std::move(text));
 }
 
 } // namespace
@@ -81,6 +81,13 @@ struct MhdHttpServer::Connection
     std::uint64_t bodyBytes = 0;
     bool answeredBefore = false;
     bool closing = false;
+
+    // libmicrohttpd then finds it ended and closes it.
+    void shutDown()
+    {
+        closing = true;
+        ::shutdown(socket, SHUT_RDWR);
+    }
 };
 
 // One request while it arrives and is answered.
@@ -419,7 +426,7 @@ bool MhdHttpServer::answerHead(MHD_Connection *connection, const char *url, cons
             if (!exchange->upload)
                 return send(connection, *exchange, std::move(response));
             exchange->body = Exchange::Body::Upload;
-            if (startsWith(request.header("Content-Type"), "multipart/form-data")) {
+            if (bodyIs(request, "multipart/form-data")) {
                 exchange->post =
                     MHD_create_post_processor(connection, 64 * 1024, &MhdCallbacks::part, exchange);
                 if (!exchange->post) {
@@ -487,8 +494,7 @@ bool MhdHttpServer::answerWhole(MHD_Connection *connection, Exchange &exchange)
         }
     } else {
         if (exchange.body == Exchange::Body::Form &&
-            startsWith(exchange.request.header("Content-Type"),
-                       "application/x-www-form-urlencoded")) {
+            bodyIs(exchange.request, "application/x-www-form-urlencoded")) {
             for (auto &field : HttpRequest::formFields(exchange.request.body))
                 exchange.request.arguments.push_back(std::move(field));
         }
@@ -574,10 +580,8 @@ void MhdHttpServer::watch(std::stop_token stop)
             auto deadline = connection->since + mSettings.requestTimeout;
             if (connection->phase == Connection::Phase::Receiving)
                 deadline += std::chrono::milliseconds(connection->bodyBytes * 1000 / 1024);
-            if (now >= deadline) {
-                connection->closing = true;
-                ::shutdown(connection->socket, SHUT_RDWR);
-            }
+            if (now >= deadline)
+                connection->shutDown();
         }
         closeExcess();
         mChanged.wait_for(lock, std::chrono::milliseconds(50));
@@ -586,6 +590,9 @@ void MhdHttpServer::watch(std::stop_token stop)
 
 void MhdHttpServer::closeExcess()
 {
+    // Called for every new connection: no look at each of them while there is room.
+    if (mConnections.size() <= mSettings.maxWaiting)
+        return;
     std::vector<Connection *> waiting;
     for (Connection *connection : mConnections) {
         if (!connection->closing && connection->phase == Connection::Phase::Waiting)
@@ -599,8 +606,6 @@ void MhdHttpServer::closeExcess()
             return a->answeredBefore;
         return a->since < b->since;
     });
-    for (std::size_t i = 0; i < waiting.size() - mSettings.maxWaiting; ++i) {
-        waiting[i]->closing = true;
-        ::shutdown(waiting[i]->socket, SHUT_RDWR);
-    }
+    for (std::size_t i = 0; i < waiting.size() - mSettings.maxWaiting; ++i)
+        waiting[i]->shutDown();
 }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTest>
 #include <QUrl>
 #include <QUuid>
 
@@ -135,17 +136,6 @@ QByteArray compressed(const QByteArray &data, bool gzip)
     out.resize(int(stream.total_out));
     deflateEnd(&stream);
     return out;
-}
-
-// Asks until the answer is true, for at most ten seconds.
-bool eventually(const std::function<bool()> &condition)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
 }
 
 class KwibbelServerTest : public testing::Test
@@ -928,7 +918,7 @@ TEST_F(KwibbelServerTest, ARequestMustArriveInTimeHoweverSlowlyItTrickles)
         EXPECT_LT(Clock::now() - start, 4s);
     }
     // The upload's file goes once the server has done with the connection it closed.
-    EXPECT_TRUE(eventually([this] { return storedAudio().isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return storedAudio().isEmpty(); }, 10000));
 }
 
 TEST_F(KwibbelServerTest, NewClientsGetInWhenHalfSentRequestsFillTheLimit)
@@ -1000,7 +990,8 @@ TEST_F(KwibbelServerTest, AbandonedTakesAndIdleSessionsExpire)
     const QString later = QUuid::createUuid().toString(QUuid::WithoutBraces);
     EXPECT_EQ(uploadPart(later, 0, false, "a later take"), QStringLiteral("OK"));
 
-    EXPECT_TRUE(eventually([&] { return takes().isEmpty(); })) << "the takes' parts are removed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return takes().isEmpty(); }, 10000))
+        << "the takes' parts are removed";
     EXPECT_EQ(uploadPart(guid, 1, true, "last part"), QStringLiteral("Error: Unknown upload."));
     EXPECT_FALSE(loggedIn()) << "the session has ended";
 }
