@@ -1,6 +1,8 @@
 // Runs against the private sound server of with-pulse: a pipe source and a null sink.
 #include "AudioSystem.h"
+#include "PulseConnection.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -88,15 +90,22 @@ TEST(StalledServerTest, WaitsEndWithoutAnAnswerAndTheServerIsFoundAgain)
     const auto system = AudioSystem::connect(&error);
     ASSERT_TRUE(system) << error.text.toStdString();
 
+    constexpr qint64 limit = PulseConnection::kTimeLimit.count();
     ASSERT_EQ(kill(server, SIGSTOP), 0);
     auto resume = qScopeGuard([server] { kill(server, SIGCONT); });
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_TRUE(system->devices(AudioSide::Input, &error).empty());
     EXPECT_EQ(error.code, PA_ERR_TIMEOUT);
     EXPECT_EQ(error.text.toStdString(),
               "asking for the defaults: the sound server does not answer");
+    // Room for a loaded machine beyond the limit, yet short of a second wait.
+    EXPECT_LT(clock.restart(), limit + 1500);
     EXPECT_FALSE(system->defaultMicrophone(&error));
     EXPECT_EQ(error.code, PA_ERR_TIMEOUT);
     EXPECT_EQ(system->setMute(AudioSide::Input, "mic", false).code, PA_ERR_TIMEOUT);
+    // Both at once: a wait of its own for either would take the whole limit.
+    EXPECT_LT(clock.elapsed(), limit / 2);
 
     resume.dismiss();
     ASSERT_EQ(kill(server, SIGCONT), 0);

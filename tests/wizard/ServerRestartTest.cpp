@@ -3,6 +3,7 @@
 #include "AlertSound.h"
 #include "OmvoHIDUtils.h"
 #include "PrivateSoundServer.h"
+#include "PulseConnection.h"
 #include "ScriptedDialogs.h"
 #include "SoundDevices.h"
 #include "SoundServer.h"
@@ -14,14 +15,17 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <memory>
 
 using testing::HasSubstr;
@@ -29,6 +33,27 @@ using testing::HasSubstr;
 namespace {
 
 constexpr SoundDevices::Ids kIds{0x0d8c, 0x000c};
+constexpr qint64 kTimeLimit = PulseConnection::kTimeLimit.count();
+
+// The longest time the event loop was kept from a timer of its own while it ran for `span`
+// milliseconds.
+qint64 longestFreezeWithin(qint64 span)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setInterval(20);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    beat.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return last >= span; }, int(span * 10)));
+    return std::max(longest, clock.elapsed() - last);
+}
 
 class ServerRestartTest : public testing::Test
 {
@@ -143,9 +168,15 @@ TEST_F(ServerRestartTest, AStalledServerFreezesNothingAndIsSaidInWords)
         [&] { return input.shownProblem() == InputProblem::Kind::ServerNoAnswer; }, 10000));
     EXPECT_THAT(input.problemText->text().toStdString(), HasSubstr("does not answer"));
     EXPECT_EQ(input.levelView()->level(), 0.0f);
+    // The page goes on asking twice a second; once the first wait has timed out, none of its
+    // looks keeps the window waiting.
+    EXPECT_LT(longestFreezeWithin(1500), kTimeLimit / 2);
     // The window still answers Back at once: the volume page asks the silent server too and
     // says so.
+    QElapsedTimer clock;
+    clock.start();
     goTo(1);
+    EXPECT_LT(clock.elapsed(), kTimeLimit / 2);
     EXPECT_THAT(window->volumeController().statusText->text().toStdString(),
                 HasSubstr("does not answer"));
     EXPECT_TRUE(dialogs.calls.isEmpty());
