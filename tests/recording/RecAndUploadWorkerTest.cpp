@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -404,8 +405,13 @@ TEST_F(RecAndUploadWorkerTest, AbortEndsAStalledPartAtOnce)
     const auto worker = start();
     capture.write(kBuffer);
     waitUntil([&] { return mServer.count() >= 1; });
+    const auto aborted = std::chrono::steady_clock::now();
     worker->request(Worker::Abort);
     worker->waitForEnd();
+    // Well short of curl's own limit for a transfer that makes no progress.
+    const auto took = std::chrono::steady_clock::now() - aborted;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 5000)
+        << "milliseconds from the abort to the worker's end";
     EXPECT_FALSE(QFile::exists(mTotalPath));
     EXPECT_TRUE(failures().isEmpty()) << "an aborted take reports nothing";
     EXPECT_EQ(mServer.count(), 1u) << "ended while the server still held the part";
