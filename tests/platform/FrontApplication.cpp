@@ -13,15 +13,23 @@ QString FrontApplication::waylandWindow()
     return QStringLiteral(FRONT_WINDOW_PROGRAM);
 }
 
+QString FrontApplication::textField()
+{
+    return QStringLiteral(TEXT_FIELD_PROGRAM);
+}
+
 FrontApplication::FrontApplication(const QStringList &options, const QString &program)
 {
     dieWithTest(mProcess);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The Wayland window is one also when the test runs as an X11 client of the session.
-    if (program == waylandWindow()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (program == waylandWindow())
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        mProcess.setProcessEnvironment(environment);
-    }
+    // Without a Wayland display GTK is an X11 client; a backend the test chose stays.
+    if (program == textField() && !environment.contains(QStringLiteral("GDK_BACKEND")) &&
+        environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+    mProcess.setProcessEnvironment(environment);
     mProcess.start(program, options);
     mStarted = waitForLines(1) && mLines.takeFirst() == QLatin1String("ready");
 }

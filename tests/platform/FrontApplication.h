@@ -6,12 +6,14 @@
 
 // The application in front as its own process, dying with the test: it takes the keyboard focus
 // and says, a line each, what reached it. By default the X11 client PasteTarget, run under a
-// private X server; waylandWindow() is a plain window for a Wayland compositor.
+// private X server; waylandWindow() is a plain window for a Wayland compositor; textField() is a
+// real toolkit's text field, with the toolkit as its first option ("gtk" or "tk").
 class FrontApplication
 {
 public:
     static QString pasteTarget();
     static QString waylandWindow();
+    static QString textField();
 
     // Starts it with its options and waits until it has the focus; started() says whether it
     // got there.
