@@ -5,9 +5,10 @@
 # Builds tests/<...>/<name> for the current variant and registers it with CTest as
 # <Variant>.<name>. INCLUDES and DEFINITIONS apply where the sources are compiled, once for
 # both variants unless LIBS names a target of the variant. SERVICES names the real services
-# the test needs; the test then runs under
-# tests/support/with-services, which starts them privately and stops them by process id:
-#   keyring   a session bus with gnome-keyring-daemon unlocked
+# the test needs; the test runs under tests/support/with-services, which starts them privately
+# and stops them by process id, on a session bus of the test's own that starts none of the
+# machine's services (a notification daemon, the portals, a locked keyring):
+#   keyring   gnome-keyring-daemon unlocked on that bus
 #   pulse     a private PulseAudio server with a pipe source and a null sink; the test is also
 #             registered as <Variant>.<name>.pipewire against PipeWire's pulse server instead
 #   xvfb      a private X server with a tray host (GUI tests then run on it, not offscreen)
@@ -81,10 +82,7 @@ function(omvo_add_test name)
         # What runs against PulseAudio runs against PipeWire's pulse server too: the sound server
         # of current desktops.
         if("pulse" IN_LIST T_SERVICES)
-            # First in the chain: its private session bus must not hide a later service's bus
-            # (the keyring's) from the test.
-            list(REMOVE_ITEM flags --pulse)
-            list(PREPEND flags --pipewire)
+            list(TRANSFORM flags REPLACE "^--pulse$" --pipewire)
             list(APPEND names ${VARIANT_PREFIX}.${name}.pipewire)
             add_test(NAME ${VARIANT_PREFIX}.${name}.pipewire
                 COMMAND ${OMVO_TEST_SUPPORT_DIR}/with-services ${flags} -- $<TARGET_FILE:${target}>)

@@ -21,3 +21,51 @@ wait_started() {
         sleep 0.05
     done
 }
+
+# hermetic_bus_config FILE LISTEN_DIR SERVICE_DIR: writes to FILE the configuration of a private
+# session bus that listens on a socket in LISTEN_DIR and starts on demand only the services
+# whose .service files lie in SERVICE_DIR (created when missing). None of the machine's service
+# folders and none of its session.d policies: what a desktop has installed (a notification
+# daemon, the portals, the accessibility bus, a second keyring that is locked and prompts) never
+# joins a test. A runner that needs such a service copies its .service file into SERVICE_DIR
+# (the bus sees a new file at once) or starts the service itself.
+hermetic_bus_config() {
+    mkdir -p "$2" "$3"
+    cat >"$1" <<BUS
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=$2</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$3</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <!-- The limits of the standard session bus. -->
+  <limit name="max_incoming_bytes">1000000000</limit>
+  <limit name="max_outgoing_bytes">1000000000</limit>
+  <limit name="max_message_size">1000000000</limit>
+  <limit name="service_start_timeout">120000</limit>
+  <limit name="auth_timeout">240000</limit>
+  <limit name="max_completed_connections">100000</limit>
+  <limit name="max_connections_per_user">100000</limit>
+  <limit name="max_names_per_connection">50000</limit>
+  <limit name="max_match_rules_per_connection">50000</limit>
+  <limit name="max_replies_per_connection">50000</limit>
+</busconfig>
+BUS
+}
+
+# on_test_bus "$0" "$@": for a runner (with $here its folder) whose service needs the session
+# bus. Returns on the bus of with-bus; anywhere else it runs the runner again under with-bus,
+# and does not return. One bus per test, shared by all its services.
+on_test_bus() {
+    if [ -n "${OMVO_BUS_ADDRESS:-}" ] && [ "$OMVO_BUS_ADDRESS" = "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+        return 0
+    fi
+    exec "$here/with-bus" "$@"
+}
