@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <vector>
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -162,24 +163,63 @@ TEST_F(DeviceMonitorTest, HoldingAButtonGivesOnePressAndOneRelease)
     EXPECT_THAT(recorder.seen(), ElementsAre("pressed OMVO-USB 233", "released OMVO-USB 233"));
 }
 
-// Under load the kernel's event buffer can overflow and a release be lost: the state read after
-// the drop still ends the press, so a push-to-talk take does not record on.
-TEST_F(DeviceMonitorTest, AReleaseLostToTheKernelIsStillDelivered)
+struct DropCase
 {
+    const char *name;
+    std::vector<KeyEvent> lost;  // to the drop, while button A was held
+    std::vector<KeyEvent> after; // each its own report
+    std::vector<const char *> seen;
+};
+
+void PrintTo(const DropCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class DeviceDropTest : public DeviceMonitorTest, public testing::WithParamInterface<DropCase>
+{
+};
+
+// Under load the kernel's event buffer can overflow and key events be lost: the state read after
+// the drop gives what changed, so a lost release still ends a push-to-talk press, and a key still
+// held stays held.
+TEST_P(DeviceDropTest, TheKeyStateAfterTheDropIsDelivered)
+{
+    const DropCase &c = GetParam();
     const TestDevice device = bed.plug("OMVO-USB", kVendor, kProduct);
     ASSERT_EQ(start(), 0);
     recorder.clear();
 
     bed.press(device, {{kKeyUp, 1}});
     ASSERT_TRUE(recorder.waitFor(1));
-    bed.dropEvents(device);
-    ASSERT_TRUE(recorder.waitFor(2));
-    bed.press(device, {{kKeyDown, 1}});
-    ASSERT_TRUE(recorder.waitFor(3));
+    const int reads = bed.keyStateReads(device);
+    bed.dropEvents(device, c.lost);
+    ASSERT_TRUE(waitUntil([&] { return bed.keyStateReads(device) > reads; }))
+        << "the key state was not read after the drop";
+    for (const KeyEvent &event : c.after)
+        bed.press(device, {event});
+    ASSERT_TRUE(recorder.waitFor(int(c.seen.size())));
+    NotificationRecorder::settle();
 
-    EXPECT_THAT(recorder.seen(), ElementsAre("pressed OMVO-USB 233", "released OMVO-USB 233",
-                                             "pressed OMVO-USB 234"));
+    EXPECT_THAT(recorder.seen(), ElementsAreArray(c.seen));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, DeviceDropTest,
+    testing::Values(
+        DropCase{"ReleaseLost",
+                 {{kKeyUp, 0}},
+                 {{kKeyDown, 1}},
+                 {"pressed OMVO-USB 233", "released OMVO-USB 233", "pressed OMVO-USB 234"}},
+        DropCase{"HeldKeyStaysDown",
+                 {},
+                 {{kKeyDown, 1}, {kKeyUp, 0}},
+                 {"pressed OMVO-USB 233", "pressed OMVO-USB 234", "released OMVO-USB 233"}},
+        DropCase{"PressLost",
+                 {{kKeyDown, 1}},
+                 {{kKeyDown, 0}},
+                 {"pressed OMVO-USB 233", "pressed OMVO-USB 234", "released OMVO-USB 234"}}),
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // A device with several HID interfaces has an event node for each; only a node that reports
 // both button keys is taken, so the device is added and removed once, whether it was there at

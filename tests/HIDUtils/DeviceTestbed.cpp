@@ -5,57 +5,129 @@
 
 #include "TestEnvironment.h"
 
-#include <QTemporaryFile>
+#include <QHash>
 
 #include <gtest/gtest.h>
 
 #include <linux/input.h>
 
 #include <cerrno>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
 
-// What the device service and libevdev ask of an evdev node beyond reading it: version, ids,
-// name, the event types and keys it reports, and the key state (every key up).
-QByteArray ioctlRecord(const QByteArray &devnode, const DeviceTestbed::Keys &keys)
+constexpr int kKeyBytes = KEY_MAX / 8 + 1;
+
+// An evdev request without the buffer size it carries: EVIOCGNAME(len) and the like answer any.
+unsigned long withoutSize(unsigned long request)
 {
-    constexpr int kKeyBytes = KEY_MAX / 8 + 1;
-    QByteArray keyBits(kKeyBytes, '\0');
-    for (uint16_t key : keys)
-        keyBits[key / 8] = static_cast<char>(keyBits[key / 8] | (1 << (key % 8)));
-    const QByteArray name("Test Consumer Control");
-    // A request, the size the node answers with, and its bytes.
-    auto answer = [](const QByteArray &request, qsizetype size, const QByteArray &bytes) {
-        return request + " " + QByteArray::number(size) + " " + bytes.toHex().toUpper();
-    };
-    auto zeros = [](int size) { return QByteArray(size, '\0'); };
-    QByteArrayList lines{
-        "@DEV " + devnode + " (evdev)",
-        "EVIOCGVERSION 0 01000100",
-        "EVIOCGID 0 0300D80C0C000100",
-        // libevdev asks with 255-byte buffers for the texts: the answer's length is its own.
-        answer("EVIOCGNAME(0)", name.size() + 1, name.leftJustified(255, '\0')),
-        answer("EVIOCGPHYS(0)", 1, zeros(255)),
-        answer("EVIOCGUNIQ(0)", 1, zeros(255)),
-        answer("EVIOCGPROP(0)", 8, zeros(8)),
-        answer("EVIOCGBIT(0)", 8, QByteArray("\x03").leftJustified(8, '\0')), // EV_SYN, EV_KEY
-        answer("EVIOCGBIT(1)", kKeyBytes, keyBits),
-        answer("EVIOCGKEY(0)", kKeyBytes, zeros(kKeyBytes)),
-        answer("EVIOCGLED(0)", 8, zeros(8)),
-        answer("EVIOCGSW(0)", 8, zeros(8)),
-    };
-    for (const auto &[type, size] : {std::pair{EV_REL, 8},
-                                     {EV_ABS, 8},
-                                     {EV_MSC, 8},
-                                     {EV_SW, 8},
-                                     {EV_LED, 8},
-                                     {EV_SND, 8},
-                                     {EV_REP, 8},
-                                     {EV_FF, 16}})
-        lines << answer("EVIOCGBIT(" + QByteArray::number(type) + ")", size, zeros(size));
-    return lines.join('\n') + '\n';
+    return request & ~(static_cast<unsigned long>(_IOC_SIZEMASK) << _IOC_SIZESHIFT);
 }
+
+struct IoctlDataFree
+{
+    void operator()(UMockdevIoctlData *data) const { umockdev_ioctl_data_unref(data); }
+};
+
+} // namespace
+
+// What the device service and libevdev ask of an evdev node beyond reading it: version, ids,
+// name, the event types and keys it reports, and the key state, which follows the key events of
+// the device as the kernel's does (lost ones too). Asked on umockdev's thread.
+class DeviceTestbed::EvdevNode
+{
+public:
+    explicit EvdevNode(const Keys &keys) : mKeyState(kKeyBytes, '\0')
+    {
+        QByteArray keyBits(kKeyBytes, '\0');
+        for (uint16_t key : keys)
+            keyBits[key / 8] = static_cast<char>(keyBits[key / 8] | (1 << (key % 8)));
+        const QByteArray name("Test Consumer Control");
+        const QByteArray zeros8(8, '\0');
+        const std::pair<unsigned long, Answer> answers[] = {
+            {EVIOCGVERSION, {0, QByteArray::fromHex("01000100")}},
+            {EVIOCGID, {0, QByteArray::fromHex("0300D80C0C000100")}},
+            {EVIOCGNAME(0), {name.size() + 1, name}},
+            {EVIOCGPHYS(0), {1, {}}},
+            {EVIOCGUNIQ(0), {1, {}}},
+            {EVIOCGPROP(0), {8, zeros8}},
+            {EVIOCGBIT(0, 0), {8, QByteArray(1, char(1 << EV_SYN | 1 << EV_KEY))}},
+            {EVIOCGBIT(EV_KEY, 0), {kKeyBytes, keyBits}},
+            {EVIOCGLED(0), {8, zeros8}},
+            {EVIOCGSW(0), {8, zeros8}},
+            {EVIOCGBIT(EV_FF, 0), {16, {}}},
+        };
+        for (const auto &[request, given] : answers)
+            mAnswers.insert(withoutSize(request), given);
+        for (int type : {EV_REL, EV_ABS, EV_MSC, EV_SW, EV_LED, EV_SND, EV_REP})
+            mAnswers.insert(withoutSize(EVIOCGBIT(type, 0)), {8, zeros8});
+    }
+
+    void apply(const KeyEvent &event)
+    {
+        std::lock_guard lock(mMutex);
+        const char bit = static_cast<char>(1 << (event.code % 8));
+        char &byte = mKeyState[event.code / 8];
+        byte = static_cast<char>(event.value ? byte | bit : byte & ~bit);
+    }
+
+    int keyStateReads()
+    {
+        std::lock_guard lock(mMutex);
+        return mKeyStateReads;
+    }
+
+    static gboolean handle(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer data)
+    {
+        return (*static_cast<std::shared_ptr<EvdevNode> *>(data))->answer(client);
+    }
+
+private:
+    struct Answer
+    {
+        long result;
+        QByteArray bytes; // the rest of the caller's buffer is zeros
+    };
+
+    bool answer(UMockdevIoctlClient *client)
+    {
+        const unsigned long request = umockdev_ioctl_client_get_request(client);
+        Answer reply;
+        if (withoutSize(request) == withoutSize(EVIOCGKEY(0))) {
+            std::lock_guard lock(mMutex);
+            reply = {kKeyBytes, mKeyState};
+            ++mKeyStateReads;
+        } else if (const auto found = mAnswers.constFind(withoutSize(request));
+                   found != mAnswers.cend()) {
+            reply = *found;
+        } else {
+            return false; // umockdev's own answer: EVIOCGRAB succeeds, anything else fails
+        }
+        const int size = static_cast<int>(_IOC_SIZE(request));
+        GError *error = nullptr;
+        const std::unique_ptr<UMockdevIoctlData, IoctlDataFree> buffer(
+            umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, size, &error));
+        if (!buffer) {
+            ADD_FAILURE() << "umockdev: " << (error ? error->message : "no buffer");
+            g_clear_error(&error);
+            umockdev_ioctl_client_complete(client, -1, EFAULT);
+            return true;
+        }
+        QByteArray bytes = reply.bytes.leftJustified(size, '\0', true);
+        umockdev_ioctl_data_update(buffer.get(), 0, reinterpret_cast<guint8 *>(bytes.data()), size);
+        umockdev_ioctl_client_complete(client, reply.result, 0);
+        return true;
+    }
+
+    // By request without its size; written before the node is attached, then only read.
+    QHash<unsigned long, Answer> mAnswers;
+    std::mutex mMutex;
+    QByteArray mKeyState;
+    int mKeyStateReads = 0;
+};
+
+namespace {
 
 // The node of a device that another program has grabbed: EVIOCGRAB fails as the kernel's does.
 gboolean refuseGrab(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer)
@@ -184,15 +256,22 @@ TestDevice DeviceTestbed::addNode(const QByteArray &usb, const Keys &keys, Node 
         }
         g_object_unref(handler);
     } else if (node == Node::Evdev) {
-        QTemporaryFile record;
-        record.open();
-        record.write(ioctlRecord(device.devnode, keys));
-        record.flush();
-        if (!umockdev_testbed_load_ioctl(mTestbed, device.devnode.constData(),
-                                         record.fileName().toLocal8Bit().constData(), &error)) {
+        auto evdev = std::make_shared<EvdevNode>(keys);
+        mNodes[device.devnode] = evdev;
+        UMockdevIoctlBase *handler = umockdev_ioctl_base_new();
+        // The handler owns its share of the node: umockdev may ask it until the handler goes.
+        g_signal_connect_data(
+            handler, "handle-ioctl", G_CALLBACK(&EvdevNode::handle),
+            new std::shared_ptr<EvdevNode>(std::move(evdev)),
+            [](gpointer shared, GClosure *) {
+                delete static_cast<std::shared_ptr<EvdevNode> *>(shared);
+            },
+            GConnectFlags(0));
+        if (!umockdev_testbed_attach_ioctl(mTestbed, device.devnode.constData(), handler, &error)) {
             ADD_FAILURE() << "umockdev: " << error->message;
             g_error_free(error);
         }
+        g_object_unref(handler);
     }
     return device;
 }
@@ -218,15 +297,32 @@ void DeviceTestbed::press(const TestDevice &device, std::initializer_list<KeyEve
         append(EV_KEY, key.code, key.value);
     }
     append(EV_SYN, SYN_REPORT, 0);
+    keysChanged(device, events);
     sendRaw(device, bytes);
 }
 
-void DeviceTestbed::dropEvents(const TestDevice &device)
+void DeviceTestbed::dropEvents(const TestDevice &device, const std::vector<KeyEvent> &lost)
 {
+    keysChanged(device, lost);
     input_event event{};
     event.type = EV_SYN;
     event.code = SYN_DROPPED;
     sendRaw(device, QByteArray(reinterpret_cast<const char *>(&event), sizeof event));
+}
+
+int DeviceTestbed::keyStateReads(const TestDevice &device) const
+{
+    const auto node = mNodes.find(device.devnode);
+    return node == mNodes.end() ? 0 : node->second->keyStateReads();
+}
+
+void DeviceTestbed::keysChanged(const TestDevice &device, const std::vector<KeyEvent> &events)
+{
+    const auto node = mNodes.find(device.devnode);
+    if (node == mNodes.end())
+        return;
+    for (const KeyEvent &event : events)
+        node->second->apply(event);
 }
 
 void DeviceTestbed::sendRaw(const TestDevice &device, const QByteArray &bytes)

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <memory>
+#include <vector>
 
 typedef struct _UMockdevTestbed UMockdevTestbed;
 
@@ -65,20 +68,30 @@ public:
                                 const QList<Keys> &nodes);
     // Sends the "remove" uevent and takes the node away.
     void unplug(const TestDevice &device);
-    // The device reports these key events, followed by a SYN_REPORT.
+    // The device reports these key events, followed by a SYN_REPORT; its key state follows them.
     void press(const TestDevice &device, std::initializer_list<KeyEvent> events);
-    // The kernel's buffer of the node overflowed: it reports SYN_DROPPED, and whatever the device
-    // did since is lost; the key state the node answers is every key up.
-    void dropEvents(const TestDevice &device);
+    // The kernel's buffer of the node overflowed: it reports SYN_DROPPED, and these key events of
+    // the device are lost; the key state the node answers (EVIOCGKEY) has them, as it has those
+    // of press().
+    void dropEvents(const TestDevice &device, const std::vector<KeyEvent> &lost);
+    // How often the node was asked for its key state: at the open, and after each drop by a
+    // reader that reads the state then. Such a reader throws away what the node delivered before
+    // it asked, so a test waits for this before the device reports anything new.
+    int keyStateReads(const TestDevice &device) const;
     // The device's node delivers these bytes as they stand.
     void sendRaw(const TestDevice &device, const QByteArray &bytes);
 
 private:
+    class EvdevNode;
+
     QByteArray addUsbDevice(const QByteArray &product, uint16_t vendor, uint16_t productId);
     TestDevice addNode(const QByteArray &usb, const Keys &keys, Node node);
     bool add(const QByteArray &description);
+    void keysChanged(const TestDevice &device, const std::vector<KeyEvent> &events);
 
     UMockdevTestbed *mTestbed;
+    // The evdev nodes' answers and key state, by device node; umockdev's handlers share them.
+    std::map<QByteArray, std::shared_ptr<EvdevNode>> mNodes;
     int mNextDevice = 0;
     int mNextNode = 0;
 };
