@@ -17,9 +17,15 @@
 #include <gmock/gmock.h>
 #include <httplib.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <future>
 #include <memory>
+#include <poll.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using testing::HasSubstr;
@@ -34,6 +40,79 @@ std::string newGuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
+
+// Holds the processes it starts before their program runs, until all have come that far, then
+// lets them go at one moment; QProcess starts them one after the other, each start returning
+// once its program runs. Each runs through a shell that says on one pipe that it waits, and at
+// the end of the other becomes the program.
+class StartGate
+{
+public:
+    StartGate()
+    {
+        if (::pipe2(mWaiting, O_CLOEXEC) != 0 || ::pipe2(mGo, O_CLOEXEC) != 0)
+            ADD_FAILURE() << "no pipes for the start gate: " << std::strerror(errno);
+    }
+    ~StartGate()
+    {
+        closeEnd(mWaiting[0]);
+        closeEnd(mWaiting[1]);
+        closeEnd(mGo[0]);
+        closeEnd(mGo[1]);
+    }
+    StartGate(const StartGate &) = delete;
+    StartGate &operator=(const StartGate &) = delete;
+
+    void start(QProcess &process, const QString &program, const QStringList &arguments) const
+    {
+        const auto before = process.childProcessModifier();
+        const int waiting = mWaiting[1];
+        const int go = mGo[0];
+        process.setChildProcessModifier([before, waiting, go] {
+            if (before)
+                before();
+            // The copies stay open across the exec: the shell says on 4 that it waits, and
+            // waits on 3.
+            ::dup2(waiting, 4);
+            ::dup2(go, 3);
+        });
+        process.start(
+            QStringLiteral("/bin/sh"),
+            QStringList{"-c", "echo >&4; read -r _ <&3; exec \"$0\" \"$@\" 3<&- 4>&-", program} +
+                arguments);
+    }
+
+    // Once count processes wait, lets them all go on; false when they did not come in time.
+    bool openOnceWaiting(int count, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (int came = 0; came < count;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd said{mWaiting[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&said, 1, int(left.count())) != 1)
+                return false;
+            char lines[16];
+            const ssize_t got = ::read(mWaiting[0], lines, sizeof lines);
+            if (got <= 0)
+                return false;
+            came += int(got);
+        }
+        closeEnd(mGo[1]);
+        return true;
+    }
+
+private:
+    static void closeEnd(int &end)
+    {
+        if (end >= 0)
+            ::close(end);
+        end = -1;
+    }
+
+    int mWaiting[2] = {-1, -1};
+    int mGo[2] = {-1, -1};
+};
 
 class KwibbelInstancesTest : public testing::Test
 {
@@ -116,16 +195,24 @@ TEST_F(KwibbelInstancesTest, APartSentToBothAtOnceIsStoredOnce)
     startBoth();
     const std::string guid = newGuid();
     ASSERT_EQ(part(mFirst.port(), guid, 0, false, "first "), "OK");
+    // The same part to both at the same moment, as a client that retried too soon: the gate
+    // holds both until each has come whole, then lets them go on together, one to each.
+    LoopbackProxy gate({mFirst.port(), mSecond.port()});
     for (int num = 1; num <= 5; ++num) {
         const std::string bytes = "block " + std::to_string(num) + " ";
-        // The same part to both at the same moment, as a client that retried too soon.
+        gate.setMode(LoopbackProxy::Mode::Stall);
+        const int held = gate.wholeRequests();
         auto first = std::async(std::launch::async,
-                                [&] { return part(mFirst.port(), guid, num, false, bytes); });
+                                [&] { return part(gate.port(), guid, num, false, bytes); });
         auto second = std::async(std::launch::async,
-                                 [&] { return part(mSecond.port(), guid, num, false, bytes); });
+                                 [&] { return part(gate.port(), guid, num, false, bytes); });
+        const bool bothCame = gate.waitForWholeRequests(held + 2, std::chrono::seconds(20));
+        gate.setMode(LoopbackProxy::Mode::Pass);
+        EXPECT_TRUE(bothCame) << "the two requests did not come to the gate";
         EXPECT_EQ(first.get(), "OK");
         EXPECT_EQ(second.get(), "OK");
     }
+    EXPECT_EQ(gate.connections(), 10);
     // Other bytes for a part that came are refused on either.
     EXPECT_EQ(part(mSecond.port(), guid, 3, false, "other bytes"),
               "Error: Block 3 of this upload has come already with other content.");
@@ -206,20 +293,23 @@ TEST_F(KwibbelInstancesTest, NothingIsLostWhenBothRestart)
 // Servers that start at once on a new database make its schema once between them.
 TEST(KwibbelDatabaseTest, ServersStartingTogetherOnANewDatabaseAllComeUp)
 {
+    constexpr int kServers = 3;
     for (int round = 0; round < 3; ++round) {
         const QString database = KwibbelServerProcess::newDatabase();
         ASSERT_FALSE(database.isEmpty()) << "needs tests/support/with-postgres";
+        StartGate gate;
         std::vector<std::unique_ptr<QProcess>> servers;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kServers; ++i) {
             auto server = std::make_unique<QProcess>();
             server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             dieWithTest(*server);
-            server->start(QStringLiteral(KWIBBEL_SERVER_PROGRAM),
-                          {"--data",
-                           TestEnvironment::makeFolder(QStringLiteral("together-%1").arg(i)),
-                           "--database", database, "--listen", "127.0.0.1:0"});
+            gate.start(*server, QStringLiteral(KWIBBEL_SERVER_PROGRAM),
+                       {"--data", TestEnvironment::makeFolder(QStringLiteral("together-%1").arg(i)),
+                        "--database", database, "--listen", "127.0.0.1:0"});
             servers.push_back(std::move(server));
         }
+        ASSERT_TRUE(gate.openOnceWaiting(kServers, std::chrono::seconds(20)))
+            << "the servers did not all come to the start";
         for (const auto &server : servers) {
             while (!server->canReadLine() && server->waitForReadyRead(20000)) {
             }

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -77,6 +80,21 @@ bool writeFrom(int socket, std::string &held)
     return sent >= 0 || retryLater();
 }
 
+// The length of a whole HTTP request that starts with head, once head holds its header.
+std::optional<std::size_t> requestLength(const std::string &head)
+{
+    const std::size_t end = head.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return std::nullopt;
+    std::string header = head.substr(0, end);
+    std::transform(header.begin(), header.end(), header.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    std::size_t body = 0;
+    if (const std::size_t field = header.find("\r\ncontent-length:"); field != std::string::npos)
+        body = std::strtoull(header.c_str() + field + 17, nullptr, 10);
+    return end + 4 + body;
+}
+
 bool wanted(const pollfd &wait, short event)
 {
     return wait.fd >= 0 && (wait.events & event) && (wait.revents & (event | POLLERR | POLLHUP));
@@ -115,6 +133,12 @@ struct LoopbackProxy::Link
     bool clientEndPassed = false;
     bool targetEndPassed = false;
     bool counted = false;
+    // The start of what the client sent, until its first request's header is in; then the
+    // length of that request, and whether as much has come.
+    std::string head;
+    std::size_t arrived = 0;
+    std::optional<std::size_t> requestLength;
+    bool whole = false;
 };
 
 LoopbackProxy::LoopbackProxy(int targetPort) : LoopbackProxy(std::vector<int>{targetPort})
@@ -199,6 +223,12 @@ int LoopbackProxy::requests() const
     return mRequests;
 }
 
+int LoopbackProxy::wholeRequests() const
+{
+    std::lock_guard lock(mMutex);
+    return mWholeRequests;
+}
+
 bool LoopbackProxy::waitForConnections(int count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(mMutex);
@@ -209,6 +239,12 @@ bool LoopbackProxy::waitForRequests(int count, std::chrono::milliseconds timeout
 {
     std::unique_lock lock(mMutex);
     return mChanged.wait_for(lock, timeout, [&] { return mRequests >= count; });
+}
+
+bool LoopbackProxy::waitForWholeRequests(int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mMutex);
+    return mChanged.wait_for(lock, timeout, [&] { return mWholeRequests >= count; });
 }
 
 void LoopbackProxy::wake() const
@@ -360,14 +396,8 @@ LoopbackProxy::Step LoopbackProxy::step(Link &link, const pollfd &client, const 
         const std::size_t before = link.toTarget.size();
         if (!readInto(link.client, link.toTarget, link.clientEnded))
             return Step::Broken;
-        if (!link.counted && link.toTarget.size() > before) {
-            link.counted = true;
-            {
-                std::lock_guard lock(mMutex);
-                ++mRequests;
-            }
-            mChanged.notify_all();
-        }
+        if (link.toTarget.size() > before)
+            countRequest(link, std::string_view(link.toTarget).substr(before));
     }
     if (wanted(target, POLLIN) && !readInto(link.target, link.toClient, link.targetEnded))
         return Step::Broken;
@@ -392,4 +422,27 @@ LoopbackProxy::Step LoopbackProxy::step(Link &link, const pollfd &client, const 
         link.targetEndPassed = true;
     }
     return link.clientEndPassed && link.targetEndPassed ? Step::Finished : Step::Open;
+}
+
+void LoopbackProxy::countRequest(Link &link, std::string_view arrived)
+{
+    // A longer header is no request of a test's: it never counts as whole.
+    constexpr std::size_t kLongestHead = 64 * 1024;
+    const bool first = !link.counted;
+    link.counted = true;
+    link.arrived += arrived.size();
+    if (!link.requestLength && link.head.size() < kLongestHead) {
+        link.head.append(arrived.substr(0, kLongestHead - link.head.size()));
+        link.requestLength = requestLength(link.head);
+    }
+    const bool whole = !link.whole && link.requestLength && link.arrived >= *link.requestLength;
+    link.whole = link.whole || whole;
+    if (!first && !whole)
+        return;
+    {
+        std::lock_guard lock(mMutex);
+        mRequests += first;
+        mWholeRequests += whole;
+    }
+    mChanged.notify_all();
 }

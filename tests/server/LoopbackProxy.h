@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -59,9 +60,14 @@ public:
     // Connections on which the client has sent something (a request, with HTTP) so far, held
     // ones included.
     int requests() const;
+    // Connections whose first HTTP request has come whole (its header, and as many bytes of
+    // body as its Content-Length says) so far, held ones included: requests held in Stall until
+    // this many have come go on together at the switch to Pass.
+    int wholeRequests() const;
     // Whether that many have come before the time is up.
     bool waitForConnections(int count, std::chrono::milliseconds timeout) const;
     bool waitForRequests(int count, std::chrono::milliseconds timeout) const;
+    bool waitForWholeRequests(int count, std::chrono::milliseconds timeout) const;
 
 private:
     struct Link;
@@ -83,6 +89,7 @@ private:
     void acceptAll(Links &links);
     bool connectTarget(Link &link) const;
     Step step(Link &link, const pollfd &client, const pollfd &target, bool pass);
+    void countRequest(Link &link, std::string_view arrived);
 
     const std::vector<int> mTargetPorts;
     // The serving thread's own: the target of the next connection.
@@ -99,6 +106,7 @@ private:
     Mode mSwitchTo = Mode::Pass;
     int mConnections = 0;
     int mRequests = 0;
+    int mWholeRequests = 0;
     // Mode changes asked for and those the serving thread has put in force.
     std::uint64_t mOrdered = 0;
     std::uint64_t mApplied = 0;

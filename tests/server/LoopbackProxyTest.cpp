@@ -167,6 +167,31 @@ TEST_F(LoopbackProxyTest, StallHoldsARequestUntilPassDeliversIt)
     EXPECT_EQ(reply.text.toUtf8(), kFile);
 }
 
+// A request counts as whole once as much of its body has come as its Content-Length says, also
+// while it is held; a test lets held requests go together once all are whole.
+TEST_F(LoopbackProxyTest, ARequestIsWholeOnceItsBodyHasCome)
+{
+    mProxy->setMode(Mode::Stall);
+    Client post(mProxy->port());
+    ASSERT_TRUE(post.send("POST /drivers/osu.ini HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                          "content-LENGTH: 10\r\nConnection: close\r\n\r\nfirst"));
+    ASSERT_TRUE(mProxy->waitForRequests(1, kPatience));
+    EXPECT_FALSE(mProxy->waitForWholeRequests(1, 300ms));
+    ASSERT_TRUE(post.send("-rest"));
+    EXPECT_TRUE(mProxy->waitForWholeRequests(1, kPatience));
+    Client get(mProxy->port());
+    ASSERT_TRUE(get.send("GET /drivers/osu.ini HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_TRUE(mProxy->waitForWholeRequests(2, kPatience));
+    EXPECT_EQ(mProxy->requests(), 2);
+
+    mProxy->setMode(Mode::Pass);
+    for (Client *client : {&post, &get}) {
+        QByteArray received;
+        EXPECT_EQ(client->receive(received, 12, Clock::now() + kPatience), 0);
+        EXPECT_THAT(received.toStdString(), StartsWith("HTTP/1.1 "));
+    }
+}
+
 TEST_F(LoopbackProxyTest, StallHoldsAReplyMidwayAndPassDeliversTheRest)
 {
     // Far more than the socket buffers on the way take in (the client's is small, and so are
