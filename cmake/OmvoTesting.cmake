@@ -13,8 +13,9 @@
 #             registered as <Variant>.<name>.pipewire against PipeWire's pulse server instead
 #   xvfb      a private X server with a tray host (GUI tests then run on it, not offscreen)
 #   postgres  a private PostgreSQL server reachable through a socket in a temporary folder
-# Tests without services are registered case by case with gtest_discover_tests.
-# GUI tests get a widgets application and run offscreen.
+# Tests without services are registered case by case with gtest_discover_tests, each case on a
+# bus of its own too. No test sees the display or the bus of the session that runs CTest
+# (tests/TestBuses.cmake checks). GUI tests get a widgets application and run offscreen.
 # POSTGRES: the test's kwibbel-server keeps its store in SQLite, and is registered once more as
 # <Variant>.<name>.postgresql, the whole program against a private PostgreSQL server
 # (tests/support/with-postgres), as a server shared by several instances keeps it.
@@ -95,13 +96,15 @@ function(omvo_add_test name)
             endif()
         endforeach()
     else()
-        # gtest_discover_tests passes its properties on as one flat list, in which ENVIRONMENT
-        # would keep only its first variable: the cases run under "cmake -E env" with all of
-        # them instead (gtest_discover_tests puts a target's emulator before the program).
+        # gtest_discover_tests puts a target's emulator before the program: with-services
+        # without a service, the bus alone. It passes its properties on as one flat list, in
+        # which ENVIRONMENT would keep only its first variable: the cases run under
+        # "cmake -E env" with all of them instead, inside the bus.
+        set(emulator ${OMVO_TEST_SUPPORT_DIR}/with-services --)
         if(environment)
-            set_target_properties(${target} PROPERTIES
-                CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${environment}")
+            list(APPEND emulator ${CMAKE_COMMAND} -E env ${environment})
         endif()
+        set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
         gtest_discover_tests(${target}
             TEST_PREFIX ${VARIANT_PREFIX}.
             DISCOVERY_MODE PRE_TEST
