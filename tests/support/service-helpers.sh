@@ -60,12 +60,14 @@ hermetic_bus_config() {
 BUS
 }
 
+# has_test_bus: whether the session bus is one of with-bus.
+has_test_bus() {
+    [ -n "${OMVO_BUS_ADDRESS:-}" ] && [ "$OMVO_BUS_ADDRESS" = "${DBUS_SESSION_BUS_ADDRESS:-}" ]
+}
+
 # on_test_bus "$0" "$@": for a runner (with $here its folder) whose service needs the session
-# bus. Returns on the bus of with-bus; anywhere else it runs the runner again under with-bus,
-# and does not return. One bus per test, shared by all its services.
+# bus. Returns on a bus of with-bus; anywhere else it runs the runner again under with-bus, and
+# does not return. One bus per test, shared by all its services.
 on_test_bus() {
-    if [ -n "${OMVO_BUS_ADDRESS:-}" ] && [ "$OMVO_BUS_ADDRESS" = "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-        return 0
-    fi
-    exec "$here/with-bus" "$@"
+    has_test_bus || exec "$here/with-bus" "$@"
 }
