@@ -1,11 +1,13 @@
 #include "AudioCapture.h"
 #include "CliCommand.h"
 #include "ConsoleDialogs.h"
+#include "KeyringWait.h"
 #include "OmvoAudioController.h"
 #include "OmvoHIDUtils.h"
 #include "OmvoLoginController.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsManager.h"
+#include "PasswordStore.h"
 #include "RecordingDelivery.h"
 #include "RecordingSharing.h"
 #include "RecordingSync.h"
@@ -36,6 +38,8 @@ public:
     // Nothing on success, else the reason.
     std::optional<QString> login()
     {
+        if (!Cli::waitForKeyring(PasswordStore::shared()))
+            return Cli::keyringSilentText();
         if (!OmvoLoginController::settingsAccount().complete())
             return QStringLiteral("Some of the required fields are empty (set \"%1\", \"%2\" and "
                                   "the password with the prefs command).")

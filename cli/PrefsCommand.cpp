@@ -1,4 +1,5 @@
 #include "CliCommand.h"
+#include "KeyringWait.h"
 #include "OmvoPrefs.h"
 #include "PasswordStore.h"
 
@@ -8,9 +9,15 @@
 
 namespace {
 
+// Shown for the password while the keyring has not answered.
+const QString kNoAnswer = QStringLiteral("<no answer from the keyring>");
+
 QString passwordText()
 {
-    switch (PasswordStore::shared().state()) {
+    PasswordStore &store = PasswordStore::shared();
+    if (!Cli::waitForKeyring(store))
+        return kNoAnswer;
+    switch (store.state()) {
     case PasswordStore::State::InKeyring:
         return QStringLiteral("<in keyring>");
     case PasswordStore::State::SessionOnly:
@@ -40,13 +47,22 @@ QString valueText(const QString &key, OmvoPrefs::Kind kind)
     return QString();
 }
 
+// The value printed; a password the keyring did not give fails the command after it.
+int print(const QString &line, const QString &value)
+{
+    Cli::print(line);
+    return value == kNoAnswer ? Cli::fail(Cli::keyringSilentText()) : 0;
+}
+
 int list()
 {
+    int status = 0;
     for (const OmvoPrefs::KeyInfo &info : OmvoPrefs::keys()) {
         const QString key = QLatin1String(info.key);
-        Cli::print(key + QLatin1Char('\t') + valueText(key, info.kind));
+        const QString value = valueText(key, info.kind);
+        status |= print(key + QLatin1Char('\t') + value, value);
     }
-    return 0;
+    return status;
 }
 
 int get(const QString &key)
@@ -54,8 +70,8 @@ int get(const QString &key)
     const auto kind = OmvoPrefs::kindOf(key);
     if (!kind)
         return Cli::fail(QStringLiteral("unknown setting '%1'").arg(key));
-    Cli::print(valueText(key, *kind));
-    return 0;
+    const QString value = valueText(key, *kind);
+    return print(value, value);
 }
 
 int setPassword(const QString &value)
@@ -65,8 +81,12 @@ int setPassword(const QString &value)
         return Cli::fail(
             QStringLiteral("give the password on standard input: prefs set Password -"));
     QTextStream in(stdin);
-    PasswordStore::shared().setPassword(in.readLine());
-    if (PasswordStore::shared().state() == PasswordStore::State::SessionOnly)
+    PasswordStore &store = PasswordStore::shared();
+    store.setPassword(in.readLine());
+    if (!Cli::waitForKeyring(store))
+        return Cli::fail(Cli::keyringSilentText() +
+                         QStringLiteral("; the password was not stored"));
+    if (store.state() == PasswordStore::State::SessionOnly)
         return Cli::fail(
             QStringLiteral("the keyring is not reachable; the password was not stored"));
     return 0;

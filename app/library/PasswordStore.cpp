@@ -4,103 +4,32 @@
 #include "OmvoPrefs.h"
 #include "Variant.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
-
 #include <qt6keychain/keychain.h>
 
-#include <memory>
-#include <optional>
+#include <utility>
 
 namespace {
 
 // The keyring item's key, as every version has named it.
 const QString kKeyringKey = QStringLiteral("Password");
 
-// The thread every keyring job runs on, for the life of the process. QtKeychain answers only
-// through an event loop, and it schedules its jobs from the thread of its first job; run on the
-// caller's thread, that loop would deliver the caller's timers and device events in the middle
-// of whatever asked for the password. So the jobs run here while the caller waits without an
-// event loop.
-QObject &keyringThread()
-{
-    static QObject *anchor = [] {
-        auto *thread = new QThread;
-        thread->setObjectName(QStringLiteral("keyring"));
-        thread->start();
-        auto *object = new QObject;
-        object->moveToThread(thread);
-        qAddPostRoutine([] {
-            QThread *running = keyringThread().thread();
-            running->quit();
-            running->wait();
-        });
-        return object;
-    }();
-    return *anchor;
-}
-
-struct KeyringAnswer
-{
-    QKeychain::Error error = QKeychain::OtherError;
-    QString text;   // the password of a read when error is NoError
-    QString reason; // the keyring's words for any other error
-};
-
-// Makes the job on the keyring thread with make(), runs it to its end there and gives its answer.
-template <typename Make> KeyringAnswer runJob(Make make)
-{
-    KeyringAnswer answer;
-    QMetaObject::invokeMethod(
-        &keyringThread(),
-        [&] {
-            auto job = make();
-            job->setAutoDelete(false);
-            job->setKey(kKeyringKey);
-            QEventLoop loop;
-            QObject::connect(job.get(), &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-            job->start();
-            loop.exec();
-            answer.error = job->error();
-            answer.reason = job->errorString();
-            if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job.get()))
-                answer.text = read->textData();
-        },
-        Qt::BlockingQueuedConnection);
-    return answer;
-}
-
-KeyringAnswer readKeyring(const QString &service)
-{
-    return runJob([&] { return std::make_unique<QKeychain::ReadPasswordJob>(service); });
-}
-
-// Stores the text; the empty text removes the item. The keyring's reason on failure.
-std::optional<QString> writeKeyring(const QString &service, const QString &text)
-{
-    if (text.isEmpty()) {
-        const KeyringAnswer answer =
-            runJob([&] { return std::make_unique<QKeychain::DeletePasswordJob>(service); });
-        if (answer.error == QKeychain::NoError || answer.error == QKeychain::EntryNotFound)
-            return std::nullopt;
-        return answer.reason;
-    }
-    const KeyringAnswer answer = runJob([&] {
-        auto job = std::make_unique<QKeychain::WritePasswordJob>(service);
-        job->setTextData(text);
-        return job;
-    });
-    if (answer.error == QKeychain::NoError)
-        return std::nullopt;
-    return answer.reason;
-}
-
 void logSessionOnly(const QString &reason)
 {
     Log::warning(QStringLiteral("The keyring is not reachable (%1): the password is kept for "
                                 "this session only")
                      .arg(reason));
+}
+
+// Runs a QtKeychain job, which answers through this thread's event loop: answered runs then
+// unless store is gone.
+template <typename Answered> void runJob(QObject *store, QKeychain::Job *job, Answered answered)
+{
+    // The job has no parent: libsecret calls back into it, so it goes only once it has
+    // answered, by itself.
+    job->setAutoDelete(true);
+    job->setKey(kKeyringKey);
+    QObject::connect(job, &QKeychain::Job::finished, store, std::move(answered));
+    job->start();
 }
 
 } // namespace
@@ -116,90 +45,128 @@ PasswordStore &PasswordStore::shared()
     return store;
 }
 
-void PasswordStore::remember(const QString &text, bool inKeyring)
+void PasswordStore::load()
 {
-    mLoaded = true;
+    moveOlderPassword();
+    if (mKnown || mReadEpoch == mEpoch)
+        return;
+    const std::uint64_t epoch = mEpoch;
+    mReadEpoch = epoch;
+    ++mJobsRunning;
+    runJob(this, new QKeychain::ReadPasswordJob(mService), [this, epoch](QKeychain::Job *job) {
+        if (mReadEpoch == epoch)
+            mReadEpoch = 0;
+        // Set or forgotten meanwhile: the answer is of a password no longer asked for.
+        if (epoch == mEpoch) {
+            switch (job->error()) {
+            case QKeychain::NoError:
+                learn(static_cast<QKeychain::ReadPasswordJob *>(job)->textData(), true);
+                break;
+            case QKeychain::EntryNotFound:
+                learn(QString(), false);
+                break;
+            default:
+                logSessionOnly(job->errorString());
+                learn(QString(), false);
+                break;
+            }
+        }
+        jobEnded();
+    });
+}
+
+QMetaObject::Connection PasswordStore::whenKnown(const QObject *context, std::function<void()> then)
+{
+    if (mKnown) {
+        then();
+        return {};
+    }
+    const QMetaObject::Connection waiting =
+        connect(this, &PasswordStore::known, context, std::move(then), Qt::SingleShotConnection);
+    load();
+    return waiting;
+}
+
+void PasswordStore::learn(const QString &text, bool inKeyring)
+{
     mText = text;
     mInKeyring = inKeyring && !text.isEmpty();
+    if (!std::exchange(mKnown, true))
+        emit known();
 }
 
 void PasswordStore::moveOlderPassword()
 {
-    std::lock_guard lock(mMutex);
-    moveOlderPasswordLocked();
-}
-
-void PasswordStore::moveOlderPasswordLocked()
-{
-    if (mOlderMoved)
-        return;
-    mOlderMoved = true;
-    if (!mSettings.contains(OmvoPrefs::kPassword))
+    if (std::exchange(mOlderMoved, true) || !mSettings.contains(OmvoPrefs::kPassword))
         return;
     // Until a keyring takes the older password, it stays where it was, so that it is not lost.
     const QString legacy =
         OmvoPrefs::zUncompress(mSettings.value(OmvoPrefs::kPassword).toByteArray());
-    if (const auto error = writeKeyring(mService, legacy)) {
-        logSessionOnly(*error);
-        remember(legacy, false);
-        return;
-    }
-    mSettings.remove(OmvoPrefs::kPassword);
-    mSettings.sync();
-    remember(legacy, true);
+    write(legacy, [this](bool stored) {
+        if (!stored)
+            return;
+        mSettings.remove(OmvoPrefs::kPassword);
+        mSettings.sync();
+    });
+    learn(legacy, false);
 }
 
-QString PasswordStore::password()
+void PasswordStore::write(const QString &text, std::function<void(bool)> done)
 {
-    std::lock_guard lock(mMutex);
-    moveOlderPasswordLocked();
-    if (mLoaded)
-        return mText;
-
-    const KeyringAnswer stored = readKeyring(mService);
-    switch (stored.error) {
-    case QKeychain::NoError:
-        remember(stored.text, true);
-        break;
-    case QKeychain::EntryNotFound:
-        remember(QString(), false);
-        break;
-    default:
-        logSessionOnly(stored.reason);
-        remember(QString(), false);
-        break;
+    const std::uint64_t epoch = mEpoch;
+    const bool removal = text.isEmpty();
+    QKeychain::Job *job = nullptr;
+    if (removal) {
+        job = new QKeychain::DeletePasswordJob(mService);
+    } else {
+        auto *writing = new QKeychain::WritePasswordJob(mService);
+        writing->setTextData(text);
+        job = writing;
     }
-    return mText;
+    ++mJobsRunning;
+    runJob(this, job, [this, epoch, removal, done = std::move(done)](QKeychain::Job *answered) {
+        const QKeychain::Error error = answered->error();
+        const bool stored =
+            error == QKeychain::NoError || (removal && error == QKeychain::EntryNotFound);
+        if (done)
+            done(stored);
+        if (epoch == mEpoch) {
+            if (!stored)
+                logSessionOnly(answered->errorString());
+            mInKeyring = stored && !mText.isEmpty();
+        }
+        jobEnded();
+    });
+}
+
+void PasswordStore::jobEnded()
+{
+    if (--mJobsRunning == 0)
+        emit settled();
 }
 
 void PasswordStore::setPassword(const QString &text)
 {
-    std::lock_guard lock(mMutex);
+    ++mEpoch;
     // The user replaced it: an older value in the settings file is stale either way.
     mOlderMoved = true;
     mSettings.remove(OmvoPrefs::kPassword);
-    if (const auto error = writeKeyring(mService, text)) {
-        logSessionOnly(*error);
-        remember(text, false);
-        return;
-    }
-    remember(text, true);
+    write(text, nullptr);
+    learn(text, false);
 }
 
-PasswordStore::State PasswordStore::state()
+PasswordStore::State PasswordStore::state() const
 {
-    const QString text = password();
-    std::lock_guard lock(mMutex);
-    if (text.isEmpty())
+    if (mText.isEmpty())
         return State::NotSet;
     return mInKeyring ? State::InKeyring : State::SessionOnly;
 }
 
 void PasswordStore::reload()
 {
-    std::lock_guard lock(mMutex);
+    ++mEpoch;
     mOlderMoved = false;
-    mLoaded = false;
+    mKnown = false;
     mInKeyring = false;
     mText.clear();
 }

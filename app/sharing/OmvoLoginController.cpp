@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace {
 
 OmvoLoginController *sharedController = nullptr;
@@ -105,14 +107,21 @@ void OmvoLoginController::loginProcess(bool interactive)
 void OmvoLoginController::loginInBackground()
 {
     beginAttempt();
-    // The settings are read here; only the keyring and the transfer run in the background.
-    PasswordStore::shared().moveOlderPassword();
-    Account account{OmvoPrefs::getTextForKey(OmvoPrefs::kServerHostName),
-                    OmvoPrefs::getTextForKey(OmvoPrefs::kUserName), QString()};
+    // The keyring may wait for the user to unlock it: the login begins once it has answered.
+    mWaitingForPassword = true;
+    mPasswordWait = PasswordStore::shared().whenKnown(this, [this] {
+        mWaitingForPassword = false;
+        requestInBackground();
+    });
+}
+
+void OmvoLoginController::requestInBackground()
+{
+    // The account is read here, on the main thread; only the transfer runs in the background.
+    const Account account = settingsAccount();
     using Attempt = std::pair<Account, Reply>;
     mBackground = BackgroundJob::start<Attempt>(
-        [account]() mutable {
-            account.password = PasswordStore::shared().password();
+        [account] {
             Reply reply;
             if (account.complete())
                 reply = requestUserId(account);
@@ -128,6 +137,8 @@ void OmvoLoginController::loginInBackground()
 void OmvoLoginController::endBackground()
 {
     // A later attempt takes over: the one under way is cancelled and its result forgotten.
+    if (std::exchange(mWaitingForPassword, false))
+        disconnect(mPasswordWait);
     mBackground.reset();
 }
 

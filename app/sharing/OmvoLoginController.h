@@ -51,21 +51,22 @@ public:
     static OmvoLoginController *sharedInstance();
 
     // The account as the settings hold it: "Server host name", "User name" and the password of
-    // the keyring. Main thread (the settings).
+    // the keyring, as far as it is known (PasswordStore::whenKnown). Main thread (the settings).
     static Account settingsAccount();
     // The "get_user" request for account, on the calling thread; changes no state.
     static Reply requestUserId(const Account &account);
 
-    // Logs in with the settings now: the transfer runs behind the wait panel, and an
-    // interactive failure (not a cancel) is shown as an "Error" alert. From the start of the
-    // call the application is logged out until the login succeeds.
+    // Logs in with the settings now, the password as known: the transfer runs behind the wait
+    // panel, and an interactive failure (not a cancel) is shown as an "Error" alert. From the
+    // start of the call the application is logged out until the login succeeds.
     void loginProcess(bool interactive);
-    // The login without a window in front (start-up): logged out at once, the transfer in the
-    // background (BackgroundJob), its result applied on the main thread, then loginFinished.
-    // Nothing is shown on failure. A later login supersedes it.
+    // The login without a window in front (start-up): logged out at once; once the keyring has
+    // given the password, the transfer in the background (BackgroundJob), its result applied on
+    // the main thread, then loginFinished. Nothing is shown on failure. A later login
+    // supersedes it.
     void loginInBackground();
-    // Whether a background login is still running.
-    bool isLoginPending() const { return mBackground != nullptr; }
+    // Whether a background login is still running or waiting for the keyring.
+    bool isLoginPending() const { return mWaitingForPassword || mBackground != nullptr; }
 
     // The profile page of the account of the last successful login.
     QString profileAddress() const;
@@ -88,6 +89,7 @@ signals:
 private:
     void beginAttempt();
     void apply(const Account &account, const Reply &reply);
+    void requestInBackground();
     void endBackground();
 
     Dialogs &mDialogs;
@@ -98,4 +100,7 @@ private:
     QString m_login;
     QString m_password;
     std::unique_ptr<BackgroundJob> mBackground;
+    // The background login waits for the keyring's answer.
+    bool mWaitingForPassword = false;
+    QMetaObject::Connection mPasswordWait;
 };

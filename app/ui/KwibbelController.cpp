@@ -13,7 +13,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QTimer>
+
+#include <utility>
 
 KwibbelController::KwibbelController(QWidget *page, OmvoLoginController &login, Dialogs &dialogs)
     : OmvoAbstractController(page), loginController(login), mDialogs(dialogs)
@@ -96,8 +97,7 @@ void KwibbelController::initializeWidgets()
     previewCheckBox->setChecked(OmvoPrefs::getIntForKey(OmvoPrefs::kDoPreview) != 0);
     pasteForMeCheckBox->setChecked(OmvoPrefs::getIntForKey(OmvoPrefs::kPasteLinksForMe) != 0);
     fillServerComboBox();
-    // The keyring is asked once the event loop runs, so that the tray item does not wait for it.
-    QTimer::singleShot(0, this, &KwibbelController::fillPasswordField);
+    fillPasswordField();
 
     loginPressed(false);
     updateButtonStatus();
@@ -113,7 +113,19 @@ void KwibbelController::fillServerComboBox()
 
 void KwibbelController::fillPasswordField()
 {
-    passwordField->setText(PasswordStore::shared().password());
+    PasswordStore &store = PasswordStore::shared();
+    if (store.isKnown()) {
+        passwordField->setText(store.password());
+        return;
+    }
+    // The keyring may take long to answer (it may ask for its own password): the field fills
+    // in when it does, unless the user has typed into it meanwhile.
+    passwordField->setPlaceholderText(tr("Asking the keyring…"));
+    store.whenKnown(passwordField, [this] {
+        passwordField->setPlaceholderText(QString());
+        if (!passwordField->isModified())
+            passwordField->setText(PasswordStore::shared().password());
+    });
 }
 
 QWidget *KwibbelController::getWindow() const
@@ -135,7 +147,17 @@ void KwibbelController::loginPressed(bool interactive)
             loginController.loginInBackground();
         return;
     }
-    if (!hostAndUser || PasswordStore::shared().password().isEmpty()) {
+    PasswordStore &store = PasswordStore::shared();
+    if (hostAndUser && !store.isKnown()) {
+        // The keyring has not given the password yet: the login follows its answer.
+        if (!std::exchange(mLoginAfterKeyring, true))
+            store.whenKnown(this, [this] {
+                mLoginAfterKeyring = false;
+                loginPressed(true);
+            });
+        return;
+    }
+    if (!hostAndUser || store.password().isEmpty()) {
         mDialogs.alert(tr("Error"), tr("Some of the required fields are empty."), tr("OK"));
         return;
     }
@@ -199,9 +221,11 @@ void KwibbelController::loginChanged()
 void KwibbelController::passwordChanged()
 {
     const QString text = passwordField->text();
-    if (text == PasswordStore::shared().password())
+    PasswordStore &store = PasswordStore::shared();
+    // Before the keyring has answered, an empty field is one not filled in yet.
+    if (store.isKnown() ? text == store.password() : text.isEmpty())
         return;
-    PasswordStore::shared().setPassword(text);
+    store.setPassword(text);
     loginParamsChanged(true);
 }
 

@@ -71,4 +71,6 @@ private:
     std::function<void()> mRefreshRecordings = [] {};
     // The attempt running now was started by the Login button: a failure puts the fields back.
     bool mRevertOnFailure = false;
+    // A Login press waits for the keyring's answer.
+    bool mLoginAfterKeyring = false;
 };

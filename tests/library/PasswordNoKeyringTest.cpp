@@ -4,6 +4,8 @@
 #include "PasswordStore.h"
 #include "TestEnvironment.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,6 +23,12 @@ protected:
     }
     void TearDown() override { Log::setSink(nullptr); }
 
+    // Runs the event loop until the keyring's absence has answered all that the store asked.
+    static bool settled()
+    {
+        return QTest::qWaitFor([] { return !store().isBusy(); }, 20000);
+    }
+
     QByteArray settingsFile() const
     {
         OmvoPrefs::prefs().sync();
@@ -33,6 +41,7 @@ protected:
 TEST_F(PasswordNoKeyringTest, PasswordIsKeptForThisProcessOnlyAndSaidSo)
 {
     store().setPassword(QStringLiteral("hunter2"));
+    ASSERT_TRUE(settled());
     EXPECT_EQ(store().password(), QStringLiteral("hunter2"));
     EXPECT_EQ(store().state(), PasswordStore::State::SessionOnly);
     EXPECT_FALSE(settingsFile().contains("Password"));
@@ -46,8 +55,20 @@ TEST_F(PasswordNoKeyringTest, PasswordIsKeptForThisProcessOnlyAndSaidSo)
 TEST_F(PasswordNoKeyringTest, OlderPasswordStaysWhereItIsUntilAKeyringTakesIt)
 {
     OmvoPrefs::setData(OmvoPrefs::zCompress(QStringLiteral("old one")), OmvoPrefs::kPassword);
+    store().load();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(store().password(), QStringLiteral("old one"));
     EXPECT_TRUE(OmvoPrefs::prefs().contains(OmvoPrefs::kPassword));
+    EXPECT_EQ(mLog.size(), 1);
+    EXPECT_EQ(store().state(), PasswordStore::State::SessionOnly);
+}
+
+TEST_F(PasswordNoKeyringTest, ReadWithoutAKeyringKnowsNoPassword)
+{
+    store().load();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(store().isKnown());
+    EXPECT_EQ(store().state(), PasswordStore::State::NotSet);
     EXPECT_EQ(mLog.size(), 1);
 }
 

@@ -1,8 +1,10 @@
 // The server page and the Recordings page's server buttons, offscreen, against kwibbel-server
-// and the project's test server on loopback, with the password in a private keyring.
+// and the project's test server on loopback, with the password in a private keyring; in
+// KwibbelPromptTest a keyring that is locked and waits for its user to unlock it.
 #include "AccountSettings.h"
 #include "KwibbelController.h"
 #include "KwibbelServerProcess.h"
+#include "LockedKeyring.h"
 #include "ModalMoment.h"
 #include "OmvoButton.h"
 #include "OmvoLoginController.h"
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -34,6 +37,8 @@
 #include <thread>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 const std::string kEndpoint = "/omvomonitorserver/go.aspx";
 
@@ -48,13 +53,26 @@ protected:
         mKwibbel.start();
     }
 
-    // The server page as the program builds it, with its silent login.
-    void openPage()
+    // The server page as the program builds it, with its silent login; by default once the
+    // keyring has given the password field its text.
+    void openPage(bool untilKeyringAnswered = true)
     {
         mPage = std::make_unique<QWidget>();
         mController = new KwibbelController(mPage.get(), mLogin, mDialogs);
         mController->setRecordingsRefresh([this] { ++mRefreshes; });
-        QCoreApplication::processEvents(); // the password field is filled from the event loop
+        if (untilKeyringAnswered) {
+            ASSERT_TRUE(QTest::qWaitFor([] { return PasswordStore::shared().isKnown(); }, 20000));
+        }
+    }
+
+    // What the keyring gives a store that knew nothing.
+    static QString keyringPassword()
+    {
+        PasswordStore &store = PasswordStore::shared();
+        store.reload();
+        store.load();
+        EXPECT_TRUE(QTest::qWaitFor([&store] { return !store.isBusy(); }, 20000));
+        return store.password();
     }
 
     void waitForLogin()
@@ -112,7 +130,7 @@ TEST_F(KwibbelPageTest, FreshSettingsSendNothingAndOnlyLoginIsEnabled)
 TEST_F(KwibbelPageTest, StoredAccountLogsInSilentlyAtStart)
 {
     storeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
-    openPage();
+    openPage(false);
     EXPECT_FALSE(mLogin.isLoggedIn()) << "logged out until the reply is applied";
     waitForLogin();
 
@@ -172,8 +190,7 @@ TEST_P(FailedLogin, PutsTheAccountBackToTheLastSuccess)
     const QString password = before ? QStringLiteral("pw1") : QString();
     EXPECT_EQ(OmvoPrefs::getTextForKey(OmvoPrefs::kServerHostName), host);
     EXPECT_EQ(OmvoPrefs::getTextForKey(OmvoPrefs::kUserName), user);
-    PasswordStore::shared().reload();
-    EXPECT_EQ(PasswordStore::shared().password(), password);
+    EXPECT_EQ(keyringPassword(), password);
     EXPECT_EQ(mController->serverComboBox->currentText(), host);
     EXPECT_EQ(mController->loginField->text(), user);
     EXPECT_EQ(mController->passwordField->text(), password);
@@ -279,6 +296,75 @@ TEST_F(KwibbelPageTest, CancelOfAStalledLoginEndsItWithoutAlert)
     EXPECT_TRUE(alerts().isEmpty());
     EXPECT_EQ(OmvoPrefs::getTextForKey(OmvoPrefs::kUserName), QString()) << "a failed login";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The page while the keyring waits for its user: the password is in a real gnome-keyring whose
+// login keyring is locked, and its unlock dialog is answered when the case says so (or by the
+// user by themselves after 40 s, which bounds a case that would otherwise wait for ever). One
+// keyring for all the cases: libsecret keeps talking to the daemon it met first.
+class KwibbelPromptTest : public KwibbelPageTest
+{
+protected:
+    static void SetUpTestSuite() { sKeyring = std::make_unique<LockedKeyring>(40s); }
+    static void TearDownTestSuite() { sKeyring.reset(); }
+
+    // Opens the page once the keyring holds stored and is locked: its dialog shows.
+    void openWhileTheKeyringWaits(const QString &stored)
+    {
+        ASSERT_TRUE(sKeyring->started());
+        storeAccount(mKwibbel.host(), QStringLiteral("alice"), stored);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !PasswordStore::shared().isBusy(); }, 20000));
+        ASSERT_EQ(PasswordStore::shared().state(), PasswordStore::State::InKeyring);
+        ASSERT_TRUE(sKeyring->lock());
+        PasswordStore::shared().reload();
+        const int before = sKeyring->prompts();
+        openPage(false);
+        ASSERT_TRUE(sKeyring->waitForPrompt(10000, before + 1));
+    }
+
+    static std::unique_ptr<LockedKeyring> sKeyring;
+};
+
+std::unique_ptr<LockedKeyring> KwibbelPromptTest::sKeyring;
+
+// The field fills in when the keyring answers; a Login press meanwhile follows the answer.
+TEST_F(KwibbelPromptTest, PageWaitsForTheKeyringWithoutHoldingTheWindow)
+{
+    openWhileTheKeyringWaits(QStringLiteral("pw1"));
+    EXPECT_TRUE(mLogin.isLoginPending());
+    EXPECT_EQ(mController->passwordField->text(), QString());
+    EXPECT_EQ(mController->passwordField->placeholderText(), QStringLiteral("Asking the keyring…"));
+    mController->buttonLogin->click();
+    EXPECT_TRUE(alerts().isEmpty()) << "the fields are not empty: the keyring has not answered";
+    EXPECT_FALSE(mLogin.isLoggedIn());
+
+    sKeyring->unlock();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return mLogin.isLoggedIn(); }, 20000));
+    EXPECT_EQ(mController->passwordField->text(), QStringLiteral("pw1"));
+    EXPECT_EQ(mController->passwordField->placeholderText(), QString());
+    EXPECT_FALSE(mController->buttonLogin->isEnabled());
+    EXPECT_TRUE(alerts().isEmpty());
+}
+
+// What the user types while the keyring waits is the password: the start-up login goes on with
+// it, and the keyring's late answer (an older password) does not replace it.
+TEST_F(KwibbelPromptTest, PasswordTypedMeanwhileIsKept)
+{
+    openWhileTheKeyringWaits(QStringLiteral("old pw"));
+    const int prompts = sKeyring->prompts();
+    QTest::keyClicks(mController->passwordField, QStringLiteral("pw1"));
+    emit mController->passwordField->editingFinished();
+    waitForLogin();
+    EXPECT_TRUE(mLogin.isLoggedIn());
+    EXPECT_EQ(sKeyring->prompts(), prompts) << "the keyring still waits";
+
+    sKeyring->unlock();
+    PasswordStore &store = PasswordStore::shared();
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return !store.isBusy(); }, 20000));
+    EXPECT_EQ(store.password(), QStringLiteral("pw1"));
+    EXPECT_EQ(mController->passwordField->text(), QStringLiteral("pw1"));
+    EXPECT_TRUE(mLogin.isLoggedIn());
+    EXPECT_EQ(keyringPassword(), QStringLiteral("pw1")) << "the keyring took the typed one";
 }
 
 // The Recordings page's server buttons with the real login state.
