@@ -8,6 +8,8 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 
+#include <xkbcommon/xkbcommon.h>
+
 namespace {
 
 const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -16,7 +18,8 @@ const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesk
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 constexpr uint kKeyboard = 1;
-constexpr quint32 kReturnKeysym = 0xff0d;
+// A portal answers a key at once; one that has not after this long is not typing.
+constexpr int kKeyAnswerLimitMs = 5000;
 
 QDBusConnection bus()
 {
@@ -30,23 +33,30 @@ QDBusMessage portalCall(const QString &method)
 
 } // namespace
 
-RemoteDesktopKeyboard::RemoteDesktopKeyboard(QObject *parent) : QObject(parent)
+RemoteDesktopKeyboard::RemoteDesktopKeyboard(QObject *parent)
+    : QObject(parent), mPortalWatch(kPortal, bus(), QDBusServiceWatcher::WatchForUnregistration)
 {
+    connect(&mLayout, &KeyboardLayout::changed, this, &RemoteDesktopKeyboard::advance);
+    connect(&mPortalWatch, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        if (mTyping || (mStep != Step::None && mStep != Step::Ready))
+            fail(QStringLiteral("the portal went away"), false);
+        else if (mStep == Step::Ready)
+            forgetSession(false);
+    });
     probe();
 }
 
 RemoteDesktopKeyboard::~RemoteDesktopKeyboard()
 {
-    if (mStep == Step::Ready)
-        bus().asyncCall(QDBusMessage::createMethodCall(kPortal, mSession.path(), kSession,
-                                                       QStringLiteral("Close")));
+    forgetSession(true);
 }
 
 quint32 RemoteDesktopKeyboard::keysymOf(char32_t character)
 {
-    if ((character >= 0x20 && character <= 0x7e) || (character >= 0xa0 && character <= 0xff))
-        return character;
-    return 0x01000000 | character;
+    // A control character (a line feed, a tab) would move the focus or do worse.
+    if (character < 0x20 || (character >= 0x7f && character < 0xa0))
+        return XKB_KEY_NoSymbol;
+    return xkb_utf32_to_keysym(character);
 }
 
 // The portal says which devices it can drive; a keyboard is what typing needs.
@@ -76,10 +86,67 @@ void RemoteDesktopKeyboard::type(const QString &text, bool thenReturn, Typed typ
         return;
     }
     mWaiting.push_back({text, thenReturn, std::move(typed)});
-    if (mStep == Step::Ready)
-        typeWaiting();
-    else if (mStep == Step::None)
+    advance();
+}
+
+// One text at a time, each checked against the layout just before: the user may have changed
+// it while the desktop asked for consent. None is checked before the compositor has told its
+// layout.
+void RemoteDesktopKeyboard::advance()
+{
+    if (mTyping || mLayout.state() == KeyboardLayout::State::Waiting)
+        return;
+    refuseUntypable();
+    if (mTyping || mWaiting.empty())
+        return;
+    if (mStep == Step::None)
         startSession();
+    else if (mStep == Step::Ready)
+        typeNext();
+}
+
+// A key the layout lacks is dropped by the compositor, the rest typed around the gap: such a
+// text is not typed at all, and nobody is asked for consent for it.
+void RemoteDesktopKeyboard::refuseUntypable()
+{
+    std::vector<Text> refused;
+    for (auto it = mWaiting.begin(); it != mWaiting.end();) {
+        const QString why = whyNotTypable(*it);
+        if (why.isEmpty()) {
+            ++it;
+            continue;
+        }
+        // The text itself stays out of the log: whoever has the link can hear the recording.
+        Log::warning(
+            QStringLiteral("Not typing the link into the application in front: %1").arg(why));
+        refused.push_back(std::move(*it));
+        it = mWaiting.erase(it);
+    }
+    for (Text &text : refused)
+        text.typed(false);
+}
+
+QString RemoteDesktopKeyboard::whyNotTypable(const Text &text) const
+{
+    const auto onLayout = [this](quint32 keysym) {
+        // Without a Wayland compositor no layout is asked: on X11 the portal's backend (mutter's)
+        // maps a keysym the layout lacks onto a spare keycode for the moment, so nothing is
+        // dropped there (and this program types through XTest there anyway).
+        return mLayout.state() == KeyboardLayout::State::NoCompositor || mLayout.types(keysym);
+    };
+    if (mLayout.state() == KeyboardLayout::State::Unknown)
+        return QStringLiteral("the compositor did not tell its keyboard layout");
+    for (const char32_t character : text.text.toUcs4()) {
+        const quint32 keysym = keysymOf(character);
+        if (keysym == XKB_KEY_NoSymbol)
+            return QStringLiteral("it holds a control character");
+        if (!onLayout(keysym))
+            return QStringLiteral("the keyboard layout has no key for U+%1")
+                .arg(QString::number(uint(character), 16).toUpper().rightJustified(4, u'0'));
+    }
+    if (text.thenReturn && !onLayout(XKB_KEY_Return))
+        return QStringLiteral("the keyboard layout has no Return key");
+    return {};
 }
 
 void RemoteDesktopKeyboard::startSession()
@@ -108,10 +175,11 @@ void RemoteDesktopKeyboard::request(Step step, const QString &method, QList<QVar
     arguments << options;
     call.setArguments(arguments);
     auto *pending = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, method] {
+    const QString path = mRequestPath;
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, method, path] {
         pending->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> reply = *pending;
-        if (reply.isError())
+        if (reply.isError() && path == mRequestPath)
             fail(QStringLiteral("%1: %2").arg(method, reply.error().message()));
     });
 }
@@ -127,7 +195,7 @@ void RemoteDesktopKeyboard::response(uint code, const QVariantMap &results)
     case Step::CreateSession:
         mSession = QDBusObjectPath(results.value(QStringLiteral("session_handle")).toString());
         bus().connect(kPortal, mSession.path(), kSession, QStringLiteral("Closed"), this,
-                      SLOT(sessionClosed()));
+                      SLOT(sessionClosed(QDBusMessage)));
         request(Step::SelectDevices, QStringLiteral("SelectDevices"),
                 {QVariant::fromValue(mSession)}, {{QStringLiteral("types"), kKeyboard}});
         break;
@@ -144,54 +212,101 @@ void RemoteDesktopKeyboard::response(uint code, const QVariantMap &results)
         mStep = Step::Ready;
         Log::info(QStringLiteral("The desktop allowed typing links into the application in "
                                  "front"));
-        typeWaiting();
+        advance();
         break;
     default:
         break;
     }
 }
 
-void RemoteDesktopKeyboard::sessionClosed()
+void RemoteDesktopKeyboard::sessionClosed(const QDBusMessage &message)
 {
+    if (message.path() != mSession.path())
+        return;
+    if (mTyping || mStep != Step::Ready) {
+        fail(QStringLiteral("the desktop ended the permission"), false);
+        return;
+    }
     Log::info(QStringLiteral("The desktop ended the permission to type links"));
-    mStep = Step::None;
-    mSession = {};
+    forgetSession(false);
 }
 
-void RemoteDesktopKeyboard::fail(const QString &why)
+void RemoteDesktopKeyboard::fail(const QString &why, bool closeSession)
 {
     Log::warning(QStringLiteral("Cannot type the link into the application in front: %1").arg(why));
-    if (!mSession.path().isEmpty())
-        bus().asyncCall(QDBusMessage::createMethodCall(kPortal, mSession.path(), kSession,
-                                                       QStringLiteral("Close")));
-    mStep = Step::None;
-    mSession = {};
-    std::deque<Text> waiting;
-    waiting.swap(mWaiting);
-    for (Text &text : waiting)
+    forgetSession(closeSession);
+    std::vector<Text> failed;
+    if (mTyping)
+        failed.push_back(std::move(*mTyping));
+    mTyping.reset();
+    for (Text &text : mWaiting)
+        failed.push_back(std::move(text));
+    mWaiting.clear();
+    for (Text &text : failed)
         text.typed(false);
 }
 
-void RemoteDesktopKeyboard::typeWaiting()
+// Whatever the portal still answers about this session is ignored from here on.
+void RemoteDesktopKeyboard::forgetSession(bool close)
 {
-    while (!mWaiting.empty()) {
-        Text text = std::move(mWaiting.front());
-        mWaiting.pop_front();
-        for (const char32_t character : text.text.toUcs4())
-            pressAndRelease(keysymOf(character));
-        if (text.thenReturn)
-            pressAndRelease(kReturnKeysym);
-        text.typed(true);
+    ++mKeySerial;
+    if (!mRequestPath.isEmpty())
+        bus().disconnect(kPortal, mRequestPath, kRequest, QStringLiteral("Response"), this,
+                         SLOT(response(uint, QVariantMap)));
+    mRequestPath.clear();
+    if (!mSession.path().isEmpty()) {
+        bus().disconnect(kPortal, mSession.path(), kSession, QStringLiteral("Closed"), this,
+                         SLOT(sessionClosed(QDBusMessage)));
+        if (close)
+            bus().asyncCall(QDBusMessage::createMethodCall(kPortal, mSession.path(), kSession,
+                                                           QStringLiteral("Close")));
     }
+    mStep = Step::None;
+    mSession = {};
 }
 
-void RemoteDesktopKeyboard::pressAndRelease(quint32 keysym)
+void RemoteDesktopKeyboard::typeNext()
 {
-    // Sent in order on one connection, so the keys arrive in order; no answer is awaited (a
-    // bus limits the answers a connection may wait for).
-    for (const uint state : {1u, 0u}) {
-        QDBusMessage call = portalCall(QStringLiteral("NotifyKeyboardKeysym"));
-        call << QVariant::fromValue(mSession) << QVariantMap() << int(keysym) << state;
-        bus().send(call);
+    mTyping = std::move(mWaiting.front());
+    mWaiting.pop_front();
+    mKeys.clear();
+    for (const char32_t character : mTyping->text.toUcs4())
+        mKeys.insert(mKeys.end(), {{keysymOf(character), 1}, {keysymOf(character), 0}});
+    if (mTyping->thenReturn)
+        mKeys.insert(mKeys.end(), {{XKB_KEY_Return, 1}, {XKB_KEY_Return, 0}});
+    mNextKey = 0;
+    sendKey();
+}
+
+// xdg-desktop-portal handles calls on threads of its own: two keys sent before the first is
+// answered reach the compositor in either order (a press before its release, or not at all
+// when a second press of the same key comes first). Each key goes once the one before has been
+// answered, which the portal does after passing it on to its backend; nothing more comes back,
+// so a key the compositor drops is kept out by the layout check instead.
+void RemoteDesktopKeyboard::sendKey()
+{
+    if (mNextKey == mKeys.size()) {
+        Text typed = std::move(*mTyping);
+        mTyping.reset();
+        typed.typed(true);
+        advance();
+        return;
     }
+    const Key key = mKeys[mNextKey];
+    QDBusMessage call = portalCall(QStringLiteral("NotifyKeyboardKeysym"));
+    call << QVariant::fromValue(mSession) << QVariantMap() << int(key.keysym) << key.state;
+    auto *pending = new QDBusPendingCallWatcher(bus().asyncCall(call, kKeyAnswerLimitMs), this);
+    const quint64 serial = mKeySerial;
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, serial] {
+        pending->deleteLater();
+        if (serial != mKeySerial)
+            return;
+        const QDBusPendingReply<> reply = *pending;
+        if (reply.isError()) {
+            fail(QStringLiteral("the portal did not take a key: %1").arg(reply.error().message()));
+            return;
+        }
+        ++mNextKey;
+        sendKey();
+    });
 }

@@ -1,18 +1,26 @@
 #pragma once
 
+#include "KeyboardLayout.h"
+
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
 #include <deque>
 #include <functional>
+#include <optional>
+#include <vector>
+
+class QDBusMessage;
 
 // Types text into the application in front through the desktop's RemoteDesktop portal
 // (org.freedesktop.portal.RemoteDesktop of xdg-desktop-portal): the way a Wayland desktop lets
 // a program send keys, with the user's consent. The consent is asked once, when the first text
 // is typed, and holds while the portal's session lasts (this run of the program, or until the
-// desktop ends it). Every call is asynchronous. Main thread only.
+// desktop ends it). A text that the compositor's keyboard layout cannot type is not typed at
+// all. Every call is asynchronous. Main thread only.
 class RemoteDesktopKeyboard : public QObject
 {
     Q_OBJECT
@@ -26,12 +34,14 @@ public:
     // Whether the desktop's portal offers a remote keyboard; known shortly after the start.
     bool offered() const { return mOffered; }
 
-    // Types `text`, then with thenReturn the Return key; `typed` tells whether it happened
-    // (false when the user refused, the portal failed, or it is not offered).
+    // Types `text`, then with thenReturn the Return key; `typed` tells whether every key of it
+    // reached the desktop (false when the user refused, the layout lacks a character, the
+    // portal failed or ended the session meanwhile, or it is not offered).
     void type(const QString &text, bool thenReturn, Typed typed);
 
-    // The keysym that types a character: Latin-1 ones are their own, others are Unicode
-    // keysyms.
+    // The keysym that types a character: Latin-1 ones are their own, others the keysym that
+    // layouts carry for them (EuroSign for the euro sign), else their Unicode keysym; none
+    // (0) for control characters.
     static quint32 keysymOf(char32_t character);
 
 signals:
@@ -39,7 +49,7 @@ signals:
 
 private slots:
     void response(uint code, const QVariantMap &results);
-    void sessionClosed();
+    void sessionClosed(const QDBusMessage &message);
 
 private:
     struct Text
@@ -47,6 +57,11 @@ private:
         QString text;
         bool thenReturn;
         Typed typed;
+    };
+    struct Key
+    {
+        quint32 keysym;
+        uint state;
     };
     enum class Step
     {
@@ -58,11 +73,15 @@ private:
     };
 
     void probe();
+    void advance();
+    void refuseUntypable();
+    QString whyNotTypable(const Text &text) const;
     void startSession();
     void request(Step step, const QString &method, QList<QVariant> arguments, QVariantMap options);
-    void fail(const QString &why);
-    void typeWaiting();
-    void pressAndRelease(quint32 keysym);
+    void fail(const QString &why, bool closeSession = true);
+    void forgetSession(bool close);
+    void typeNext();
+    void sendKey();
 
     bool mOffered = false;
     Step mStep = Step::None;
@@ -70,4 +89,13 @@ private:
     QString mRequestPath;
     quint64 mTokens = 0;
     std::deque<Text> mWaiting;
+    KeyboardLayout mLayout;
+    QDBusServiceWatcher mPortalWatch;
+    // The text being typed, its keys and the next one to send; a key is sent once the portal
+    // has answered the one before, so that they reach the compositor in order.
+    std::optional<Text> mTyping;
+    std::vector<Key> mKeys;
+    std::size_t mNextKey = 0;
+    // Changes when typing stops, so that an answer to an earlier key is ignored.
+    quint64 mKeySerial = 0;
 };
