@@ -122,9 +122,10 @@ TEST_F(KeyringPromptTest, programGoesOnWhileTheKeyringWaitsForItsUser)
     mShell = std::make_unique<MonitorShell>(mDialogs);
     OmvoGeneralController &general = mShell->generalController();
     OmvoLoginController &login = mShell->loginController();
-    ASSERT_TRUE(mKeyring.waitForPrompt());
+    const bool prompted = mKeyring.waitForPrompt();
     QTest::qWait(300);
     EXPECT_LT(lateness.longestGap(), kAnswersAtOnce) << "the main thread waited for the keyring";
+    ASSERT_TRUE(prompted);
     EXPECT_TRUE(login.isLoginPending());
     EXPECT_EQ(mShell->kwibbelController().passwordField->text(), QString());
 

@@ -72,13 +72,13 @@ private:
     bool waitFor(const QString &event, int limit = 10000, int count = 1)
     {
         const auto seen = [&] { return mEvents.count(event) >= count; };
-        const bool ended = QTest::qWaitFor(
-            [&] {
-                readLines();
-                return seen() || mProcess.state() == QProcess::NotRunning;
-            },
-            limit);
-        return ended && seen();
+        const auto over = [&] {
+            readLines();
+            return seen() || mProcess.state() == QProcess::NotRunning;
+        };
+        if (!QTest::qWaitFor(over, limit))
+            readLines(); // what the wait's last turn of the event loop brought
+        return seen();
     }
 
     QProcess mProcess;
