@@ -7,11 +7,16 @@
 
 #include <algorithm>
 
-DesktopStandIns::DesktopStandIns(const QStringList &services)
+QString DesktopStandIns::standIns()
+{
+    return QStringLiteral(DESKTOP_STANDINS_PROGRAM);
+}
+
+DesktopStandIns::DesktopStandIns(const QStringList &services, const QString &program)
 {
     dieWithTest(mProcess);
     mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    mProcess.start(QStringLiteral(DESKTOP_STANDINS_PROGRAM), services);
+    mProcess.start(program, services);
     mStarted = !waitFor([](const QJsonObject &call) {
                     return call.value(QLatin1String("event")) == QLatin1String("ready");
                 }).isEmpty();

@@ -10,13 +10,16 @@
 // The desktop's session services that these machines lack (tests/support/desktop-standins):
 // a notification server, a tray host's watcher, the RemoteDesktop portal, on the test's private
 // session bus, as a process of its own that dies with the test. What they hear is kept as JSON
-// objects, one per call.
+// objects, one per call. On a real desktop, another program that speaks the same lines listens
+// to what the desktop's own services are told (tests/support/gnome/listen).
 class DesktopStandIns
 {
 public:
+    static QString standIns();
+
     // Starts them (--notifications, --tray, --portal, --refuse) and waits until their names
-    // are owned; started() says whether they got there.
-    explicit DesktopStandIns(const QStringList &services);
+    // are owned, or until `program` says it is ready; started() says whether they got there.
+    explicit DesktopStandIns(const QStringList &services, const QString &program = standIns());
     ~DesktopStandIns();
     DesktopStandIns(const DesktopStandIns &) = delete;
     DesktopStandIns &operator=(const DesktopStandIns &) = delete;

@@ -65,6 +65,7 @@
 #include <chrono>
 #include <csignal>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -516,22 +517,33 @@ protected:
         NetworkTakeTest::SetUp();
         QGuiApplication::setDesktopFileName(QStringLiteral("omvomonitor"));
     }
-    // Takes a record-and-upload take of a second with the front window in front; the link.
-    QString takeWithAWindowInFront(DesktopStandIns &desktop)
+    // Takes a record-and-upload take of a second with the front window (or `program`) in
+    // front; the link.
+    QString takeWithAWindowInFront(DesktopStandIns &desktop, const QStringList &options = {},
+                                   const QString &program = FrontApplication::waylandWindow())
     {
         EXPECT_TRUE(desktop.started());
-        front =
-            std::make_unique<FrontApplication>(QStringList(), FrontApplication::waylandWindow());
+        front = std::make_unique<FrontApplication>(options, program);
         EXPECT_TRUE(front->started()) << front->errors().toStdString();
         startRecordAndUpload(proxy->host());
+        return nextTake();
+    }
+    // One more take of a second, the program and the front window as they are; its link.
+    QString nextTake()
+    {
+        const qsizetype before = recordings().size();
         key(kKeyA, 1);
         EXPECT_TRUE(waitForState(OmvoGeneralController::RecordingA));
         speak(1);
         key(kKeyA, 0);
         EXPECT_TRUE(waitForState(OmvoGeneralController::Idle));
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return onlyRecording() && onlyRecording()->flink(); }, 5000));
-        return onlyRecording() ? RecordingDelivery::linkText(*onlyRecording()) : QString();
+        const auto newest = [&] {
+            return recordings().size() > before
+                       ? recordings().recordingAtIndex(recordings().size() - 1)
+                       : nullptr;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return newest() && newest()->flink(); }, 5000));
+        return newest() ? RecordingDelivery::linkText(*newest()) : QString();
     }
     // What the desktop's clipboard holds, as any Wayland program would paste it. The event
     // loop runs meanwhile: when the clipboard is this program's, it hands the text over.
@@ -721,6 +733,182 @@ INSTANTIATE_TEST_SUITE_P(Answers, PortalTakeTest,
                          [](const testing::TestParamInfo<PortalCase> &instance) {
                              return instance.param.name;
                          });
+
+// On a real GNOME Shell session (tests/support/with-gnome) with a GTK text field in front:
+// GNOME's own notification server, which hands over no activation token, the real RemoteDesktop
+// portal, whose consent dialog the test answers as the user does, and the appindicator extension
+// as the tray host. What the program tells the desktop is overheard on the bus.
+class GnomeTakeTest : public WaylandTakeTest
+{
+protected:
+    void SetUp() override
+    {
+        WaylandTakeTest::SetUp();
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("OMVO_GNOME_TOOLS")) << "not under with-gnome";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        OmvoPrefs::setInt(1, OmvoPrefs::kInsertNewLine);
+    }
+    static QString tool(const QString &name)
+    {
+        return qEnvironmentVariable("OMVO_GNOME_TOOLS") + QLatin1Char('/') + name;
+    }
+    // The user's hand (tests/support/gnome) started, the event loop running meanwhile.
+    static std::unique_ptr<QProcess> startActing(const QString &name, const QStringList &arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(tool(name), arguments);
+        return process;
+    }
+    // The same, waited for; its output, unless it failed.
+    static std::optional<QString> act(const QString &name, const QStringList &arguments)
+    {
+        const std::unique_ptr<QProcess> process = startActing(name, arguments);
+        if (!QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, 30000))
+            process->kill();
+        process->waitForFinished();
+        if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(process->readAllStandardOutput()).trimmed();
+    }
+    // Points at what gnome-shell shows as `label` (a button unless `anything`), and clicks it
+    // when asked.
+    static bool pointAt(const QString &label, bool clickIt, bool anything = false)
+    {
+        const std::optional<QString> place =
+            act(QStringLiteral("find-button"),
+                anything ? QStringList{QStringLiteral("--any"), label} : QStringList{label});
+        return place &&
+               act(QStringLiteral("mutter-input"),
+                   QStringList{clickIt ? QStringLiteral("click") : QStringLiteral("move")} +
+                       place->split(QLatin1Char(' ')));
+    }
+    // Clicks gnome-shell's button `label`; with `hoverOver`, points at that first (a
+    // notification shows its buttons only while the pointer is over it).
+    static bool click(const QString &label, const QString &hoverOver = QString())
+    {
+        return (hoverOver.isEmpty() || pointAt(hoverOver, false, true)) && pointAt(label, true);
+    }
+    QString takeWithTheFieldInFront(DesktopStandIns &listener)
+    {
+        return takeWithAWindowInFront(listener, {QStringLiteral("gtk")},
+                                      FrontApplication::textField());
+    }
+    // What the GTK field has said since it had the focus, a line per Return, joined by "|".
+    std::string fieldLines() const { return front->lines().join(QLatin1Char('|')).toStdString(); }
+    bool saidTyped() const
+    {
+        return !loggedLines().filter(QStringLiteral("The link was typed")).isEmpty();
+    }
+    static bool saidCopied(DesktopStandIns &listener)
+    {
+        const QList<QJsonObject> told = listener.heard(QStringLiteral("notify"));
+        return std::any_of(told.cbegin(), told.cend(),
+                           notificationWithBody(OmvoAudioController::pasteYourselfText()));
+    }
+};
+
+// GNOME refuses the clipboard to a program without the focus and hands over no token with a
+// notification's action: after one click on "Copy link" the link is on the clipboard all the
+// same, and the program says so only then.
+TEST_F(GnomeTakeTest, aLinkIsCopiedAfterOneClickOnGnomesNotification)
+{
+    DesktopStandIns listener({}, tool(QStringLiteral("listen")));
+    const QString link = takeWithTheFieldInFront(listener);
+    ASSERT_FALSE(link.isEmpty());
+    const QJsonObject offer = listener.waitFor(notificationWithBody(link));
+    ASSERT_FALSE(offer.isEmpty()) << "the link was not offered: "
+                                  << loggedLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(saidCopied(listener)) << "said copied while GNOME refused it";
+
+    ASSERT_TRUE(click(QStringLiteral("Copy link"), QStringLiteral("The link to your recording")));
+    EXPECT_FALSE(listener
+                     .waitFor([](const QJsonObject &call) {
+                         return call.value(QLatin1String("event")) == QLatin1String("action");
+                     })
+                     .isEmpty());
+    EXPECT_FALSE(
+        listener.waitFor(notificationWithBody(OmvoAudioController::pasteYourselfText())).isEmpty())
+        << loggedLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(desktopClipboard(), link);
+}
+
+struct GnomePortalCase
+{
+    const char *name;
+    bool allowed; // the user's answer in GNOME's consent dialog
+};
+
+class GnomePortalTakeTest : public GnomeTakeTest,
+                            public testing::WithParamInterface<GnomePortalCase>
+{
+};
+
+// "Paste links for me" on GNOME: the user allows it in GNOME's dialog once, then every link
+// arrives whole in the field, followed by Return; refused, the link is offered through the
+// notification and nothing is typed.
+TEST_P(GnomePortalTakeTest, pasteLinksForMeTypesTheWholeLinkOnceAllowed)
+{
+    OmvoPrefs::setInt(1, OmvoPrefs::kPasteLinksForMe);
+    DesktopStandIns listener({}, tool(QStringLiteral("listen")));
+    ASSERT_TRUE(listener.started());
+    QStringList answer = {QStringLiteral("60")};
+    if (!GetParam().allowed)
+        answer.prepend(QStringLiteral("--cancel"));
+    const std::unique_ptr<QProcess> user = startActing(QStringLiteral("answer-consent"), answer);
+    const QString link = takeWithTheFieldInFront(listener);
+    ASSERT_FALSE(link.isEmpty());
+
+    if (!GetParam().allowed) {
+        EXPECT_FALSE(listener.waitFor(notificationWithBody(link), 30000).isEmpty())
+            << loggedLines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_THAT(listener.heard(QStringLiteral("key")), IsEmpty());
+        EXPECT_EQ(fieldLines(), "");
+        EXPECT_FALSE(saidTyped());
+        return;
+    }
+    ASSERT_TRUE(front->waitForLines(1, 30000))
+        << loggedLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fieldLines(), ("return " + link).toStdString());
+    // Said once the portal has taken the last key, which may come after the field has it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saidTyped(); }, 5000));
+
+    // The second take types into the same portal session: nobody is asked again.
+    const QString second = nextTake();
+    ASSERT_TRUE(front->waitForLines(2, 30000))
+        << loggedLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fieldLines(), ("return " + link + "|return " + second).toStdString());
+    const QList<QJsonObject> portal = listener.heard(QStringLiteral("portal"));
+    EXPECT_EQ(std::count_if(portal.cbegin(), portal.cend(),
+                            [](const QJsonObject &call) {
+                                return call.value(QLatin1String("call")) == QLatin1String("Start");
+                            }),
+              1);
+    EXPECT_THAT(listener.heard(QStringLiteral("notify")), IsEmpty()) << "nothing to offer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, GnomePortalTakeTest,
+                         testing::Values(GnomePortalCase{"allowed", true},
+                                         GnomePortalCase{"refused", false}),
+                         [](const testing::TestParamInfo<GnomePortalCase> &instance) {
+                             return instance.param.name;
+                         });
+
+// The tray icon in GNOME's appindicator host: one click opens its menu, whose first item opens
+// the window. In a process of its own: the host keys its items by bus name and path, which an
+// earlier tray icon of the same process had.
+using GnomeTrayTest = GnomeTakeTest;
+
+TEST_F(GnomeTrayTest, theTrayIconsMenuOpensTheWindow)
+{
+    build();
+    ASSERT_FALSE(tab->window()->isVisible());
+    // The host names the icon by the item's id, the program's name.
+    ASSERT_TRUE(click(QGuiApplication::applicationName())) << "no tray icon";
+    ASSERT_TRUE(click(QStringLiteral("Open %1…").arg(QLatin1String(Variant::kMonitorName))))
+        << "no menu item";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab->window()->isVisible(); }, 10000));
+}
 
 struct LoginWaitCase
 {
