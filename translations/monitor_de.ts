@@ -12,6 +12,10 @@
 <context>
     <name>KwibbelController</name>
     <message>
+        <source>Asking the keyring…</source>
+        <translation>Der Schlüsselbund wird gefragt …</translation>
+    </message>
+    <message>
         <location filename="../../app/ui/KwibbelController.cpp" line="+36"/>
         <source>Insert new line after the link</source>
         <translation>Nach dem Link eine neue Zeile einfügen</translation>

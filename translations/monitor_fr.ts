@@ -12,6 +12,10 @@
 <context>
     <name>KwibbelController</name>
     <message>
+        <source>Asking the keyring…</source>
+        <translation>Interrogation du trousseau…</translation>
+    </message>
+    <message>
         <location filename="../../app/ui/KwibbelController.cpp" line="+36"/>
         <source>Insert new line after the link</source>
         <translation>Insérer un saut de ligne après le lien</translation>
