@@ -21,6 +21,14 @@ constexpr uint kKeyboard = 1;
 // A portal answers a key at once; one that has not after this long is not typing.
 constexpr int kKeyAnswerLimitMs = 5000;
 
+// A handle token names the portal's request and session objects, which outlive a keyboard that
+// gave up on them: unique for the whole process, not per keyboard.
+QString newToken()
+{
+    static quint64 tokens = 0;
+    return QStringLiteral("omvo%1").arg(++tokens);
+}
+
 QDBusConnection bus()
 {
     return QDBusConnection::sessionBus();
@@ -152,7 +160,7 @@ QString RemoteDesktopKeyboard::whyNotTypable(const Text &text) const
 void RemoteDesktopKeyboard::startSession()
 {
     request(Step::CreateSession, QStringLiteral("CreateSession"), {},
-            {{QStringLiteral("session_handle_token"), QStringLiteral("omvo%1").arg(++mTokens)}});
+            {{QStringLiteral("session_handle_token"), newToken()}});
 }
 
 // A portal request answers with a Response signal on a request object whose path follows from
@@ -160,7 +168,7 @@ void RemoteDesktopKeyboard::startSession()
 void RemoteDesktopKeyboard::request(Step step, const QString &method, QList<QVariant> arguments,
                                     QVariantMap options)
 {
-    const QString token = QStringLiteral("omvo%1").arg(++mTokens);
+    const QString token = newToken();
     QString sender = bus().baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     if (!mRequestPath.isEmpty())

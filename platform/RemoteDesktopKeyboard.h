@@ -87,7 +87,6 @@ private:
     Step mStep = Step::None;
     QDBusObjectPath mSession;
     QString mRequestPath;
-    quint64 mTokens = 0;
     std::deque<Text> mWaiting;
     KeyboardLayout mLayout;
     QDBusServiceWatcher mPortalWatch;

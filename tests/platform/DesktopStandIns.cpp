@@ -61,6 +61,12 @@ QList<QJsonObject> DesktopStandIns::heard(const QString &event)
     return calls;
 }
 
+bool DesktopStandIns::waitForCount(const QString &event, qsizetype count, int limit)
+{
+    return waitForOutput(
+        mProcess, [&] { return heard(event).size() >= count; }, limit);
+}
+
 void DesktopStandIns::invoke(int id, const QString &key, const QString &token)
 {
     mProcess.write(QStringLiteral("invoke %1 %2 %3\n").arg(id).arg(key, token).toUtf8());

@@ -30,6 +30,8 @@ public:
     QJsonObject waitFor(const std::function<bool(const QJsonObject &)> &matches, int limit = 10000);
     // Every call heard of `event` ("notify", "item", "portal", "key").
     QList<QJsonObject> heard(const QString &event);
+    // Runs the event loop until `count` calls of `event` have been heard, at most `limit` ms.
+    bool waitForCount(const QString &event, qsizetype count, int limit = 10000);
     // The user chose action `key` of notification `id`; the server hands over `token` first.
     void invoke(int id, const QString &key, const QString &token);
 

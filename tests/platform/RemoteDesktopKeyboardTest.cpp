@@ -13,10 +13,8 @@
 #include "DiesWithTest.h"
 #include "FrontApplication.h"
 #include "Log.h"
-#include "ProcessOutput.h"
 
 #include <QEventLoop>
-#include <QJsonDocument>
 #include <QTest>
 #include <QTimer>
 
@@ -77,54 +75,6 @@ std::vector<std::pair<int, int>> keysIn(const QList<QJsonObject> &heard)
                           key.value(QLatin1String("state")).toInt());
     return keys;
 }
-
-// What the program tells GNOME's portal, overheard on the bus (tests/support/gnome/listen): a
-// JSON object per call, as the stand-ins tell what they hear.
-class Overheard
-{
-public:
-    explicit Overheard(const QString &program)
-    {
-        dieWithTest(mProcess);
-        mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        mProcess.start(program);
-        mStarted = waitForOutput(
-            mProcess, [this] { return !heard(QStringLiteral("ready")).isEmpty(); }, 10000);
-    }
-    ~Overheard()
-    {
-        mProcess.closeWriteChannel();
-        if (!mProcess.waitForFinished(5000))
-            mProcess.kill();
-    }
-    Overheard(const Overheard &) = delete;
-    Overheard &operator=(const Overheard &) = delete;
-
-    bool started() const { return mStarted; }
-    // Every call heard of `event` ("portal", "key").
-    QList<QJsonObject> heard(const QString &event)
-    {
-        while (mProcess.canReadLine())
-            mHeard << QJsonDocument::fromJson(mProcess.readLine()).object();
-        QList<QJsonObject> calls;
-        for (const QJsonObject &call : std::as_const(mHeard))
-            if (call.value(QLatin1String("event")) == event)
-                calls << call;
-        return calls;
-    }
-    // Runs the event loop until `count` keys have been heard, at most `limit` ms.
-    bool waitForKeys(std::size_t count, int limit)
-    {
-        return waitForOutput(
-            mProcess, [&] { return std::size_t(heard(QStringLiteral("key")).size()) >= count; },
-            limit);
-    }
-
-private:
-    QProcess mProcess;
-    QList<QJsonObject> mHeard;
-    bool mStarted = false;
-};
 
 // What the keyboard said of a text, once it has. Waited for in an event loop that ends with
 // the answer (QTest::qWaitFor would sleep between turns), so that keys go at the pace they go
@@ -222,7 +172,8 @@ protected:
 TEST_P(GnomeKeyboard, typesWholeTextsOrNone)
 {
     const GnomeCase &c = GetParam();
-    Overheard listener(tool(QStringLiteral("listen")));
+    // What the program tells GNOME's portal, overheard on the bus.
+    DesktopStandIns listener({}, tool(QStringLiteral("listen")));
     ASSERT_TRUE(listener.started());
     QProcess user;
     if (!c.consent.isEmpty()) {
@@ -253,7 +204,7 @@ TEST_P(GnomeKeyboard, typesWholeTextsOrNone)
     }
 
     const std::vector<std::pair<int, int>> expected = keysOf(arrived);
-    EXPECT_TRUE(listener.waitForKeys(expected.size(), 5000));
+    EXPECT_TRUE(listener.waitForCount(QStringLiteral("key"), qsizetype(expected.size()), 5000));
     EXPECT_EQ(keysIn(listener.heard(QStringLiteral("key"))), expected)
         << "a key of a refused text was sent";
     const QList<QJsonObject> portal = listener.heard(QStringLiteral("portal"));
