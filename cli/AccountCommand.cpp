@@ -205,10 +205,14 @@ int recordUploadCommand(const QStringList &args)
     const QString totalPath =
         delivery.createOutputPath(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat));
     const QString capturePath = OmvoAudioController::temporaryPath();
+    wait_for_sound_server();
     OmvoHIDUtils::loadCatalogue();
     const double gain = getPremultiply();
     OmvoHIDUtils::discardCatalogue();
-    if (const int code = start_recording(QFile::encodeName(capturePath).constData(), gain))
+    int code = start_recording(QFile::encodeName(capturePath).constData(), gain);
+    if (code == 0 && (code = wait_for_capture_start()) != 0)
+        stop_recording();
+    if (code != 0)
         return Cli::fail(
             QStringLiteral("cannot record from the default input (status %1)").arg(code));
 

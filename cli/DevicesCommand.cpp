@@ -10,7 +10,9 @@ int devicesCommand(const QStringList &args)
         return Cli::fail(QStringLiteral("usage: devices"));
     AudioError error;
     const auto system = AudioSystem::connect(&error);
-    if (!system)
+    if (system)
+        error = system->waitUntilConnected();
+    if (!error.ok())
         return Cli::fail(error.text);
     OmvoHIDUtils::loadCatalogue();
     Cli::print(QStringLiteral("side\tdefault\trate\tcatalogue\tname"));

@@ -76,7 +76,9 @@ int levelCommand(const QStringList &args)
         return Cli::fail(QStringLiteral("usage: level [--seconds N] [--default]"));
     AudioError error;
     const auto system = AudioSystem::connect(&error);
-    if (!system)
+    if (system)
+        error = system->waitUntilConnected();
+    if (!error.ok())
         return Cli::fail(error.text);
     OmvoHIDUtils::loadCatalogue();
     ProductAudioDevice::Match match;
@@ -103,7 +105,9 @@ int levelCommand(const QStringList &args)
             queue.push(InputLevel::level(samples, frames, gain));
         },
         &error);
-    if (!stream)
+    if (stream)
+        error = stream->waitUntilStarted();
+    if (!error.ok())
         return Cli::fail(error.text);
     std::fprintf(stderr, "%s: the level of each buffer of \"%s\"\n", Variant::kCliName,
                  match.name.toLocal8Bit().constData());

@@ -13,11 +13,15 @@ int recordCommand(const QStringList &args)
         args.size() == 3 && args.at(0) == QLatin1String("--seconds") ? args.at(1).toDouble(&ok) : 0;
     if (!ok || seconds <= 0)
         return Cli::fail(QStringLiteral("usage: record --seconds N OUT.aiff"));
+    wait_for_sound_server();
     OmvoHIDUtils::loadCatalogue();
     const double gain = getPremultiply();
     OmvoHIDUtils::discardCatalogue();
     StatusCode::clearLastStep();
-    if (int code = start_recording(QFile::encodeName(args.at(2)).constData(), gain)) {
+    int code = start_recording(QFile::encodeName(args.at(2)).constData(), gain);
+    if (code == 0 && (code = wait_for_capture_start()) != 0)
+        stop_recording();
+    if (code != 0) {
         const QByteArray step = StatusCode::lastStep();
         return Cli::fail(QStringLiteral("cannot record into %1: %2")
                              .arg(args.at(2), step.isEmpty() ? QStringLiteral("status %1").arg(code)

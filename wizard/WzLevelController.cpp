@@ -167,13 +167,33 @@ void WzLevelController::start()
     AudioError error;
     AudioSystem *system = mServer.system(&error);
     if (!system) {
-        Log::error(QStringLiteral("No sound server: %1").arg(error.text));
-        next->setEnabled(false);
-        showServerProblem(InputProblem::Kind::NoServer);
-        showQTRequired();
+        noServer(error);
         return;
     }
+    mLooking = true;
+    system->whenCurrent(this, [this, visit = mVisit] {
+        if (visit == mVisit)
+            lookForDevice();
+    });
+}
 
+void WzLevelController::noServer(const AudioError &error)
+{
+    Log::error(QStringLiteral("No sound server: %1").arg(error.text));
+    next->setEnabled(false);
+    showServerProblem(InputProblem::Kind::NoServer);
+    showQTRequired();
+}
+
+void WzLevelController::lookForDevice()
+{
+    mLooking = false;
+    AudioSystem *system = mServer.current();
+    if (!system) {
+        noServer({-1, QStringLiteral("the connection is gone")});
+        return;
+    }
+    AudioError error;
     AudioDevice device;
     const int32_t status = findDevice(*system, &device, &error);
     // A server that went away or is silent is said on the page; anything else that kept the
@@ -193,18 +213,27 @@ void WzLevelController::start()
     }
     mInputDevice = device;
 
-    if (setDefaultDeviceForInput(device) != 0) {
-        mDialogs.alert(tr("Error"), cannotSetDefaultMessage(), tr("OK"));
-        setDeviceFound(false);
-        return;
-    }
-    if (!openStream(*system))
-        return;
-    mQuietChecks = 0;
-    mWatch.start();
-    if (Variant::kWizardSensitivity)
-        startFollowingVolume(*system);
-    setDeviceFound(true);
+    // Until the stream runs or failed.
+    mLooking = true;
+    setDefaultDeviceForInput(device, [this](int32_t code) {
+        AudioSystem *now = mServer.current();
+        if (code != 0 || !now) {
+            mLooking = false;
+            mDialogs.alert(tr("Error"), cannotSetDefaultMessage(), tr("OK"));
+            setDeviceFound(false);
+            return;
+        }
+        if (!openStream(*now)) {
+            mLooking = false;
+            return;
+        }
+        mQuietChecks = 0;
+        mWatch.start();
+        if (Variant::kWizardSensitivity)
+            startFollowingVolume(*now);
+        setDeviceFound(true);
+        next->setEnabled(true);
+    });
 }
 
 int32_t WzLevelController::findDevice(AudioSystem &system, AudioDevice *device, AudioError *error)
@@ -230,9 +259,17 @@ bool WzLevelController::openStream(AudioSystem &system)
     mStream = system.openRecordStream(
         mInputDevice,
         [this](const float *samples, size_t count) { recordCallback(samples, count); }, &error);
-    if (!mStream)
+    if (!mStream) {
         Log::error(QStringLiteral("Could not start recording device: %1").arg(error.text));
-    return mStream != nullptr;
+        return false;
+    }
+    connect(mStream.get(), &RecordStream::started, this, [this] { mLooking = false; });
+    // The page's next look finds it lost and says why.
+    connect(mStream.get(), &RecordStream::failed, this, [this](const AudioError &failure) {
+        mLooking = false;
+        Log::error(QStringLiteral("The meter's record stream: %1").arg(failure.text));
+    });
+    return true;
 }
 
 void WzLevelController::showServerProblem(InputProblem::Kind problem)
@@ -250,17 +287,18 @@ void WzLevelController::stop()
     Log::info(QStringLiteral("stop called"));
 }
 
-// Ends the listener and the record stream; neither runs once this returns.
+// Ends the following and the record stream; neither runs once this returns, and nothing the
+// visit asked for is answered to it any more.
 void WzLevelController::release()
 {
+    ++mVisit;
+    mLooking = false;
     mWatch.stop();
-    if (mFollowingVolume) {
-        mFollowingVolume = false;
-        if (AudioSystem *system = mServer.current())
-            system->setListener({});
-    }
+    mFollowingVolume = false;
+    QObject::disconnect(mFollowing);
     mStream.reset();
     mStreamLost = false;
+    mReopening = false;
     level->setLevel(0.0f);
 }
 
@@ -308,28 +346,48 @@ void WzLevelController::checkInput()
 void WzLevelController::reopenStream()
 {
     level->setLevel(0.0f);
+    if (mReopening)
+        return;
     AudioError error;
     AudioSystem *system = mServer.system(&error);
     if (!system) {
         showProblem(InputProblem::Kind::ServerGone);
         return;
     }
+    mReopening = true;
+    system->whenCurrent(this, [this, visit = mVisit] {
+        if (visit == mVisit)
+            lookForDeviceAgain();
+    });
+}
+
+void WzLevelController::lookForDeviceAgain()
+{
+    AudioSystem *system = mServer.current();
+    AudioError error;
     AudioDevice device;
-    if (const int32_t status = findDevice(*system, &device, &error); status != 0) {
-        showProblem(status == -1 ? InputProblem::Kind::Unplugged
-                                 : InputProblem::ofServerError(system, error));
+    const int32_t status = system ? findDevice(*system, &device, &error) : static_cast<int32_t>(-1);
+    if (!system || status != 0) {
+        mReopening = false;
+        showProblem(!system        ? InputProblem::Kind::ServerGone
+                    : status == -1 ? InputProblem::Kind::Unplugged
+                                   : InputProblem::ofServerError(system, error));
         return;
     }
     mInputDevice = device;
-    if (setDefaultDeviceForInput(device) != 0 || !openStream(*system))
-        return;
-    Log::info(QStringLiteral("Recording from %1 again").arg(device.name));
-    mStreamLost = false;
-    mQuietChecks = 0;
-    showProblem(InputProblem::Kind::None);
-    next->setEnabled(true);
-    if (Variant::kWizardSensitivity)
-        startFollowingVolume(*system);
+    setDefaultDeviceForInput(device, [this](int32_t code) {
+        mReopening = false;
+        AudioSystem *now = mServer.current();
+        if (code != 0 || !now || !openStream(*now))
+            return;
+        Log::info(QStringLiteral("Recording from %1 again").arg(mInputDevice.name));
+        mStreamLost = false;
+        mQuietChecks = 0;
+        showProblem(InputProblem::Kind::None);
+        next->setEnabled(true);
+        if (Variant::kWizardSensitivity)
+            startFollowingVolume(*now);
+    });
 }
 
 void WzLevelController::showProblem(InputProblem::Kind problem)
@@ -367,25 +425,35 @@ void WzLevelController::setDeviceFound(bool found)
         slider->setEnabled(found);
 }
 
-int32_t WzLevelController::setDefaultDeviceForInput(const AudioDevice &device)
+void WzLevelController::setDefaultDeviceForInput(const AudioDevice &device,
+                                                 std::function<void(int32_t)> done)
 {
     AudioSystem *system = mServer.current();
-    const AudioError error = system ? system->setDefaultDevice(AudioSide::Input, device.id)
-                                    : AudioError{-1, QStringLiteral("no sound server")};
-    if (!error.ok()) {
-        Log::error(QStringLiteral("Failed to set device %1 as default input device: %2")
-                       .arg(device.index)
-                       .arg(error.text));
+    const auto answered = [this, device, done = std::move(done),
+                           visit = mVisit](const AudioError &error) {
+        if (!error.ok()) {
+            Log::error(QStringLiteral("Failed to set device %1 as default input device: %2")
+                           .arg(device.index)
+                           .arg(error.text));
+        }
+        if (visit == mVisit)
+            done(error.code);
+    };
+    if (!system) {
+        answered({-1, QStringLiteral("no sound server")});
+        return;
     }
-    return error.code;
+    system->setDefaultDevice(AudioSide::Input, device.id, this, answered);
 }
 
 int32_t WzLevelController::findOmvoDeviceForInput(AudioDevice *outDevice, AudioError *error)
 {
     *outDevice = {};
-    AudioSystem *system = mServer.system(error);
-    if (!system)
+    AudioSystem *system = mServer.current();
+    if (!system) {
+        *error = {-1, QStringLiteral("no sound server")};
         return error->code;
+    }
     ProductAudioDevice::Match match;
     const int32_t status =
         ProductAudioDevice::findOmvoDevice(*system, AudioSide::Input, &match, error);
@@ -404,18 +472,18 @@ int32_t WzLevelController::findOmvoDeviceForInput(AudioDevice *outDevice, AudioE
 
 void WzLevelController::startFollowingVolume(AudioSystem &system)
 {
-    const AudioError error = system.setListener([this](AudioSystem::Change, AudioSide side) {
-        if (side == AudioSide::Input)
-            QMetaObject::invokeMethod(this, &WzLevelController::onInputChanged,
-                                      Qt::QueuedConnection);
-    });
-    mFollowingVolume = error.ok();
+    QObject::disconnect(mFollowing);
+    mFollowing =
+        connect(&system, &AudioSystem::changed, this, [this](AudioSystem::Change, AudioSide side) {
+            if (side == AudioSide::Input)
+                onInputChanged();
+        });
+    mFollowingVolume = true;
     onInputChanged();
 }
 
 void WzLevelController::onInputChanged()
 {
-    // A change reported before the page was left may arrive after it.
     AudioSystem *system = mServer.current();
     if (!mFollowingVolume || !system)
         return;

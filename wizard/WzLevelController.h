@@ -53,12 +53,15 @@ public:
 
     void start();
     void stop();
+    // Whether the page still waits for the sound server's answers to its start.
+    bool isLooking() const { return mLooking; }
     bool deviceIsFound() const { return bDeviceFound; }
     void setDeviceFound(bool found);
     float getPremultiply() const { return mPremultiply; }
     WzLevelView *levelView() const { return level; }
-    // 0, or the sound server's error.
-    int32_t setDefaultDeviceForInput(const AudioDevice &device);
+    // Makes the device the default input without waiting; `done` runs with 0, or the sound
+    // server's error, unless the page was left first.
+    void setDefaultDeviceForInput(const AudioDevice &device, std::function<void(int32_t)> done);
     void showQTRequired();
     void okClicked();
     // Variant Omvo: the device search with the slider's box taken out for a device whose input
@@ -67,8 +70,8 @@ public:
     void sensitivity();
     void setSliderValue(float value);
 
-    // Whether the meter is fed now (the record stream runs).
-    bool isRunning() const { return mStream != nullptr && !mStream->lost(); }
+    // Whether the meter is fed now (the server started the record stream, and it runs).
+    bool isRunning() const { return mStream != nullptr && mStream->running(); }
     // The device under test, while there is one.
     const AudioDevice &inputDevice() const { return mInputDevice; }
     // What the page says about an empty meter now (None while it says nothing).
@@ -102,6 +105,12 @@ private:
     // On the record stream's thread, once per buffer.
     void recordCallback(const float *samples, size_t count);
     void startFollowingVolume(AudioSystem &system);
+    // Once the sound server's state is at hand: the device search, the default input and the
+    // stream of a visit of the page.
+    void lookForDevice();
+    void noServer(const AudioError &error);
+    // The same for a lost stream, without alerts: the page says what keeps the device away.
+    void lookForDeviceAgain();
     void onInputChanged();
     void showProblem(InputProblem::Kind problem);
     // The page cannot test: the sound server is missing, gone or silent.
@@ -123,7 +132,14 @@ private:
     // The stream ended with its device (unplugged, or the server went away); a new one opens
     // when the device is back.
     bool mStreamLost = false;
+    // A new look for the device of a lost stream is under way.
+    bool mReopening = false;
     bool mFollowingVolume = false;
+    QMetaObject::Connection mFollowing;
+    // Counts the visits of the page: what a visit began and answers after it was left is
+    // dropped.
+    uint64_t mVisit = 0;
+    bool mLooking = false;
 
     // What arrived since the last check, written on the stream's thread.
     std::atomic<int> mBuffers{0};

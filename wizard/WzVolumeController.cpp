@@ -103,10 +103,28 @@ void WzVolumeController::start()
     showStatus({});
     AudioError error;
     AudioSystem *system = mServer.system(&error);
+    if (!system) {
+        Log::error(QStringLiteral("Could not look for the device: %1").arg(error.text));
+        showStatus(InputProblem::sentence(InputProblem::ofServerError(nullptr, error), {}));
+        setDeviceFound(false);
+        return;
+    }
+    mLooking = true;
+    system->whenCurrent(this, [this, visit = mVisit] {
+        if (visit == mVisit)
+            lookForDevice();
+    });
+}
+
+void WzVolumeController::lookForDevice()
+{
+    mLooking = false;
+    AudioError error;
+    AudioSystem *system = mServer.current();
     ProductAudioDevice::Match match;
     const int32_t status =
         system ? ProductAudioDevice::findOmvoDevice(*system, AudioSide::Output, &match, &error)
-               : error.code;
+               : -1;
     // A server that is missing, gone or silent is said on the page; anything else that kept
     // the device from being found, as the device not found.
     const auto serverProblem = status != 0 && (!system || status != -1)
@@ -124,24 +142,29 @@ void WzVolumeController::start()
         return;
     }
     mOutputDevice = match.device;
-    if (setDefaultOutputDevice(mOutputDevice) != 0) {
-        mDialogs.alert(tr("Error"), cannotSetDefaultMessage(), tr("OK"));
-        setDeviceFound(false);
-        return;
-    }
-    mFollowing = system
-                     ->setListener([this](AudioSystem::Change, AudioSide side) {
-                         if (side == AudioSide::Output)
-                             QMetaObject::invokeMethod(this, &WzVolumeController::onOutputChanged,
-                                                       Qt::QueuedConnection);
-                     })
-                     .ok();
-    mLastVolume = -1.0f;
-    if (const auto volume = system->volume(AudioSide::Output, mOutputDevice.id, 1, &error)) {
-        mLastVolume = *volume;
-        setSliderValue(*volume);
-    }
-    setDeviceFound(true);
+    mLooking = true;
+    setDefaultOutputDevice(mOutputDevice, [this](int32_t code) {
+        mLooking = false;
+        AudioSystem *now = mServer.current();
+        if (code != 0 || !now) {
+            mDialogs.alert(tr("Error"), cannotSetDefaultMessage(), tr("OK"));
+            setDeviceFound(false);
+            return;
+        }
+        mFollowConnection =
+            connect(now, &AudioSystem::changed, this, [this](AudioSystem::Change, AudioSide side) {
+                if (side == AudioSide::Output)
+                    onOutputChanged();
+            });
+        mFollowing = true;
+        mLastVolume = -1.0f;
+        AudioError unread;
+        if (const auto volume = now->volume(AudioSide::Output, mOutputDevice.id, 1, &unread)) {
+            mLastVolume = *volume;
+            setSliderValue(*volume);
+        }
+        setDeviceFound(true);
+    });
 }
 
 void WzVolumeController::stop()
@@ -151,11 +174,10 @@ void WzVolumeController::stop()
 
 void WzVolumeController::release()
 {
-    if (!mFollowing)
-        return;
+    ++mVisit;
+    mLooking = false;
     mFollowing = false;
-    if (AudioSystem *system = mServer.current())
-        system->setListener({});
+    QObject::disconnect(mFollowConnection);
 }
 
 void WzVolumeController::setDeviceFound(bool found)
@@ -182,18 +204,26 @@ void WzVolumeController::volume()
         system->setVolume(AudioSide::Output, mOutputDevice.id, channel, value);
 }
 
-int32_t WzVolumeController::setDefaultOutputDevice(const AudioDevice &device)
+void WzVolumeController::setDefaultOutputDevice(const AudioDevice &device,
+                                                std::function<void(int32_t)> done)
 {
     // The default output is also the one that plays the desktop's alert sounds.
     AudioSystem *system = mServer.current();
-    const AudioError error = system ? system->setDefaultDevice(AudioSide::Output, device.id)
-                                    : AudioError{-1, QStringLiteral("no sound server")};
-    if (!error.ok()) {
-        Log::error(QStringLiteral("Failed to set device %1 as default output device: %2")
-                       .arg(device.index)
-                       .arg(error.text));
+    const auto answered = [this, device, done = std::move(done),
+                           visit = mVisit](const AudioError &error) {
+        if (!error.ok()) {
+            Log::error(QStringLiteral("Failed to set device %1 as default output device: %2")
+                           .arg(device.index)
+                           .arg(error.text));
+        }
+        if (visit == mVisit)
+            done(error.code);
+    };
+    if (!system) {
+        answered({-1, QStringLiteral("no sound server")});
+        return;
     }
-    return error.code;
+    system->setDefaultDevice(AudioSide::Output, device.id, this, answered);
 }
 
 // A change of some output: the device's volume may have moved, or the device may be gone.

@@ -37,11 +37,14 @@ public:
 
     void start();
     void stop();
+    // Whether the page still waits for the sound server's answers to its start.
+    bool isLooking() const { return mLooking; }
     void setDeviceFound(bool found);
     void setSliderValue(float value);
     void volume();
-    // 0, or the sound server's error.
-    int32_t setDefaultOutputDevice(const AudioDevice &device);
+    // Makes the device the default output without waiting; `done` runs with 0, or the sound
+    // server's error, unless the page was left first.
+    void setDefaultOutputDevice(const AudioDevice &device, std::function<void(int32_t)> done);
     void onTestVolumeClicked();
     void onSetPlaybackDevice();
 
@@ -64,6 +67,9 @@ private:
     void buildPage(QWidget *page);
     void initializeWidgets();
     void onOutputChanged();
+    // Once the sound server's state is at hand: the device search and the default output of a
+    // visit of the page.
+    void lookForDevice();
     void showStatus(const QString &sentence);
     void release();
 
@@ -73,5 +79,10 @@ private:
     SoundSettingsOpener mOpenSoundSettings;
     AudioDevice mOutputDevice;
     bool mFollowing = false;
+    QMetaObject::Connection mFollowConnection;
+    // Counts the visits of the page: what a visit began and answers after it was left is
+    // dropped.
+    uint64_t mVisit = 0;
+    bool mLooking = false;
     float mLastVolume = -1.0f;
 };

@@ -9,6 +9,7 @@
 #include "SoundServer.h"
 #include "StatusCode.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cstring>
@@ -17,14 +18,6 @@
 
 namespace {
 
-// The program's connection to the sound server, kept between takes: a take's start asks the
-// server what it needs over it instead of opening new connections.
-SoundServer &soundServer()
-{
-    static SoundServer server;
-    return server;
-}
-
 // The running capture. It ends in this order: the recorder with its stream, the file.
 struct Capture
 {
@@ -32,6 +25,23 @@ struct Capture
     std::unique_ptr<CaptureRecorder> recorder;
 };
 Capture capture;
+
+// The program's connection to the sound server, kept between takes: a take's start finds the
+// server's state at hand instead of opening new connections. It ends with the application, as
+// its Qt objects must.
+SoundServer &soundServer()
+{
+    static std::unique_ptr<SoundServer> server;
+    if (!server) {
+        server = std::make_unique<SoundServer>();
+        qAddPostRoutine([] {
+            capture.recorder.reset();
+            capture.file.reset();
+            server.reset();
+        });
+    }
+    return *server;
+}
 
 void endCapture()
 {
@@ -90,6 +100,19 @@ int startCapture(const char *path, double gain)
 
 } // namespace
 
+void connect_sound_server()
+{
+    AudioError error;
+    soundServer().system(&error);
+}
+
+void wait_for_sound_server()
+{
+    AudioError error;
+    if (AudioSystem *system = soundServer().system(&error))
+        system->waitUntilCurrent();
+}
+
 int start_recording(const char *path, double gain)
 {
     try {
@@ -99,6 +122,21 @@ int start_recording(const char *path, double gain)
         StatusCode::printUnknownError();
         return -1;
     }
+}
+
+bool is_capture_running()
+{
+    return capture.recorder && capture.recorder->running();
+}
+
+int wait_for_capture_start()
+{
+    if (!capture.recorder)
+        return -1;
+    const AudioError error = capture.recorder->waitUntilStarted();
+    if (!error.ok())
+        StatusCode::printError(error.text.toLocal8Bit().constData(), error.code);
+    return error.code;
 }
 
 void stop_recording()

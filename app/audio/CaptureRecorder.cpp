@@ -24,9 +24,28 @@ AudioError CaptureRecorder::start(AudioSystem &system, const AudioDevice &device
     AudioError error;
     mStream = system.openRecordStream(
         device, [this](const float *samples, size_t frames) { push(samples, frames); }, &error);
-    if (!mStream)
+    if (!mStream) {
         stop();
+        return error;
+    }
+    QObject::connect(mStream.get(), &RecordStream::failed, mStream.get(),
+                     [](const AudioError &failure) {
+                         Log::error(QStringLiteral("The capture has no input: %1 (%2)")
+                                        .arg(failure.text)
+                                        .arg(failure.code));
+                     });
     return error;
+}
+
+bool CaptureRecorder::running() const
+{
+    return mStream && mStream->running();
+}
+
+AudioError CaptureRecorder::waitUntilStarted()
+{
+    return mStream ? mStream->waitUntilStarted()
+                   : AudioError{-1, QStringLiteral("the capture has no record stream")};
 }
 
 void CaptureRecorder::stop()

@@ -29,8 +29,14 @@ public:
     CaptureRecorder &operator=(const CaptureRecorder &) = delete;
 
     void setFile(AiffCaptureFile *file) { mFile = file; }
-    // Starts the writer thread and the record stream from device.
+    // Starts the writer thread and opens the record stream from device, without waiting for
+    // the server to start it; an error only for a stream that cannot be asked for.
     AudioError start(AudioSystem &system, const AudioDevice &device);
+    // Whether the server started the stream and it still runs; any thread.
+    bool running() const;
+    // For callers without a window: blocks until the stream runs or has failed (the time limit
+    // decides); the reason when it failed.
+    AudioError waitUntilStarted();
     // Ends the stream, writes every buffered frame including the partly filled buffer, and
     // joins the writer thread.
     void stop();

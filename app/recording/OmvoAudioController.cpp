@@ -59,6 +59,8 @@ int encodeByEncoding(const AudioEncoding &encoding,
 OmvoAudioController::OmvoAudioController(Neighbours neighbours, Dialogs &dialogs)
     : mNeighbours(std::move(neighbours)), mDialogs(dialogs)
 {
+    // The first press then finds the sound server's state at hand.
+    connect_sound_server();
 }
 
 OmvoAudioController::~OmvoAudioController()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 // The outcome of an audio-system call: 0 on success, else the sound server's error code (or -1
@@ -11,3 +12,5 @@ struct AudioError
 
     bool ok() const { return code == 0; }
 };
+
+Q_DECLARE_METATYPE(AudioError)

@@ -3,13 +3,30 @@
 #include <QCoreApplication>
 
 #include <pulse/error.h>
-#include <pulse/introspect.h>
-#include <pulse/rtclock.h>
 #include <pulse/subscribe.h>
+#include <pulse/timeval.h>
 
-std::unique_ptr<PulseConnection> PulseConnection::open(AudioError *error)
+#include <algorithm>
+
+namespace {
+
+// How often waiting questions are looked at: the delay of "answers again" once the server is
+// back, and the precision of the time limit.
+constexpr pa_usec_t kWatchPeriod = 50 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kLimit =
+    pa_usec_t(std::chrono::microseconds(PulseConnection::kTimeLimit).count());
+
+QString step(const char *what)
+{
+    return QString::fromLatin1(what);
+}
+
+} // namespace
+
+std::unique_ptr<PulseConnection> PulseConnection::open(Callbacks callbacks, AudioError *error)
 {
     std::unique_ptr<PulseConnection> connection(new PulseConnection);
+    connection->mCallbacks = std::move(callbacks);
     connection->mLoop = pa_threaded_mainloop_new();
     if (!connection->mLoop) {
         *error = {-1, QStringLiteral("cannot create the sound server's main loop")};
@@ -22,131 +39,158 @@ std::unique_ptr<PulseConnection> PulseConnection::open(AudioError *error)
         *error = {-1, QStringLiteral("cannot create a sound server context")};
         return nullptr;
     }
-    pa_context_set_state_callback(
-        connection->mContext,
-        [](pa_context *context, void *data) {
-            auto *self = static_cast<PulseConnection *>(data);
-            self->signal();
-            const pa_context_state_t state = pa_context_get_state(context);
-            if ((state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) && self->mOnLost)
-                self->mOnLost();
-        },
-        connection.get());
+    pa_context_set_state_callback(connection->mContext, &PulseConnection::onContextState,
+                                  connection.get());
 
     Lock lock(*connection);
     if (pa_threaded_mainloop_start(connection->mLoop) < 0) {
         *error = {-1, QStringLiteral("cannot start the sound server's main loop")};
         return nullptr;
     }
-    if (pa_context_connect(connection->mContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        *error = connection->error(QStringLiteral("connecting to the sound server"));
+    connection->mWatch = pa_context_rttime_new(
+        connection->mContext, PA_USEC_INVALID,
+        [](pa_mainloop_api *, pa_time_event *, const timeval *, void *data) {
+            static_cast<PulseConnection *>(data)->watch();
+        },
+        connection.get());
+    connection->mConnectDeadline = pa_rtclock_now() + kLimit;
+    // A local socket without a server refuses at once: that is known before this returns.
+    if (pa_context_connect(connection->mContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+        connection->mState == State::Failed) {
+        *error = connection->mState == State::Failed
+                     ? connection->mFailure
+                     : connection->error(step("connecting to the sound server"));
         return nullptr;
     }
+    connection->armWatch();
+    return connection;
+}
 
-    pa_context *context = connection->mContext;
-    connection->waitUntil([context] {
-        const pa_context_state_t state = pa_context_get_state(context);
-        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-    });
-    if (pa_context_get_state(context) == PA_CONTEXT_READY)
-        return connection;
-    *error = connection->error(QStringLiteral("connecting to the sound server"));
-    return nullptr;
+void PulseConnection::close()
+{
+    if (!mContext || !mLoop)
+        return;
+    Lock lock(*this);
+    pa_context_set_state_callback(mContext, nullptr, nullptr);
+    pa_context_set_subscribe_callback(mContext, nullptr, nullptr);
+    mCallbacks = {};
+    if (mWatch)
+        pa_threaded_mainloop_get_api(mLoop)->time_free(mWatch);
+    mWatch = nullptr;
+    // Cancels every question: none of their callbacks runs after this.
+    pa_context_disconnect(mContext);
 }
 
 PulseConnection::~PulseConnection()
 {
-    if (mContext) {
-        {
-            Lock lock(*this);
-            pa_context_set_state_callback(mContext, nullptr, nullptr);
-            pa_context_set_subscribe_callback(mContext, nullptr, nullptr);
-            pa_context_disconnect(mContext);
-        }
-    }
+    close();
     // Stopping the loop joins its thread, so no callback runs past this point.
     if (mLoop)
         pa_threaded_mainloop_stop(mLoop);
+    for (const Asked &asked : mOperations)
+        pa_operation_unref(asked.operation);
     if (mContext)
         pa_context_unref(mContext);
     if (mLoop)
         pa_threaded_mainloop_free(mLoop);
 }
 
-bool PulseConnection::await(pa_operation *operation)
+void PulseConnection::onContextState(pa_context *context, void *data)
 {
-    if (!operation) {
-        mTimedOut = false; // the context's own error says why
-        return false;
+    auto *self = static_cast<PulseConnection *>(data);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY && self->mState == State::Connecting) {
+        if (self->mCallbacks.accepted)
+            self->mCallbacks.accepted();
+        return;
     }
-    const bool answered = waitUntil(
-        [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
-    if (!answered)
-        pa_operation_cancel(operation);
-    const bool done = answered && pa_operation_get_state(operation) == PA_OPERATION_DONE;
-    pa_operation_unref(operation);
-    return done;
+    if (PA_CONTEXT_IS_GOOD(state) || self->mState == State::Failed || self->mState == State::Lost)
+        return;
+    if (self->mState == State::Connecting) {
+        const int code = pa_context_errno(context);
+        self->fail(
+            {code ? code : PA_ERR_UNKNOWN, QStringLiteral("connecting to the sound server: %1")
+                                               .arg(QString::fromUtf8(pa_strerror(code)))});
+        return;
+    }
+    self->setState(State::Lost);
 }
 
-bool PulseConnection::waitUntil(const std::function<bool()> &done)
+bool PulseConnection::track(pa_operation *operation)
 {
-    mTimedOut = false;
-    if (done())
+    if (!operation)
+        return false;
+    mOperations.push_back({operation, pa_rtclock_now()});
+    armWatch();
+    return true;
+}
+
+void PulseConnection::setReady()
+{
+    if (mState == State::Connecting)
+        setState(State::Ready);
+}
+
+void PulseConnection::armWatch()
+{
+    if (mWatch)
+        pa_context_rttime_restart(mContext, mWatch, pa_rtclock_now() + kWatchPeriod);
+}
+
+void PulseConnection::watch()
+{
+    const pa_usec_t now = pa_rtclock_now();
+    std::erase_if(mOperations, [](const Asked &asked) {
+        if (pa_operation_get_state(asked.operation) == PA_OPERATION_RUNNING)
+            return false;
+        pa_operation_unref(asked.operation);
         return true;
-    if (mStalled) {
-        mTimedOut = true;
-        return false;
+    });
+    if (mState == State::Connecting && now >= mConnectDeadline) {
+        fail({PA_ERR_TIMEOUT,
+              QStringLiteral("connecting to the sound server: the sound server does not answer")});
+        pa_context_disconnect(mContext);
     }
-    struct Deadline
-    {
-        PulseConnection *connection;
-        bool passed = false;
-    } deadline{this};
-    pa_mainloop_api *api = pa_threaded_mainloop_get_api(mLoop);
-    pa_time_event *timer = pa_context_rttime_new(
-        mContext, pa_rtclock_now() + std::chrono::microseconds(kTimeLimit).count(),
-        [](pa_mainloop_api *, pa_time_event *, const timeval *, void *data) {
-            auto *waiting = static_cast<Deadline *>(data);
-            waiting->passed = true;
-            waiting->connection->signal();
-        },
-        &deadline);
-    bool finished;
-    while (!(finished = done()) && !deadline.passed)
-        pa_threaded_mainloop_wait(mLoop);
-    api->time_free(timer);
-    if (!finished) {
-        mTimedOut = true;
-        mStalled = true;
-        probe();
-    }
-    return finished;
+    const bool late =
+        std::any_of(mOperations.begin(), mOperations.end(),
+                    [now](const Asked &asked) { return asked.since + kLimit <= now; });
+    if (mState == State::Ready && late)
+        setState(State::Stalled);
+    else if (mState == State::Stalled && !late)
+        setState(State::Ready);
+    if (mState == State::Connecting || !mOperations.empty())
+        armWatch();
 }
 
-void PulseConnection::probe()
+void PulseConnection::setState(State state)
 {
-    pa_operation *operation = pa_context_get_server_info(
-        mContext,
-        [](pa_context *, const pa_server_info *, void *data) {
-            auto *self = static_cast<PulseConnection *>(data);
-            self->mStalled = false;
-            self->signal();
-        },
-        this);
-    if (operation)
-        pa_operation_unref(operation);
+    if (state == mState)
+        return;
+    mState = state;
+    if (mCallbacks.stateChanged)
+        mCallbacks.stateChanged(state);
 }
 
-bool PulseConnection::ready() const
+void PulseConnection::fail(const AudioError &reason)
 {
-    Lock lock(*this);
-    return pa_context_get_state(mContext) == PA_CONTEXT_READY;
+    mFailure = reason;
+    setState(State::Failed);
 }
 
 AudioError PulseConnection::error(const QString &step) const
 {
-    if (mTimedOut) {
+    switch (mState) {
+    case State::Connecting:
+        return {
+            PA_ERR_TIMEOUT,
+            QStringLiteral("%1: the sound server has not answered the connection yet").arg(step)};
+    case State::Stalled:
         return {PA_ERR_TIMEOUT, QStringLiteral("%1: the sound server does not answer").arg(step)};
+    case State::Failed:
+        return mFailure;
+    case State::Ready:
+    case State::Lost:
+        break;
     }
     const int code = mContext ? pa_context_errno(mContext) : PA_ERR_UNKNOWN;
     return {code ? code : PA_ERR_UNKNOWN,

@@ -4,31 +4,54 @@
 
 #include <pulse/context.h>
 #include <pulse/operation.h>
+#include <pulse/rtclock.h>
 #include <pulse/thread-mainloop.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // A connection to the PulseAudio server (or PipeWire's pulse server) with its threaded main
-// loop. Every libpulse call on the context must be made with the loop locked (Lock); callbacks
-// run on the loop's thread and must never block.
+// loop. Every libpulse call on the context is made with the loop locked (Lock); callbacks run
+// on the loop's thread and never block.
 //
-// No wait for the server lasts longer than the time limit: a server that stalls (stopped, or
-// too busy to answer) makes the wait fail with PA_ERR_TIMEOUT. Once one wait has timed out, the
-// connection counts as stalled and every later wait fails at once, until the server answers
-// again; so a window that asks twice a second freezes for one time limit at most.
+// Nothing here waits for the server. The connection is made in the background; every question
+// asked is kept (track) until it is answered, and one left unanswered for the time limit makes
+// the connection count as stalled until the server answers again. A connection that the
+// server has not completed within the time limit has failed.
 class PulseConnection
 {
 public:
     static constexpr std::chrono::milliseconds kTimeLimit{2000};
 
-    // Connects to the default server; a missing server is an error, never a hang: past the
-    // time limit the attempt is given up.
-    static std::unique_ptr<PulseConnection> open(AudioError *error);
+    enum class State
+    {
+        Connecting, // the server has not completed the connection yet
+        Ready,
+        Stalled, // a question has waited for the time limit: the server is stopped or too busy
+        Lost,    // the server went away (stopped or restarted)
+        Failed   // no connection was made
+    };
+
+    // On the loop's thread, with the loop locked; they must not block.
+    struct Callbacks
+    {
+        // The server accepted the connection: subscribe and ask for the first state here, then
+        // call setReady() once it is known.
+        std::function<void()> accepted;
+        std::function<void(State state)> stateChanged;
+    };
+
+    // Starts connecting to the default server. nullptr with the reason when that fails at once,
+    // as it does where no server listens on a local socket.
+    static std::unique_ptr<PulseConnection> open(Callbacks callbacks, AudioError *error);
     ~PulseConnection();
     PulseConnection(const PulseConnection &) = delete;
     PulseConnection &operator=(const PulseConnection &) = delete;
+
+    // Ends the connection: no callback runs once this returns. The destructor does it too.
+    void close();
 
     pa_context *context() const { return mContext; }
     pa_threaded_mainloop *loop() const { return mLoop; }
@@ -48,34 +71,41 @@ public:
         pa_threaded_mainloop *mLoop;
     };
 
-    // With the loop locked: waits until the operation ends (its callback must call signal()),
-    // then releases it. False when it failed to start, the connection died meanwhile or the
-    // server did not answer in time (the operation is then cancelled: its callback never runs).
-    bool await(pa_operation *operation);
-    // With the loop locked: waits until done() holds, checking it whenever signal() is called.
-    // False when the time limit passed first, or at once while the server is stalled.
-    bool waitUntil(const std::function<bool()> &done);
-    // Wakes await(); for callbacks.
-    void signal() { pa_threaded_mainloop_signal(mLoop, 0); }
-    // Whether the context is still connected to the server.
-    bool ready() const;
-    // Called on the loop's thread, with the loop locked, when the connection to the server is
-    // lost (the server stopped or restarted); empty for none. Set with the loop locked.
-    void setOnLost(std::function<void()> onLost) { mOnLost = std::move(onLost); }
-    // The context's last error, with the step that failed; a wait that timed out is named as
-    // the server not answering.
+    // With the loop locked: keeps the question until it is answered, and releases it then.
+    // False for none (it could not be asked: the context's error says why).
+    bool track(pa_operation *operation);
+    // With the loop locked: whether a question waits for its answer.
+    bool asking() const { return !mOperations.empty(); }
+    // With the loop locked: the owner has the server's first state; Connecting becomes Ready.
+    void setReady();
+    // With the loop locked.
+    State state() const { return mState; }
+    // With the loop locked: the reason a call cannot be answered in this state, or the
+    // context's last error, named with the step that failed.
     AudioError error(const QString &step) const;
 
 private:
     PulseConnection() = default;
-    // With the loop locked: asks the stalled server something, and counts it as answering again
-    // once it replies.
-    void probe();
+    static void onContextState(pa_context *context, void *data);
+    // Every watch period while questions wait or the connection is made.
+    void watch();
+    void armWatch();
+    void setState(State state);
+    void fail(const AudioError &reason);
+
+    struct Asked
+    {
+        pa_operation *operation;
+        pa_usec_t since;
+    };
 
     pa_threaded_mainloop *mLoop = nullptr;
     pa_context *mContext = nullptr;
-    std::function<void()> mOnLost;
+    Callbacks mCallbacks;
     // Set and read with the loop locked.
-    bool mStalled = false;
-    bool mTimedOut = false;
+    State mState = State::Connecting;
+    AudioError mFailure;
+    pa_usec_t mConnectDeadline = 0;
+    std::vector<Asked> mOperations;
+    pa_time_event *mWatch = nullptr;
 };

@@ -2,20 +2,29 @@
 
 #include "AudioSystem.h"
 
+#include <QTimer>
+
 #include <memory>
 
 // The one connection of a program to the sound server, kept for the program's life instead of
-// one per question. It connects on first use and again after the server went away (stopped or
-// restarted), so what starts anew finds a server that came back. Used from one thread; its
-// users take turns: one ends its record stream and its listener before the next one asks.
+// one per question. It connects on first use, and again when the server went away (stopped or
+// restarted) or the connection failed: at once where the thread runs an event loop, and then
+// once a second until the server is back, so that what starts anew finds the server ready;
+// else on the next use. Used from one thread.
 class SoundServer
 {
 public:
-    // The connected audio system, or nullptr with the reason in *error.
+    SoundServer();
+
+    // The audio system, connected or being connected (reads answer once it is ready), or
+    // nullptr with the reason in *error.
     AudioSystem *system(AudioError *error);
     // The connection as it stands, without connecting (nullptr when there is none).
     AudioSystem *current() const { return mSystem.get(); }
 
 private:
+    void connectAnew(AudioError *error);
+
     std::unique_ptr<AudioSystem> mSystem;
+    QTimer mRetry;
 };

@@ -1,29 +1,78 @@
-// Runs against the private sound server of with-pulse: a pipe source and a null sink.
+// Runs against the private sound server of with-pulse (and of with-pipewire): a pipe source
+// "mic" and a null sink "spk".
 #include "AudioSystem.h"
 #include "PulseConnection.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <pulse/error.h>
 
-#include <atomic>
-#include <chrono>
 #include <csignal>
-#include <thread>
+#include <functional>
+#include <optional>
 
 namespace {
+
+constexpr qint64 kLimit = PulseConnection::kTimeLimit.count();
+// Room beyond the time limit for a loaded machine, yet short of a second wait.
+constexpr int kReported = int(kLimit) + 1500;
+
+std::unique_ptr<AudioSystem> connectedSystem()
+{
+    AudioError error;
+    auto system = AudioSystem::connect(&error);
+    if (system)
+        error = system->waitUntilConnected();
+    EXPECT_TRUE(error.ok()) << error.text.toStdString();
+    return error.ok() ? std::move(system) : nullptr;
+}
+
+// The outcome of a default-device change, once it came.
+std::optional<AudioError> setDefault(AudioSystem &system, AudioSide side, const QByteArray &id)
+{
+    std::optional<AudioError> outcome;
+    QObject context;
+    system.setDefaultDevice(side, id, &context, [&](const AudioError &error) { outcome = error; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, kReported));
+    return outcome;
+}
+
+QString pactl(const QStringList &arguments)
+{
+    QProcess run;
+    run.start(QStringLiteral("pactl"), arguments);
+    EXPECT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+}
+
+bool listed(AudioSystem &system, AudioSide side, const QByteArray &id)
+{
+    AudioError error;
+    for (const AudioDevice &device : system.devices(side, &error)) {
+        if (device.id == id)
+            return true;
+    }
+    return false;
+}
 
 class AudioSystemTest : public testing::TestWithParam<AudioSide>
 {
 protected:
     void SetUp() override
     {
+        mSystem = connectedSystem();
+        ASSERT_TRUE(mSystem);
         AudioError error;
-        mSystem = AudioSystem::connect(&error);
-        ASSERT_TRUE(mSystem) << error.text.toStdString();
         const auto device = mSystem->defaultDevice(GetParam(), &error);
         ASSERT_TRUE(device) << error.text.toStdString();
         mId = device->id;
@@ -33,6 +82,7 @@ protected:
     QByteArray mId;
 };
 
+// The value set is read back at once, and stays once the server has confirmed it.
 TEST_P(AudioSystemTest, VolumeOfAChannelIsSetAndReadBack)
 {
     for (const float scalar : {0.5f, 1.0f, 0.25f}) {
@@ -42,6 +92,9 @@ TEST_P(AudioSystemTest, VolumeOfAChannelIsSetAndReadBack)
         ASSERT_TRUE(volume) << error.text.toStdString();
         EXPECT_NEAR(*volume, scalar, 0.001f);
     }
+    ASSERT_TRUE(mSystem->waitUntilCurrent().ok());
+    AudioError error;
+    EXPECT_NEAR(mSystem->volume(GetParam(), mId, 1, &error).value_or(-1), 0.25f, 0.001f);
 }
 
 TEST_P(AudioSystemTest, ChannelsAndDevicesThatDoNotExistAreErrors)
@@ -54,24 +107,65 @@ TEST_P(AudioSystemTest, ChannelsAndDevicesThatDoNotExistAreErrors)
     EXPECT_FALSE(mSystem->setVolume(GetParam(), mId, 3, 0.5f).ok());
     EXPECT_FALSE(mSystem->volume(GetParam(), QByteArrayLiteral("no-such-device"), 1, &error));
     EXPECT_FALSE(error.ok());
+    const auto outcome = setDefault(*mSystem, GetParam(), QByteArrayLiteral("no-such-device"));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->text.toStdString(), "no audio device named no-such-device");
 }
 
-TEST_P(AudioSystemTest, ListenerHearsAVolumeChange)
+// A volume changed by another program arrives in the cache, told by signal.
+TEST_P(AudioSystemTest, AVolumeChangedElsewhereArrivesBySignal)
 {
-    std::atomic<int> deviceChanges{0};
     const AudioSide side = GetParam();
-    ASSERT_TRUE(mSystem
-                    ->setListener([&](AudioSystem::Change change, AudioSide changed) {
-                        if (change == AudioSystem::Change::Device && changed == side)
-                            ++deviceChanges;
-                    })
-                    .ok());
-    ASSERT_TRUE(mSystem->setVolume(side, mId, 1, 0.3f).ok());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (deviceChanges == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_GT(deviceChanges.load(), 0);
-    EXPECT_TRUE(mSystem->setListener({}).ok());
+    int changes = 0;
+    QObject::connect(mSystem.get(), &AudioSystem::changed,
+                     [&](AudioSystem::Change change, AudioSide changed) {
+                         if (change == AudioSystem::Change::Device && changed == side)
+                             ++changes;
+                     });
+    pactl({side == AudioSide::Input ? QStringLiteral("set-source-volume")
+                                    : QStringLiteral("set-sink-volume"),
+           QString::fromUtf8(mId), QStringLiteral("30%")});
+    AudioError error;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return changes > 0 &&
+                   std::abs(mSystem->volume(side, mId, 1, &error).value_or(-1) - 0.3f) < 0.01f;
+        },
+        5000))
+        << changes << " changes, " << error.text.toStdString();
+}
+
+// A device plugged in and out (a module loaded and unloaded) is in the cache and gone again,
+// each told by signal.
+TEST_P(AudioSystemTest, DevicesPluggedAndUnpluggedArriveBySignal)
+{
+    const AudioSide side = GetParam();
+    int changes = 0;
+    QObject::connect(mSystem.get(), &AudioSystem::changed,
+                     [&](AudioSystem::Change change, AudioSide changed) {
+                         if (change == AudioSystem::Change::Device && changed == side)
+                             ++changes;
+                     });
+    const QByteArray id = side == AudioSide::Input ? "plugged_in" : "plugged_out";
+    const QString fifo =
+        QDir::tempPath() +
+        QStringLiteral("/omvo-plugged-%1.fifo").arg(QCoreApplication::applicationPid());
+    const QString module =
+        side == AudioSide::Input
+            ? pactl({QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
+                     QStringLiteral("source_name=") + QString::fromUtf8(id), "file=" + fifo,
+                     QStringLiteral("format=s16le"), QStringLiteral("rate=44100"),
+                     QStringLiteral("channels=1")})
+            : pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                     QStringLiteral("sink_name=") + QString::fromUtf8(id)});
+    auto unload = qScopeGuard([&] { pactl({QStringLiteral("unload-module"), module}); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0 && listed(*mSystem, side, id); }, 5000));
+
+    changes = 0;
+    unload.dismiss();
+    pactl({QStringLiteral("unload-module"), module});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0 && !listed(*mSystem, side, id); }, 5000));
+    QFile::remove(fifo);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSides, AudioSystemTest,
@@ -80,56 +174,207 @@ INSTANTIATE_TEST_SUITE_P(BothSides, AudioSystemTest,
                              return instance.param == AudioSide::Input ? "Input" : "Output";
                          });
 
-// A server that stops answering (stopped, or too busy) ends every wait within the time limit,
-// and the next ones at once, until it answers again.
-TEST(StalledServerTest, WaitsEndWithoutAnAnswerAndTheServerIsFoundAgain)
+// The longest time the event loop was kept from a 1 ms timer of its own while it ran.
+class Lateness
+{
+public:
+    Lateness()
+    {
+        mTimer.setTimerType(Qt::PreciseTimer);
+        mTimer.setInterval(1);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { beat(); });
+        mClock.start();
+        mTimer.start();
+    }
+    qint64 worst()
+    {
+        beat();
+        return mWorst;
+    }
+
+private:
+    void beat()
+    {
+        const qint64 now = mClock.elapsed();
+        mWorst = std::max(mWorst, now - mLast - 1);
+        mLast = now;
+    }
+
+    QTimer mTimer;
+    QElapsedTimer mClock;
+    qint64 mLast = 0;
+    qint64 mWorst = 0;
+};
+
+// One operation started while the server is stopped: `start` begins it and says whether it
+// reported its failure (waited for with the event loop running); `after` checks, once the
+// server runs again, that it completes or can be done again.
+struct StalledCase
+{
+    const char *name;
+    std::function<std::function<bool()>(AudioSystem &system)> start;
+    std::function<void(AudioSystem &system)> after;
+    friend void PrintTo(const StalledCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class StalledServerTest : public testing::TestWithParam<StalledCase>
+{
+};
+
+// A server that stops answering (SIGSTOP) leaves the thread that asks it running: the
+// operation returns at once and its failure arrives within the time limit; once the server
+// answers again, it completes.
+TEST_P(StalledServerTest, TheCallerNeverWaitsAndLearnsTheOutcome)
 {
     const pid_t server = qEnvironmentVariableIntValue("OMVO_PULSE_PID");
     ASSERT_GT(server, 0);
-    AudioError error;
-    const auto system = AudioSystem::connect(&error);
-    ASSERT_TRUE(system) << error.text.toStdString();
+    const auto system = connectedSystem();
+    ASSERT_TRUE(system);
 
-    constexpr qint64 limit = PulseConnection::kTimeLimit.count();
     ASSERT_EQ(kill(server, SIGSTOP), 0);
     auto resume = qScopeGuard([server] { kill(server, SIGCONT); });
+    Lateness lateness;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(system->devices(AudioSide::Input, &error).empty());
-    EXPECT_EQ(error.code, PA_ERR_TIMEOUT);
-    EXPECT_EQ(error.text.toStdString(),
-              "asking for the defaults: the sound server does not answer");
-    // Room for a loaded machine beyond the limit, yet short of a second wait.
-    EXPECT_LT(clock.restart(), limit + 1500);
-    EXPECT_FALSE(system->defaultMicrophone(&error));
-    EXPECT_EQ(error.code, PA_ERR_TIMEOUT);
-    EXPECT_EQ(system->setMute(AudioSide::Input, "mic", false).code, PA_ERR_TIMEOUT);
-    // Both at once: a wait of its own for either would take the whole limit.
-    EXPECT_LT(clock.elapsed(), limit / 2);
+    const std::function<bool()> reported = GetParam().start(*system);
+    EXPECT_TRUE(QTest::qWaitFor(reported, kReported));
+    EXPECT_GE(clock.elapsed(), kLimit - 100) << "failed before the time limit";
+    // Generous for a loaded machine, far below the time limit a wait would take.
+    EXPECT_LT(lateness.worst(), 250);
 
     resume.dismiss();
     ASSERT_EQ(kill(server, SIGCONT), 0);
-    // Its answer to the question it was asked while stalled ends the stall.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::optional<AudioDevice> device;
-    while (!(device = system->defaultMicrophone(&error)) &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return system->state() == AudioSystem::State::Ready; }, 5000));
+    GetParam().after(*system);
+    EXPECT_LT(lateness.worst(), 250);
+}
+
+std::function<bool()> listWhileStopped(AudioSystem &system)
+{
+    AudioError error;
+    // The cache answers at once; its question tells that the server is silent.
+    EXPECT_FALSE(system.devices(AudioSide::Input, &error).empty());
+    EXPECT_TRUE(error.ok()) << error.text.toStdString();
+    return [&system] {
+        AudioError now;
+        const auto devices = system.devices(AudioSide::Input, &now);
+        if (now.ok())
+            return false;
+        EXPECT_TRUE(devices.empty());
+        EXPECT_EQ(now.code, PA_ERR_TIMEOUT);
+        EXPECT_EQ(now.text.toStdString(),
+                  "listing the audio devices: the sound server does not answer");
+        EXPECT_EQ(system.setMute(AudioSide::Input, "mic", false).code, PA_ERR_TIMEOUT);
+        EXPECT_FALSE(system.defaultMicrophone(&now));
+        EXPECT_EQ(now.code, PA_ERR_TIMEOUT);
+        return true;
+    };
+}
+
+void listedAgain(AudioSystem &system)
+{
+    AudioError error;
+    const auto device = system.defaultMicrophone(&error);
     ASSERT_TRUE(device) << error.text.toStdString();
     EXPECT_EQ(device->id, "mic");
 }
+
+std::function<bool()> setDefaultWhileStopped(AudioSystem &system)
+{
+    auto outcome = std::make_shared<std::optional<AudioError>>();
+    system.setDefaultDevice(AudioSide::Input, "spk.monitor", &system,
+                            [outcome](const AudioError &error) { *outcome = error; });
+    EXPECT_FALSE(outcome->has_value()) << "answered within the call";
+    return [outcome] {
+        if (!outcome->has_value())
+            return false;
+        EXPECT_EQ((*outcome)->code, PA_ERR_TIMEOUT);
+        EXPECT_EQ((*outcome)->text.toStdString(),
+                  "setting the default device: the sound server does not answer");
+        return true;
+    };
+}
+
+// The change was sent: the server makes it once it runs again, and the cache follows.
+void defaultChangedAfterAll(AudioSystem &system)
+{
+    AudioError error;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto device = system.defaultDevice(AudioSide::Input, &error);
+            return device && device->id == "spk.monitor";
+        },
+        5000))
+        << error.text.toStdString();
+    const auto restored = setDefault(system, AudioSide::Input, "mic");
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restored->ok()) << restored->text.toStdString();
+}
+
+std::function<bool()> captureWhileStopped(AudioSystem &system)
+{
+    AudioError error;
+    const auto device = system.defaultMicrophone(&error);
+    EXPECT_TRUE(device) << error.text.toStdString();
+    if (!device)
+        return [] { return true; };
+    // Held by the check, which ends before the system does.
+    std::shared_ptr<RecordStream> stream = system.openRecordStream(
+        *device, [](const float *, size_t) {}, &error);
+    EXPECT_TRUE(stream) << error.text.toStdString();
+    if (!stream)
+        return [] { return true; };
+    auto failure = std::make_shared<std::optional<AudioError>>();
+    QObject::connect(stream.get(), &RecordStream::failed,
+                     [failure](const AudioError &failed) { *failure = failed; });
+    return [failure, stream] {
+        if (!failure->has_value())
+            return false;
+        EXPECT_EQ((*failure)->code, PA_ERR_TIMEOUT);
+        EXPECT_EQ((*failure)->text.toStdString(),
+                  "starting the record stream: the sound server does not answer");
+        EXPECT_TRUE(stream->lost());
+        EXPECT_FALSE(stream->running());
+        return true;
+    };
+}
+
+void capturesAgain(AudioSystem &system)
+{
+    AudioError error;
+    const auto device = system.defaultMicrophone(&error);
+    ASSERT_TRUE(device) << error.text.toStdString();
+    bool started = false;
+    auto stream = system.openRecordStream(
+        *device, [](const float *, size_t) {}, &error);
+    ASSERT_TRUE(stream) << error.text.toStdString();
+    QObject::connect(stream.get(), &RecordStream::started, [&] { started = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return started; }, 5000));
+    EXPECT_TRUE(stream->running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, StalledServerTest,
+    testing::Values(StalledCase{"listing", listWhileStopped, listedAgain},
+                    StalledCase{"defaultChange", setDefaultWhileStopped, defaultChangedAfterAll},
+                    StalledCase{"captureStart", captureWhileStopped, capturesAgain}),
+    [](const auto &instance) { return std::string(instance.param.name); });
 
 // With no microphone the server makes the monitor of an output the default input; that is
 // never taken as a microphone.
 TEST(MicrophoneTest, MonitorOfAnOutputIsNoMicrophone)
 {
-    AudioError error;
-    const auto system = AudioSystem::connect(&error);
-    ASSERT_TRUE(system) << error.text.toStdString();
-    ASSERT_TRUE(system->setDefaultDevice(AudioSide::Input, "spk.monitor").ok());
-    const auto restore =
-        qScopeGuard([&] { EXPECT_TRUE(system->setDefaultDevice(AudioSide::Input, "mic").ok()); });
+    const auto system = connectedSystem();
+    ASSERT_TRUE(system);
+    const auto changed = setDefault(*system, AudioSide::Input, "spk.monitor");
+    ASSERT_TRUE(changed && changed->ok()) << (changed ? changed->text.toStdString() : "no answer");
+    const auto restore = qScopeGuard([&] {
+        const auto restored = setDefault(*system, AudioSide::Input, "mic");
+        EXPECT_TRUE(restored && restored->ok());
+    });
 
+    AudioError error;
     EXPECT_FALSE(system->defaultMicrophone(&error));
     EXPECT_EQ(error.code, AudioSystem::kNoMicrophone);
     const auto monitor = system->defaultDevice(AudioSide::Input, &error);

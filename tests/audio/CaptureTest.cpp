@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gmock/gmock.h>
 #include <sndfile.h>
@@ -61,6 +62,15 @@ std::vector<int16_t> scaled(const std::vector<int16_t> &samples, double gain)
     return result;
 }
 
+// Starts a capture and waits until its record stream runs: what is fed after that is in the
+// take.
+int startCapture(const QString &path, double gain)
+{
+    wait_for_sound_server();
+    const int started = start_recording(encoded(path).constData(), gain);
+    return started ? started : wait_for_capture_start();
+}
+
 struct GainCase
 {
     const char *name;
@@ -84,7 +94,7 @@ TEST_P(CaptureGainTest, capturesEveryFrameScaledAndLimited)
     const auto expected = scaled(input, c.gain);
     const QString path = TestEnvironment::makeFolder(QStringLiteral("gain")) + "/_temporary.aiff";
 
-    ASSERT_EQ(start_recording(encoded(path).constData(), c.gain), 0);
+    ASSERT_EQ(startCapture(path, c.gain), 0);
     PulseTestInput::feed(input);
     const auto whileRunning = samplesAtDataOffset(path);
     stop_recording();
@@ -126,7 +136,7 @@ TEST(CaptureTest, replacesALeftoverFile)
         TestEnvironment::root() + "/leftover/_temporary.aiff", QByteArray(200000, 'x'));
     const auto input = sine(1000, PulseTestInput::rate(), 300, 5000);
 
-    ASSERT_EQ(start_recording(encoded(path).constData(), 0), 0);
+    ASSERT_EQ(startCapture(path, 0), 0);
     PulseTestInput::feed(input);
     stop_recording();
 
@@ -147,7 +157,7 @@ TEST(CaptureTest, wavOfAScaledTakeIsNotScaledAgain)
 {
     const uint32_t rate = PulseTestInput::rate();
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("wav"));
-    ASSERT_EQ(start_recording(encoded(folder + "/take.aiff").constData(), 2.0), 0);
+    ASSERT_EQ(startCapture(folder + "/take.aiff", 2.0), 0);
     PulseTestInput::feed(sine(rate, rate, 500, 4000));
     stop_recording();
 
@@ -164,6 +174,7 @@ TEST(CaptureTest, wavOfAScaledTakeIsNotScaledAgain)
 TEST(CaptureTest, missingFolderFailsWithTheSystemsCode)
 {
     const QString path = TestEnvironment::root() + "/no/such/folder/_temporary.aiff";
+    wait_for_sound_server();
     testing::internal::CaptureStderr();
     const int result = start_recording(encoded(path).constData(), 0);
     const std::string errors = testing::internal::GetCapturedStderr();
@@ -176,20 +187,18 @@ TEST(CaptureTest, missingFolderFailsWithTheSystemsCode)
 TEST(CaptureTest, defaultInputQueriesUseTheCatalogue)
 {
     ASSERT_TRUE(OmvoHIDUtils::loadCatalogue());
+    wait_for_sound_server();
     EXPECT_TRUE(isDefaultInputOmvo());
     EXPECT_EQ(getPremultiply(),
               OmvoHIDUtils::getPremultiply(QString::fromUtf8(Variant::kDeviceLabel)).value());
 
     // The monitor of the speaker is an input the catalogue does not know.
-    AudioError error;
-    auto system = AudioSystem::connect(&error);
-    ASSERT_TRUE(system) << error.text.toStdString();
-    const auto original = system->defaultDevice(AudioSide::Input, &error);
-    ASSERT_TRUE(original);
-    ASSERT_TRUE(system->setDefaultDevice(AudioSide::Input, "spk.monitor").ok());
+    ASSERT_TRUE(PulseTestInput::setDefaultSource(QStringLiteral("spk.monitor")));
+    const auto restore =
+        qScopeGuard([] { PulseTestInput::setDefaultSource(QStringLiteral("mic")); });
+    wait_for_sound_server();
     EXPECT_FALSE(isDefaultInputOmvo());
     EXPECT_EQ(getPremultiply(), 0.0);
-    ASSERT_TRUE(system->setDefaultDevice(AudioSide::Input, original->id).ok());
     OmvoHIDUtils::discardCatalogue();
 }
 
@@ -234,15 +243,11 @@ TEST_P(UsbIdTest, defaultInputIsMatchedByItsUsbIds)
     ASSERT_EQ(load.exitCode(), 0) << load.readAllStandardError().toStdString();
     const QByteArray module = load.readAllStandardOutput().trimmed();
 
-    AudioError error;
-    auto system = AudioSystem::connect(&error);
-    ASSERT_TRUE(system) << error.text.toStdString();
-    const auto original = system->defaultDevice(AudioSide::Input, &error);
-    ASSERT_TRUE(original);
-    ASSERT_TRUE(system->setDefaultDevice(AudioSide::Input, "usb-" + QByteArray(c.label)).ok());
+    ASSERT_TRUE(PulseTestInput::setDefaultSource(QStringLiteral("usb-%1").arg(c.label)));
+    wait_for_sound_server();
     const bool known = isDefaultInputOmvo();
     const double gain = getPremultiply();
-    ASSERT_TRUE(system->setDefaultDevice(AudioSide::Input, original->id).ok());
+    ASSERT_TRUE(PulseTestInput::setDefaultSource(QStringLiteral("mic")));
     QProcess::execute(QStringLiteral("pactl"), {"unload-module", QString::fromLatin1(module)});
     OmvoHIDUtils::discardCatalogue();
 

@@ -11,6 +11,7 @@
 TEST(CaptureWithoutInputTest, failsOnSampleRateZero)
 {
     const QByteArray path = QFile::encodeName(TestEnvironment::root() + "/_temporary.aiff");
+    wait_for_sound_server();
     testing::internal::CaptureStderr();
     const int result = start_recording(path.constData(), 0);
     const std::string errors = testing::internal::GetCapturedStderr();

@@ -4,6 +4,7 @@
 // TakeTest's matter) but are captured, encoded and listed. What the page would show is
 // mirrored from the signals and compared with the state after every step.
 #include "TakeControl.h"
+#include "AudioCapture.h"
 #include "AudioEncoding.h"
 #include "Log.h"
 #include "OmvoAudioController.h"
@@ -162,6 +163,8 @@ protected:
         neighbours.loginPending = [this] { return loginPending; };
         neighbours.uploadAccount = [this] { return account; };
         audio = std::make_unique<OmvoAudioController>(std::move(neighbours), dialogs);
+        // The controller connects in the background; the events below need the server's state.
+        wait_for_sound_server();
         control = std::make_unique<TakeControl>(*audio, dialogs);
 
         TakeControl *c = control.get();

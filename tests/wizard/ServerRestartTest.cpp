@@ -87,12 +87,32 @@ protected:
         devices->addSink("product_out", QStringLiteral("USB Audio Device"), kIds);
         devices->addSource("product_in", QStringLiteral("USB Audio Device"), kIds);
     }
+    // A page's test starts once the sound server's answers are in: each step waits for them.
+    void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !window->levelController().isLooking() &&
+                       !window->volumeController().isLooking();
+            },
+            5000));
+    }
+    void goNext()
+    {
+        window->tabController().next();
+        settle();
+    }
+    void goBack()
+    {
+        window->tabController().back();
+        settle();
+    }
     void goTo(int page)
     {
         while (window->tabView()->currentIndex() < page)
-            window->tabController().next();
+            goNext();
         while (window->tabView()->currentIndex() > page)
-            window->tabController().back();
+            goBack();
     }
 
     PrivateSoundServer pulse;

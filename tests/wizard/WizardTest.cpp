@@ -110,12 +110,32 @@ protected:
         devices.addSink("builtin_out", QStringLiteral("Built-in Audio"), kOtherIds);
         devices.addSource("builtin_in", QStringLiteral("Built-in Audio"), kOtherIds);
     }
+    // A page's test starts once the sound server's answers are in: each step waits for them.
+    void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !window->levelController().isLooking() &&
+                       !window->volumeController().isLooking();
+            },
+            5000));
+    }
+    void goNext()
+    {
+        window->tabController().next();
+        settle();
+    }
+    void goBack()
+    {
+        window->tabController().back();
+        settle();
+    }
     void goTo(int page)
     {
         while (window->tabView()->currentIndex() < page)
-            window->tabController().next();
+            goNext();
         while (window->tabView()->currentIndex() > page)
-            window->tabController().back();
+            goBack();
     }
     bool logged(const QString &line)
     {
@@ -161,7 +181,6 @@ TEST_F(WizardTest, EachTestRunsOnlyWhileItsPageIsShown)
     addOthers();
     addProduct();
     openWindow();
-    WzTabController &flow = window->tabController();
     QPushButton *next = window->buttonNext();
     QPushButton *back = window->buttonBack();
     const QString nextTitle = QStringLiteral("Next>");
@@ -171,7 +190,7 @@ TEST_F(WizardTest, EachTestRunsOnlyWhileItsPageIsShown)
     EXPECT_TRUE(next->isEnabled());
     EXPECT_EQ(next->text(), nextTitle);
 
-    flow.next();
+    goNext();
     EXPECT_EQ(window->tabView()->currentIndex(), 1);
     EXPECT_TRUE(window->volumeController().isFollowing());
     EXPECT_FALSE(next->isEnabled());
@@ -181,32 +200,32 @@ TEST_F(WizardTest, EachTestRunsOnlyWhileItsPageIsShown)
         EXPECT_EQ(next->isEnabled(), ticked);
     }
 
-    flow.next();
+    goNext();
     EXPECT_EQ(window->tabView()->currentIndex(), 2);
     EXPECT_FALSE(window->volumeController().isFollowing());
     EXPECT_TRUE(window->levelController().isRunning());
     EXPECT_TRUE(next->isEnabled());
 
-    flow.next();
+    goNext();
     EXPECT_EQ(window->tabView()->currentIndex(), 3);
     EXPECT_FALSE(window->levelController().isRunning());
     EXPECT_TRUE(logged(QStringLiteral("stop called")));
     EXPECT_EQ(next->text(), QStringLiteral("Finish"));
 
-    flow.back();
+    goBack();
     EXPECT_EQ(window->tabView()->currentIndex(), 2);
     EXPECT_TRUE(window->levelController().isRunning());
     EXPECT_TRUE(next->isEnabled());
     EXPECT_EQ(next->text(), nextTitle);
 
-    flow.back();
+    goBack();
     EXPECT_EQ(window->tabView()->currentIndex(), 1);
     EXPECT_FALSE(window->levelController().isRunning());
     EXPECT_FALSE(window->soundTest()->isChecked());
     EXPECT_TRUE(window->volumeController().isFollowing());
     EXPECT_FALSE(next->isEnabled());
 
-    flow.back();
+    goBack();
     EXPECT_EQ(window->tabView()->currentIndex(), 0);
     EXPECT_FALSE(window->volumeController().isFollowing());
     EXPECT_FALSE(back->isEnabled());
@@ -215,7 +234,7 @@ TEST_F(WizardTest, EachTestRunsOnlyWhileItsPageIsShown)
     EXPECT_TRUE(dialogs.calls.isEmpty()) << alerts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(terminated, 0);
     goTo(3);
-    flow.next();
+    goNext();
     EXPECT_EQ(terminated, 1);
     EXPECT_TRUE(dialogs.calls.isEmpty());
 
@@ -255,14 +274,14 @@ TEST_F(WizardTest, WithoutTheProductEachTestSaysSoAndBackAndNextRetries)
 {
     addOthers();
     openWindow();
-    window->tabController().next();
+    goNext();
     ASSERT_EQ(alerts(), QStringList{QStringLiteral("Error|Could not find E-Mail headset")});
     EXPECT_FALSE(window->volumeController().deviceNotFound->activated());
     // The user may still confirm and go on.
     window->soundTest()->setChecked(true);
     EXPECT_TRUE(window->buttonNext()->isEnabled());
 
-    window->tabController().next();
+    goNext();
     const QString notFound =
         QStringLiteral("Error|Could not find %1").arg(QLatin1String(Variant::kWizardDeviceName));
     EXPECT_EQ(alerts().value(1), notFound);
@@ -272,9 +291,9 @@ TEST_F(WizardTest, WithoutTheProductEachTestSaysSoAndBackAndNextRetries)
     EXPECT_EQ(SoundDevices::defaultSource(), QStringLiteral("builtin_in"));
 
     addProduct();
-    window->tabController().back();
+    goBack();
     window->soundTest()->setChecked(true);
-    window->tabController().next();
+    goNext();
     EXPECT_EQ(alerts().size(), 2);
     EXPECT_TRUE(window->buttonNext()->isEnabled());
     EXPECT_TRUE(window->levelController().warningText->isHidden());
