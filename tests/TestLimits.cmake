@@ -1,19 +1,7 @@
 # cmake -DBUILD_DIR=<build> -P TestLimits.cmake: fails when a test of the build has no time
 # limit of its own, so that no stuck test can hold a run to its end.
-execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --show-only=json-v1
-    WORKING_DIRECTORY ${BUILD_DIR}
-    OUTPUT_VARIABLE listing
-    RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "ctest cannot list the tests")
-endif()
-
-string(JSON count LENGTH "${listing}" tests)
-if(count LESS 2)
-    message(FATAL_ERROR "ctest lists ${count} tests")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/TestListing.cmake)
 set(unlimited)
-math(EXPR last "${count} - 1")
 foreach(index RANGE ${last})
     string(JSON name GET "${listing}" tests ${index} name)
     set(limit "")
