@@ -1,42 +1,17 @@
 // Runs on a private session bus with a real gnome-keyring whose login keyring the test locks,
 // and a prompter whose user answers the keyring's unlock dialog only when the test says so.
+#include "Lateness.h"
 #include "LockedKeyring.h"
 #include "OmvoPrefs.h"
 #include "PasswordStore.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The longest gap between the ticks of a timer due every 20 ms, from its start until stop():
-// how long the thread that runs it did not answer.
-class Lateness
-{
-public:
-    Lateness()
-    {
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { tick(); });
-        mTimer.start(20);
-        mSinceTick.start();
-    }
-    qint64 longestGap()
-    {
-        tick();
-        return mLongest;
-    }
-
-private:
-    void tick() { mLongest = std::max(mLongest, mSinceTick.restart()); }
-
-    QTimer mTimer;
-    QElapsedTimer mSinceTick;
-    qint64 mLongest = 0;
-};
 
 // Far below the fault's "for ever", bounded here by the user who answers after 30 s; far
 // above a loaded machine's delays.

@@ -6,6 +6,7 @@
 #include "AudioTestFiles.h"
 #include "KwibbelController.h"
 #include "KwibbelServerProcess.h"
+#include "Lateness.h"
 #include "LockedKeyring.h"
 #include "MonitorShell.h"
 #include "OmvoAudioController.h"
@@ -25,7 +26,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -43,31 +43,6 @@ QString keyringItem()
     tool.waitForFinished();
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
-
-// The longest gap between the ticks of a timer due every 20 ms: how long the main thread did
-// not answer.
-class Lateness
-{
-public:
-    Lateness()
-    {
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { tick(); });
-        mTimer.start(20);
-        mSinceTick.start();
-    }
-    qint64 longestGap()
-    {
-        tick();
-        return mLongest;
-    }
-
-private:
-    void tick() { mLongest = std::max(mLongest, mSinceTick.restart()); }
-
-    QTimer mTimer;
-    QElapsedTimer mSinceTick;
-    qint64 mLongest = 0;
-};
 
 // Far below the fault's "until the user answers", which the keyring's user here does by
 // themselves after 40 s; far above a loaded machine's delays.
