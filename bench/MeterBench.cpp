@@ -148,7 +148,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     meter.start();
-    if (!meter.isRunning()) {
+    // The page starts once the sound server's answers are in.
+    if (!QTest::qWaitFor([&] { return meter.isRunning(); }, 5000)) {
         std::fprintf(stderr, "bench_meter: the meter did not start (see the log)\n");
         return 1;
     }
