@@ -51,9 +51,10 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("_temporary.aiff")));
     std::printf("%-8s %14s %16s %14s\n", "take", "cpu s/minute", "resident KiB", "file frames");
+    wait_for_sound_server();
     for (int minutes : {1, 10}) {
         const double cpuBefore = cpuSeconds();
-        if (start_recording(path.constData(), 0) != 0)
+        if (start_recording(path.constData(), 0) != 0 || wait_for_capture_start() != 0)
             return 1;
         for (int m = 0; m < minutes; ++m)
             PulseTestInput::feed(minute);

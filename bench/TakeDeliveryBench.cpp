@@ -4,6 +4,7 @@
 // the minute of samples at about ten times its real pace, so a take lasts some 6 s; an MP3 take
 // is encoded while it is captured, as in the program.
 // Run: tests/support/with-pulse build/bench/bench_take_delivery [REPEATS]
+#include "AudioCapture.h"
 #include "AudioTestFiles.h"
 #include "Mp3Info.h"
 #include "OmvoAudioController.h"
@@ -69,6 +70,8 @@ int main(int argc, char *argv[])
     neighbours.refreshRecordingsList = [&] { recordingsPage.refreshRecordingsList(); };
     neighbours.attachFile = &RecordingDelivery::attachFile;
     OmvoAudioController audio(std::move(neighbours), dialogs);
+    // The controller connects in the background.
+    wait_for_sound_server();
 
     struct Encoding
     {
@@ -85,7 +88,10 @@ int main(int argc, char *argv[])
         OmvoPrefs::setInt(encoding.value, OmvoPrefs::kAudioEncoding);
         std::vector<double> seconds;
         for (int i = 0; i < repeats; ++i) {
-            if (const int err = audio.startRecording(0)) {
+            int err = audio.startRecording(0);
+            if (err == 0)
+                err = wait_for_capture_start();
+            if (err != 0) {
                 std::fprintf(stderr, "capture did not start: %d (run under with-pulse)\n", err);
                 return 1;
             }
