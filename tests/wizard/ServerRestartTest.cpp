@@ -3,7 +3,6 @@
 #include "AlertSound.h"
 #include "OmvoHIDUtils.h"
 #include "PrivateSoundServer.h"
-#include "PulseConnection.h"
 #include "ScriptedDialogs.h"
 #include "SoundDevices.h"
 #include "SoundServer.h"
@@ -33,27 +32,37 @@ using testing::HasSubstr;
 namespace {
 
 constexpr SoundDevices::Ids kIds{0x0d8c, 0x000c};
-constexpr qint64 kTimeLimit = PulseConnection::kTimeLimit.count();
 
-// The longest time the event loop was kept from a timer of its own while it ran for `span`
-// milliseconds.
-qint64 longestFreezeWithin(qint64 span)
+// The longest time the event loop was kept from a timer of its own since this was made.
+class FreezeWatch
 {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer beat;
-    beat.setInterval(20);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    beat.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return last >= span; }, int(span * 10)));
-    return std::max(longest, clock.elapsed() - last);
-}
+public:
+    FreezeWatch()
+    {
+        mBeat.setInterval(20);
+        QObject::connect(&mBeat, &QTimer::timeout, [this] { beat(); });
+        mClock.start();
+        mBeat.start();
+    }
+    qint64 longest()
+    {
+        beat();
+        return mLongest;
+    }
+
+private:
+    void beat()
+    {
+        const qint64 now = mClock.elapsed();
+        mLongest = std::max(mLongest, now - mLast);
+        mLast = now;
+    }
+
+    QTimer mBeat;
+    QElapsedTimer mClock;
+    qint64 mLast = 0;
+    qint64 mLongest = 0;
+};
 
 class ServerRestartTest : public testing::Test
 {
@@ -173,8 +182,8 @@ TEST_F(ServerRestartTest, EachPageSaysTheServerStoppedAndFindsItAgainWhenItIsBac
     EXPECT_FALSE(input.isRunning());
 }
 
-// A server that stops answering (SIGSTOP) leaves the window answering: every wait ends within
-// the time limit, and the page says the server does not answer.
+// A server that stops answering (SIGSTOP) leaves the window answering from the first moment:
+// nothing waits for it, and the page says within the time limit that it does not answer.
 TEST_F(ServerRestartTest, AStalledServerFreezesNothingAndIsSaidInWords)
 {
     window->soundTest()->setChecked(true);
@@ -182,21 +191,23 @@ TEST_F(ServerRestartTest, AStalledServerFreezesNothingAndIsSaidInWords)
     WzLevelController &input = window->levelController();
     ASSERT_TRUE(input.isRunning());
 
+    FreezeWatch freezes;
     pulse.pause();
     auto resume = qScopeGuard([&] { pulse.resume(); });
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return input.shownProblem() == InputProblem::Kind::ServerNoAnswer; }, 10000));
     EXPECT_THAT(input.problemText->text().toStdString(), HasSubstr("does not answer"));
     EXPECT_EQ(input.levelView()->level(), 0.0f);
-    // The page goes on asking twice a second; once the first wait has timed out, none of its
-    // looks keeps the window waiting.
-    EXPECT_LT(longestFreezeWithin(1500), kTimeLimit / 2);
-    // The window still answers Back at once: the volume page asks the silent server too and
-    // says so.
+    // The page goes on asking twice a second; none of its looks keeps the window waiting.
+    // Generous for a loaded machine, far below the time limit a wait would take.
+    QTest::qWait(1000); // two of its looks, measured
+    EXPECT_LT(freezes.longest(), 250);
+    // The window answers Back at once: the volume page finds the server silent too and says so.
     QElapsedTimer clock;
     clock.start();
     goTo(1);
-    EXPECT_LT(clock.elapsed(), kTimeLimit / 2);
+    EXPECT_LT(clock.elapsed(), 250);
+    EXPECT_LT(freezes.longest(), 250);
     EXPECT_THAT(window->volumeController().statusText->text().toStdString(),
                 HasSubstr("does not answer"));
     EXPECT_TRUE(dialogs.calls.isEmpty());
