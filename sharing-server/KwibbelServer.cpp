@@ -248,6 +248,14 @@ std::string attachment(const std::string &title, std::int64_t created)
            KwibbelPages::percentEncode(name);
 }
 
+// The answer to a name or title that could show as something else: refused as a name too long
+// is, with the same status.
+void refuseDirectionControls(HttpResponse &response, const std::string &what)
+{
+    response.status = 413;
+    sendText(response, "Error: The " + what + " has characters that change the direction of text.");
+}
+
 // Thrown by a lookup of a recording from an address that has asked for too many that do not
 // exist; answered 429.
 struct TooManyMisses : std::exception
@@ -757,8 +765,13 @@ void KwibbelServer::titleChanged(const HttpRequest &request, HttpResponse &respo
     const auto session = formSession(request, response);
     if (!session)
         return;
+    const std::string title = request.argument("title");
+    if (KwibbelStore::hasDirectionControls(title)) {
+        refuseDirectionControls(response, "title");
+        return;
+    }
     const auto id = parseNumber<std::int64_t>(request.argument("id"));
-    if (!id || !mStore.setTitle(session->userId, *id, request.argument("title"))) {
+    if (!id || !mStore.setTitle(session->userId, *id, title)) {
         sendRecordingNotFound(response);
         return;
     }
@@ -778,6 +791,10 @@ void KwibbelServer::nameChanged(const HttpRequest &request, HttpResponse &respon
     if (name.size() > kMaxShownName) {
         response.status = 413;
         sendText(response, "Error: The name is too long.");
+        return;
+    }
+    if (KwibbelStore::hasDirectionControls(name)) {
+        refuseDirectionControls(response, "name");
         return;
     }
     mStore.setShownName(session->userId, name);

@@ -34,6 +34,13 @@ KwibbelStore::KwibbelStore(const fs::path &dataDir, Limits limits,
 
 KwibbelStore::~KwibbelStore() = default;
 
+std::int32_t KwibbelStore::addUser(const std::string &name, const std::string &password)
+{
+    if (hasDirectionControls(name))
+        throw std::runtime_error("the user name has characters that change the direction of text");
+    return insertUser(name, hashPassword(password));
+}
+
 void KwibbelStore::prepareLogins()
 {
     std::call_once(mUnknownUserHashMade,
@@ -112,4 +119,23 @@ std::string KwibbelStore::fileDigest(const fs::path &path)
 std::int64_t KwibbelStore::sessionGrace(std::chrono::milliseconds expiry)
 {
     return std::min<std::int64_t>(60000, expiry.count() / 4);
+}
+
+bool KwibbelStore::hasDirectionControls(std::string_view text)
+{
+    // Their UTF-8 forms; a lead byte is never part of another character, so finding the bytes
+    // finds the characters.
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        const auto byte = [&](std::size_t i) { return std::uint8_t(text[at + i]); };
+        if (byte(0) == 0xD8 && byte(1) == 0x9C) // U+061C
+            return true;
+        if (byte(0) != 0xE2 || at + 2 >= text.size())
+            continue;
+        const std::uint8_t second = byte(1), third = byte(2);
+        if (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE)))
+            return true; // U+200E, U+200F, U+202A to U+202E
+        if (second == 0x81 && third >= 0xA6 && third <= 0xA9)
+            return true; // U+2066 to U+2069
+    }
+    return false;
 }

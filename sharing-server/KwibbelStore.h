@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class LoginFailures;
@@ -74,7 +75,8 @@ public:
     const Limits &limits() const { return mLimits; }
 
     // Adds an account; the user id is random, so that ids cannot be guessed one from another.
-    virtual std::int32_t addUser(const std::string &name, const std::string &password) = 0;
+    // Throws for a name that hasDirectionControls.
+    std::int32_t addUser(const std::string &name, const std::string &password);
     // Makes what checkLogin needs for unknown names, which takes as long as a login.
     void prepareLogins();
     std::optional<std::int32_t> checkLogin(const std::string &name, const std::string &password);
@@ -122,6 +124,11 @@ public:
     // The failed logins, counted by all the servers of the store.
     virtual LoginFailures &loginFailures() = 0;
 
+    // Whether UTF-8 text holds a control of the writing direction (U+061C, U+200E, U+200F,
+    // U+202A to U+202E, U+2066 to U+2069): with one a name or title can show as something it
+    // is not, "From" a sender turned around. Names and titles are refused with them.
+    static bool hasDirectionControls(std::string_view text);
+
 protected:
     // Makes the data folder with the given subfolders besides "audio" and "incoming", and
     // removes the uploads that a stopped server left half received.
@@ -135,6 +142,8 @@ protected:
         std::string hash;
     };
     virtual std::optional<StoredLogin> storedLogin(const std::string &name) = 0;
+    // The new account's row; throws when the name is taken.
+    virtual std::int32_t insertUser(const std::string &name, const std::string &hash) = 0;
 
     // Where the data folder keeps a recording's audio.
     std::filesystem::path audioFile(std::int64_t id) const;

@@ -136,9 +136,8 @@ void PostgresStore::upgrade(PostgresPool &pool)
     });
 }
 
-std::int32_t PostgresStore::addUser(const std::string &name, const std::string &password)
+std::int32_t PostgresStore::insertUser(const std::string &name, const std::string &hash)
 {
-    const std::string hash = hashPassword(password);
     return mPool.transact([&](pqxx::work &db) {
         if (!db.exec_params("SELECT 1 FROM users WHERE name = $1", name).empty())
             throw std::runtime_error("the account " + name + " exists already");

@@ -18,7 +18,6 @@ public:
     // Brings the database's schema up to this version, or makes it in an empty database.
     static void prepare(const std::string &url);
 
-    std::int32_t addUser(const std::string &name, const std::string &password) override;
     bool userExists(std::int32_t userId) override;
     std::string userName(std::int32_t userId) override;
     std::string shownName(std::int32_t userId) override;
@@ -48,6 +47,7 @@ public:
 
 protected:
     std::optional<StoredLogin> storedLogin(const std::string &name) override;
+    std::int32_t insertUser(const std::string &name, const std::string &hash) override;
 
 private:
     static void upgrade(PostgresPool &pool);

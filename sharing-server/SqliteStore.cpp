@@ -213,9 +213,8 @@ void SqliteStore::upgradeFirstTables()
     }
 }
 
-std::int32_t SqliteStore::addUser(const std::string &name, const std::string &password)
+std::int32_t SqliteStore::insertUser(const std::string &name, const std::string &hash)
 {
-    const std::string hash = hashPassword(password);
     std::lock_guard lock(mMutex);
     if (SqliteStatement(mDb, "SELECT 1 FROM users WHERE name = ?").bind(1, name).step())
         throw std::runtime_error("the account " + name + " exists already");

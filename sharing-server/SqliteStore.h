@@ -17,7 +17,6 @@ public:
     // The database's file in a data folder.
     static std::filesystem::path databasePath(const std::filesystem::path &dataDir);
 
-    std::int32_t addUser(const std::string &name, const std::string &password) override;
     bool userExists(std::int32_t userId) override;
     std::string userName(std::int32_t userId) override;
     std::string shownName(std::int32_t userId) override;
@@ -52,6 +51,7 @@ public:
 
 protected:
     std::optional<StoredLogin> storedLogin(const std::string &name) override;
+    std::int32_t insertUser(const std::string &name, const std::string &hash) override;
 
 private:
     void execute(const char *sql);

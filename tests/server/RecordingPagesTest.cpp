@@ -430,6 +430,90 @@ TEST_F(RecordingPagesTest, TheOwnerSetsTheNameRecipientsSeeAndLogsOut)
     EXPECT_EQ(rename("Mallory", csrf)->status, 403);
 }
 
+TEST_F(RecordingPagesTest, NamesAndTitlesThatTurnTextAroundAreRefused)
+{
+    start();
+    const Recording recording = upload();
+    const httplib::Headers alice = logIn();
+    const std::string csrf = csrfOf(client().Get(profile(), alice)->body);
+    const auto rename = [&](const std::string &name) {
+        return client().Post("/name.aspx", alice, httplib::Params{{"name", name}, {"csrf", csrf}});
+    };
+    const auto retitle = [&](const std::string &title) {
+        return client().Post(
+            "/title.aspx", alice,
+            httplib::Params{
+                {"id", recording.id}, {"code", recording.code}, {"csrf", csrf}, {"title", title}});
+    };
+    ASSERT_EQ(rename("Alice")->status, 303);
+    ASSERT_EQ(retitle("Minutes")->status, 303);
+
+    // Each control of the writing direction, and the characters beside their ranges, which
+    // are none; letters of scripts written from the right are welcome.
+    const struct
+    {
+        const char *character;
+        const char *utf8;
+        bool refused;
+    } cases[] = {
+        {"U+061C", "\xD8\x9C", true},
+        {"U+200E", "\xE2\x80\x8E", true},
+        {"U+200F", "\xE2\x80\x8F", true},
+        {"U+202A", "\xE2\x80\xAA", true},
+        {"U+202B", "\xE2\x80\xAB", true},
+        {"U+202C", "\xE2\x80\xAC", true},
+        {"U+202D", "\xE2\x80\xAD", true},
+        {"U+202E", "\xE2\x80\xAE", true},
+        {"U+2066", "\xE2\x81\xA6", true},
+        {"U+2067", "\xE2\x81\xA7", true},
+        {"U+2068", "\xE2\x81\xA8", true},
+        {"U+2069", "\xE2\x81\xA9", true},
+        {"U+061B", "\xD8\x9B", false},
+        {"U+200D", "\xE2\x80\x8D", false},
+        {"U+2029", "\xE2\x80\xA9", false},
+        {"U+202F", "\xE2\x80\xAF", false},
+        {"U+2065", "\xE2\x81\xA5", false},
+        {"U+206A", "\xE2\x81\xAA", false},
+        {"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.character);
+        // "From Alice" that reads as "From ecilA 3pm.exe" and the like.
+        const std::string text = std::string("Alice ") + c.utf8 + "exe.mp3";
+        const auto named = rename(text);
+        const auto titled = retitle(text);
+        ASSERT_TRUE(named && titled);
+        const std::string page = client().Get(recording.page())->body;
+        if (c.refused) {
+            EXPECT_EQ(named->status, 413);
+            EXPECT_EQ(named->body,
+                      "Error: The name has characters that change the direction of text.");
+            EXPECT_EQ(titled->status, 413);
+            EXPECT_EQ(titled->body,
+                      "Error: The title has characters that change the direction of text.");
+            EXPECT_THAT(page, Not(HasSubstr(c.utf8)));
+            EXPECT_THAT(page, HasSubstr(">From Alice<"));
+            EXPECT_THAT(page, HasSubstr("<h1>Minutes</h1>"));
+        } else {
+            EXPECT_EQ(named->status, 303);
+            EXPECT_EQ(titled->status, 303);
+            EXPECT_THAT(page, HasSubstr(">From " + text + "<"));
+            EXPECT_THAT(page, HasSubstr("<h1>" + text + "</h1>"));
+        }
+        ASSERT_EQ(rename("Alice")->status, 303);
+        ASSERT_EQ(retitle("Minutes")->status, 303);
+    }
+    // The user name is the shown one until another is set: an account is not made with one.
+    try {
+        mServer.addUser(QString::fromUtf8("mallory\xE2\x80\xAE"
+                                          "exe.mp3"),
+                        QStringLiteral("pw"));
+        ADD_FAILURE() << "the account was added";
+    } catch (const std::runtime_error &refused) {
+        EXPECT_THAT(refused.what(), HasSubstr("change the direction of text"));
+    }
+}
+
 } // namespace
 
 TEST_F(RecordingPagesTest, AReaderGetsOneRangeTheWholeFileOrNothing)
