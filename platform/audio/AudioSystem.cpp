@@ -92,8 +92,9 @@ bool AudioSystem::start(AudioError *error)
     PulseConnection::Callbacks callbacks;
     callbacks.accepted = [this] { onAccepted(); };
     callbacks.stateChanged = [this](State state) { onStateChanged(state); };
-    mConnection = PulseConnection::open(std::move(callbacks), error);
-    return mConnection != nullptr;
+    // Held before it connects: its callbacks use it from the first answer on.
+    mConnection = PulseConnection::create(std::move(callbacks), error);
+    return mConnection && mConnection->connect(error);
 }
 
 // Runs fn on this object's thread; from the loop's thread, which must never wait for it.
@@ -339,7 +340,7 @@ void AudioSystem::whenCurrent(QObject *context, std::function<void()> then)
 {
     const uint64_t barrier = mNextRequest++;
     Waiting &waiting = mWaiting[barrier];
-    waiting.context = context;
+    waiting.context = context ? context : this;
     waiting.then = std::move(then);
     PulseConnection::Lock lock(*mConnection);
     switch (mConnection->state()) {
@@ -465,7 +466,7 @@ void AudioSystem::setDefaultDevice(AudioSide side, const QByteArray &id, QObject
                                    Done done)
 {
     const uint64_t request = mNextRequest++;
-    mDefaultRequests[request] = {side, id, context, std::move(done)};
+    mDefaultRequests[request] = {side, id, context ? context : this, std::move(done)};
     AudioError error;
     {
         PulseConnection::Lock lock(*mConnection);

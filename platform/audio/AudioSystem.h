@@ -52,7 +52,7 @@ public:
     // Runs `then` on this object's thread once the cache holds what the server knew when this
     // was called: after the connection is made and every change the server had announced is
     // read. At once (but never within this call) when the server is gone or does not answer.
-    // Not run when context is gone first.
+    // Not run when context (this object when none) is gone first.
     void whenCurrent(QObject *context, std::function<void()> then);
     // For callers without a window (the command line, tests): blocks until the connection is
     // made or has failed, which the time limit decides; the reason when it is not ready.
@@ -75,7 +75,7 @@ public:
     // Makes the device the side's default. Returns at once; `done` runs on this object's thread
     // once the server reports the device as the default (PipeWire's session manager applies it
     // a moment after the server confirmed), or with the reason it is not: refused, or not done
-    // within the time limit. Not run when context is gone first.
+    // within the time limit. Not run when context (this object when none) is gone first.
     using Done = std::function<void(const AudioError &error)>;
     void setDefaultDevice(AudioSide side, const QByteArray &id, QObject *context, Done done);
 
@@ -117,7 +117,7 @@ private:
         int changesSent = 0;
     };
 
-    explicit AudioSystem();
+    AudioSystem();
     bool start(AudioError *error);
     // On the connection's thread, with the loop locked.
     void onAccepted();
@@ -166,7 +166,8 @@ private:
     std::deque<uint64_t> mBarriersDue;
     std::deque<std::pair<AudioSide, uint32_t>> mChangesDue;
 
-    // The state as the waits without a window see it; taken after the loop's lock, never before.
+    // The state as the waits without a window see it. Never held while the loop's lock is
+    // taken: the loop's thread takes it with that lock held.
     std::mutex mSettledMutex;
     std::condition_variable mSettledChanged;
     bool mSettled = false;

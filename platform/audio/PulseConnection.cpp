@@ -23,7 +23,7 @@ QString step(const char *what)
 
 } // namespace
 
-std::unique_ptr<PulseConnection> PulseConnection::open(Callbacks callbacks, AudioError *error)
+std::unique_ptr<PulseConnection> PulseConnection::create(Callbacks callbacks, AudioError *error)
 {
     std::unique_ptr<PulseConnection> connection(new PulseConnection);
     connection->mCallbacks = std::move(callbacks);
@@ -41,29 +41,32 @@ std::unique_ptr<PulseConnection> PulseConnection::open(Callbacks callbacks, Audi
     }
     pa_context_set_state_callback(connection->mContext, &PulseConnection::onContextState,
                                   connection.get());
-
-    Lock lock(*connection);
-    if (pa_threaded_mainloop_start(connection->mLoop) < 0) {
-        *error = {-1, QStringLiteral("cannot start the sound server's main loop")};
-        return nullptr;
-    }
     connection->mWatch = pa_context_rttime_new(
         connection->mContext, PA_USEC_INVALID,
         [](pa_mainloop_api *, pa_time_event *, const timeval *, void *data) {
             static_cast<PulseConnection *>(data)->watch();
         },
         connection.get());
-    connection->mConnectDeadline = pa_rtclock_now() + kLimit;
-    // A local socket without a server refuses at once: that is known before this returns.
-    if (pa_context_connect(connection->mContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        connection->mState == State::Failed) {
-        *error = connection->mState == State::Failed
-                     ? connection->mFailure
-                     : connection->error(step("connecting to the sound server"));
-        return nullptr;
-    }
-    connection->armWatch();
     return connection;
+}
+
+bool PulseConnection::connect(AudioError *error)
+{
+    Lock lock(*this);
+    if (pa_threaded_mainloop_start(mLoop) < 0) {
+        *error = {-1, QStringLiteral("cannot start the sound server's main loop")};
+        return false;
+    }
+    mConnectDeadline = pa_rtclock_now() + kLimit;
+    // A local socket without a server refuses at once: that is known before this returns.
+    if (pa_context_connect(mContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+        mState == State::Failed) {
+        *error = mState == State::Failed ? mFailure
+                                         : this->error(step("connecting to the sound server"));
+        return false;
+    }
+    armWatch();
+    return true;
 }
 
 void PulseConnection::close()

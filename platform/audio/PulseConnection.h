@@ -43,9 +43,12 @@ public:
         std::function<void(State state)> stateChanged;
     };
 
-    // Starts connecting to the default server. nullptr with the reason when that fails at once,
-    // as it does where no server listens on a local socket.
-    static std::unique_ptr<PulseConnection> open(Callbacks callbacks, AudioError *error);
+    // A connection not made yet, or nullptr with the reason.
+    static std::unique_ptr<PulseConnection> create(Callbacks callbacks, AudioError *error);
+    // Starts connecting to the default server; the callbacks may run before this returns.
+    // False with the reason when that fails at once, as it does where no server listens on a
+    // local socket.
+    bool connect(AudioError *error);
     ~PulseConnection();
     PulseConnection(const PulseConnection &) = delete;
     PulseConnection &operator=(const PulseConnection &) = delete;

@@ -131,7 +131,9 @@ void RecordStream::onState(pa_stream *stream, void *self)
 
 void RecordStream::onDeadline()
 {
-    mDeadline = nullptr; // freed by the loop once this returns
+    // Freeing its own event is allowed here: the loop lets it go once this returns.
+    pa_threaded_mainloop_get_api(mConnection->loop())->time_free(mDeadline);
+    mDeadline = nullptr;
     if (mRunning.load(std::memory_order_acquire))
         return;
     mLost.store(true, std::memory_order_release);
