@@ -1,6 +1,7 @@
 // Runs against the private sound server of with-pulse (and of with-pipewire): a pipe source
 // "mic" and a null sink "spk".
 #include "AudioSystem.h"
+#include "Lateness.h"
 #include "PulseConnection.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -174,38 +174,6 @@ INSTANTIATE_TEST_SUITE_P(BothSides, AudioSystemTest,
                              return instance.param == AudioSide::Input ? "Input" : "Output";
                          });
 
-// The longest time the event loop was kept from a 1 ms timer of its own while it ran.
-class Lateness
-{
-public:
-    Lateness()
-    {
-        mTimer.setTimerType(Qt::PreciseTimer);
-        mTimer.setInterval(1);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { beat(); });
-        mClock.start();
-        mTimer.start();
-    }
-    qint64 worst()
-    {
-        beat();
-        return mWorst;
-    }
-
-private:
-    void beat()
-    {
-        const qint64 now = mClock.elapsed();
-        mWorst = std::max(mWorst, now - mLast - 1);
-        mLast = now;
-    }
-
-    QTimer mTimer;
-    QElapsedTimer mClock;
-    qint64 mLast = 0;
-    qint64 mWorst = 0;
-};
-
 // One operation started while the server is stopped: `start` begins it and says whether it
 // reported its failure (waited for with the event loop running); `after` checks, once the
 // server runs again, that it completes or can be done again.
@@ -233,21 +201,21 @@ TEST_P(StalledServerTest, TheCallerNeverWaitsAndLearnsTheOutcome)
 
     ASSERT_EQ(kill(server, SIGSTOP), 0);
     auto resume = qScopeGuard([server] { kill(server, SIGCONT); });
-    Lateness lateness;
+    Lateness lateness(1);
     QElapsedTimer clock;
     clock.start();
     const std::function<bool()> reported = GetParam().start(*system);
     EXPECT_TRUE(QTest::qWaitFor(reported, kReported));
     EXPECT_GE(clock.elapsed(), kLimit - 100) << "failed before the time limit";
     // Generous for a loaded machine, far below the time limit a wait would take.
-    EXPECT_LT(lateness.worst(), 250);
+    EXPECT_LT(lateness.longestGap(), 250);
 
     resume.dismiss();
     ASSERT_EQ(kill(server, SIGCONT), 0);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return system->state() == AudioSystem::State::Ready; }, 5000));
     GetParam().after(*system);
-    EXPECT_LT(lateness.worst(), 250);
+    EXPECT_LT(lateness.longestGap(), 250);
 }
 
 std::function<bool()> listWhileStopped(AudioSystem &system)
