@@ -1,7 +1,9 @@
 #pragma once
 
+#include "UniqueFd.h"
+
 #include <cstdint>
-#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +16,8 @@ struct HttpResponse
 {
     struct FileRange
     {
-        std::filesystem::path path;
+        // Opened by the handler, so that what is sent is the file it found and checked.
+        std::shared_ptr<const UniqueFd> file;
         std::uint64_t offset = 0;
         std::uint64_t length = 0;
     };

@@ -15,16 +15,16 @@
 #include "UtcTime.h"
 
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
+#include <memory>
 #include <thread>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,18 +51,6 @@ template <typename Number> std::optional<Number> parseNumber(const std::string &
     if (error != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
     return value;
-}
-
-bool isUuid(const std::string &text)
-{
-    if (text.size() != 36)
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    return true;
 }
 
 std::string cookieValue(const HttpRequest &request, const std::string &name)
@@ -177,17 +165,16 @@ void sendPage(const HttpRequest &request, HttpResponse &response, const std::str
 }
 
 // Serves a file that does not change, by pieces as the reader asks (one range too), or 304.
-void sendFile(const HttpRequest &request, HttpResponse &response, const fs::path &path,
-              const char *type, const char *cacheControl)
+void sendFile(const HttpRequest &request, HttpResponse &response, UniqueFd file, const char *type,
+              const char *cacheControl)
 {
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    const auto written = fs::last_write_time(path, error);
-    if (error || !std::ifstream(path, std::ios::binary)) {
+    struct stat status = {};
+    if (!file || ::fstat(file.get(), &status) != 0) {
         sendRecordingNotFound(response);
         return;
     }
-    const std::int64_t modified = UtcTime::milliseconds(written);
+    const auto size = std::uint64_t(status.st_size);
+    const std::int64_t modified = UtcTime::milliseconds(status.st_mtim);
     char etag[48];
     std::snprintf(etag, sizeof etag, "\"%llu-%lld\"", static_cast<unsigned long long>(size),
                   static_cast<long long>(modified));
@@ -201,14 +188,15 @@ void sendFile(const HttpRequest &request, HttpResponse &response, const fs::path
     }
     response.setHeader("Accept-Ranges", "bytes");
     response.contentType = type;
+    response.file =
+        HttpResponse::FileRange{std::make_shared<const UniqueFd>(std::move(file)), 0, size};
     if (range.kind == HttpRange::Kind::Part) {
         response.status = 206;
         response.setHeader("Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                                 std::to_string(range.last) + "/" +
                                                 std::to_string(size));
-        response.file = HttpResponse::FileRange{path, range.first, range.last - range.first + 1};
-    } else {
-        response.file = HttpResponse::FileRange{path, 0, size};
+        response.file->offset = range.first;
+        response.file->length = range.last - range.first + 1;
     }
 }
 
@@ -262,35 +250,6 @@ struct TooManyMisses : std::exception
 {
     explicit TooManyMisses(std::chrono::seconds wait) : wait(wait) {}
     std::chrono::seconds wait;
-};
-
-// A file written while an upload arrives; removed unless the store has moved it.
-class IncomingFile
-{
-public:
-    explicit IncomingFile(fs::path path) : mPath(std::move(path)), mStream(mPath, std::ios::binary)
-    {
-    }
-    ~IncomingFile()
-    {
-        std::error_code ignored;
-        fs::remove(mPath, ignored);
-    }
-    bool write(const char *data, std::size_t length)
-    {
-        mStream.write(data, std::streamsize(length));
-        return bool(mStream);
-    }
-    bool close()
-    {
-        mStream.close();
-        return bool(mStream);
-    }
-    const fs::path &path() const { return mPath; }
-
-private:
-    fs::path mPath;
-    std::ofstream mStream;
 };
 
 MhdHttpServer::Settings httpSettings(const KwibbelServer::Config &config,
@@ -398,7 +357,7 @@ class KwibbelServer::UploadReceiver : public HttpUploadBody
 public:
     UploadReceiver(KwibbelServer &server, HttpRequest request, Upload upload)
         : mServer(server), mRequest(std::move(request)), mUpload(std::move(upload)),
-          mIncoming(server.mStore.incomingPath()), mLimit(server.mStore.limits().maxUploadBytes)
+          mIncoming(server.mStore.incomingFolder()), mLimit(server.mStore.limits().maxUploadBytes)
     {
     }
 
@@ -442,14 +401,15 @@ private:
         }
         if (!mHaveFile)
             return "Error: No file sent.";
-        return mUpload.whole ? mServer.storeWhole(mRequest, mUpload.part, mIncoming.path())
-                             : mServer.storePart(mRequest, mUpload.part, mIncoming.path());
+        return mUpload.whole ? mServer.storeWhole(mRequest, mUpload.part, mIncoming.name())
+                             : mServer.storePart(mRequest, mUpload.part, mIncoming.name());
     }
 
     KwibbelServer &mServer;
     const HttpRequest mRequest;
     const Upload mUpload;
-    IncomingFile mIncoming;
+    // Removed unless the store has moved it.
+    DataFolder::NewFile mIncoming;
     const std::uint64_t mLimit;
     std::uint64_t mReceived = 0;
     bool mHaveFile = false;
@@ -568,7 +528,7 @@ std::optional<std::string> KwibbelServer::uploadRefusal(const HttpRequest &reque
     KwibbelStore::Part &part = upload.part;
     if (inParts) {
         part.guid = request.argument("guid");
-        if (!isUuid(part.guid))
+        if (!KwibbelStore::isGuid(part.guid))
             return "Error: Bad upload identifier.";
         const auto num = parseNumber<std::int32_t>(request.argument("num"));
         if (!num || *num < 0)
@@ -650,7 +610,7 @@ std::optional<std::string> KwibbelServer::ownerRefusal(const HttpRequest &reques
 }
 
 std::string KwibbelServer::storeWhole(const HttpRequest &request, const KwibbelStore::Part &upload,
-                                      const fs::path &file)
+                                      const std::string &file)
 {
     if (!mStore.userExists(upload.userId))
         return "Error: Unknown user.";
@@ -660,7 +620,7 @@ std::string KwibbelServer::storeWhole(const HttpRequest &request, const KwibbelS
 }
 
 std::string KwibbelServer::storePart(const HttpRequest &request, const KwibbelStore::Part &part,
-                                     const fs::path &file)
+                                     const std::string &file)
 {
     std::optional<KwibbelRecording> finished;
     if (const auto error = mStore.addPart(part, file, finished))
@@ -825,7 +785,7 @@ void KwibbelServer::audioFile(const HttpRequest &request, HttpResponse &response
             attachment(KwibbelPages::displayTitle(*recording, texts), recording->created));
         response.setHeader("Vary", "Accept-Language");
     }
-    sendFile(request, response, mStore.audioPath(recording->id), "audio/mpeg", kKeptAudio);
+    sendFile(request, response, mStore.openAudio(recording->id), "audio/mpeg", kKeptAudio);
 }
 
 void KwibbelServer::waveformFile(const HttpRequest &request, HttpResponse &response)
@@ -835,7 +795,7 @@ void KwibbelServer::waveformFile(const HttpRequest &request, HttpResponse &respo
         sendRecordingNotFound(response);
         return;
     }
-    sendFile(request, response, mStore.waveformPath(recording->id), "image/png", kKeptAudio);
+    sendFile(request, response, mStore.openWaveform(recording->id), "image/png", kKeptAudio);
 }
 
 void KwibbelServer::oembedAnswer(const HttpRequest &request, HttpResponse &response)
@@ -867,14 +827,19 @@ void KwibbelServer::oembedAnswer(const HttpRequest &request, HttpResponse &respo
 
 void KwibbelServer::updateFile(HttpResponse &response)
 {
-    std::ifstream file(mStore.dataDir() / "drivers" / "osu.ini", std::ios::binary);
-    if (!file) {
+    // Like the store's files, never through a link: it is served to anyone who asks.
+    const auto drivers = mStore.dataFolder().existingFolder("drivers");
+    const UniqueFd file = drivers ? drivers->openFile("osu.ini") : UniqueFd();
+    std::string content;
+    char buffer[16 * 1024];
+    ssize_t got = 0;
+    while (file && (got = ::read(file.get(), buffer, sizeof buffer)) > 0)
+        content.append(buffer, std::size_t(got));
+    if (!file || got < 0) {
         response.status = 404;
         sendText(response, "Error: No update file.");
         return;
     }
-    const std::string content((std::istreambuf_iterator<char>(file)),
-                              std::istreambuf_iterator<char>());
     sendText(response, content);
 }
 
@@ -936,7 +901,7 @@ KwibbelPages::Shown KwibbelServer::shown(const KwibbelRecording &recording, bool
 {
     if (makeWaveform)
         return {recording, mWaveforms.ready(recording.id)};
-    const bool there = fs::exists(mStore.waveformPath(recording.id));
+    const bool there = mStore.hasWaveform(recording.id);
     if (!there)
         mWaveforms.add(recording.id);
     return {recording, there};

@@ -94,10 +94,11 @@ private:
     // Nothing when the head of an upload is well formed and sent by the account it names, else
     // the error text to answer before its body is read.
     std::optional<std::string> uploadRefusal(const HttpRequest &request, Upload &upload);
+    // file: the upload's name in the store's incoming folder.
     std::string storeWhole(const HttpRequest &request, const KwibbelStore::Part &upload,
-                           const std::filesystem::path &file);
+                           const std::string &file);
     std::string storePart(const HttpRequest &request, const KwibbelStore::Part &part,
-                          const std::filesystem::path &file);
+                          const std::string &file);
     void recordingPage(const HttpRequest &request, HttpResponse &response);
     void profilePage(const HttpRequest &request, HttpResponse &response);
     void ownersRecordingPage(const HttpRequest &request, HttpResponse &response);

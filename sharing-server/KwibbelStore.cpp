@@ -4,9 +4,15 @@
 #include "RandomHex.h"
 #include "SqliteStore.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <stdexcept>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -18,18 +24,18 @@ std::unique_ptr<KwibbelStore> KwibbelStore::open(const fs::path &dataDir,
     return std::make_unique<PostgresStore>(dataDir, databaseUrl, limits);
 }
 
-KwibbelStore::KwibbelStore(const fs::path &dataDir, Limits limits,
-                           std::initializer_list<const char *> folders)
-    : mDataDir(dataDir), mLimits(limits)
+KwibbelStore::KwibbelStore(const fs::path &dataDir, Limits limits)
+    : mDataDir(dataDir), mLimits(limits), mFolder(dataDir), mAudio(mFolder.folder("audio")),
+      mIncoming(mFolder.folder("incoming"))
 {
     if (sodium_init() < 0)
         throw std::runtime_error("libsodium cannot start");
-    for (const char *folder : {"audio", "incoming"})
-        fs::create_directories(dataDir / folder);
-    for (const char *folder : folders)
-        fs::create_directories(dataDir / folder);
-    for (const auto &entry : fs::directory_iterator(dataDir / "incoming"))
-        fs::remove(entry.path());
+    // Removing a link removes the link, never what it leads to.
+    for (const std::string &name : mIncoming.names()) {
+        if (!mIncoming.remove(name))
+            std::fprintf(stderr, "kwibbel-server: cannot remove %s\n",
+                         mIncoming.pathOf(name).c_str());
+    }
 }
 
 KwibbelStore::~KwibbelStore() = default;
@@ -61,19 +67,38 @@ std::optional<std::int32_t> KwibbelStore::checkLogin(const std::string &name,
     return stored->userId;
 }
 
-fs::path KwibbelStore::incomingPath() const
+std::string KwibbelStore::audioName(std::int64_t id)
 {
-    return mDataDir / "incoming" / randomHex(16);
+    return std::to_string(id) + ".mp3";
 }
 
-fs::path KwibbelStore::audioFile(std::int64_t id) const
+namespace {
+
+std::string waveformName(std::int64_t id)
 {
-    return mDataDir / "audio" / (std::to_string(id) + ".mp3");
+    return std::to_string(id) + ".png";
 }
 
-fs::path KwibbelStore::waveformPath(std::int64_t id) const
+} // namespace
+
+UniqueFd KwibbelStore::openWaveform(std::int64_t id) const
 {
-    return mDataDir / "audio" / (std::to_string(id) + ".png");
+    return mAudio.openFile(waveformName(id));
+}
+
+bool KwibbelStore::hasWaveform(std::int64_t id) const
+{
+    return mAudio.entry(waveformName(id)) == DataFolder::Entry::File;
+}
+
+bool KwibbelStore::keepWaveform(std::int64_t id, DataFolder::NewFile &picture) const
+{
+    return picture.keepAs(mAudio, waveformName(id));
+}
+
+void KwibbelStore::removeWaveform(std::int64_t id) const
+{
+    mAudio.remove(waveformName(id));
 }
 
 std::string KwibbelStore::hashPassword(const std::string &password) const
@@ -99,21 +124,35 @@ std::string KwibbelStore::tokenHash(const std::string &token)
     return sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
 }
 
-std::string KwibbelStore::fileDigest(const fs::path &path)
+std::string KwibbelStore::fileDigest(int file)
 {
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
-    std::ifstream in(path, std::ios::binary);
     char buffer[64 * 1024];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(file, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw std::system_error(errno, std::generic_category(), "cannot read an upload");
+        if (got == 0)
+            break;
         crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(buffer),
-                                  std::size_t(in.gcount()));
-    if (in.bad())
-        throw std::runtime_error("cannot read " + path.string());
+                                  std::size_t(got));
+        at += got;
+    }
     unsigned char digest[crypto_generichash_BYTES];
     crypto_generichash_final(&state, digest, sizeof digest);
     char hex[2 * crypto_generichash_BYTES + 1];
     return sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+}
+
+std::uint64_t KwibbelStore::fileSize(int file)
+{
+    struct stat status = {};
+    if (::fstat(file, &status) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot read an upload");
+    return std::uint64_t(status.st_size);
 }
 
 std::int64_t KwibbelStore::sessionGrace(std::chrono::milliseconds expiry)
@@ -138,4 +177,16 @@ bool KwibbelStore::hasDirectionControls(std::string_view text)
             return true; // U+2066 to U+2069
     }
     return false;
+}
+
+bool KwibbelStore::isGuid(std::string_view text)
+{
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return true;
 }

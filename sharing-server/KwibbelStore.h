@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DataFolder.h"
+#include "UniqueFd.h"
+
 #include <sodium.h>
 
 #include <chrono>
@@ -39,7 +42,8 @@ struct KwibbelSession
 // in the data folder (SqliteStore), or in a PostgreSQL database that several servers share
 // (PostgresStore), with the data folder for this server's own files. Audio and waveforms are
 // served from files under names the store makes from record ids and upload guids, never from
-// request values. Safe to use from the server's worker threads.
+// request values, opened through the data folder's own descriptors (DataFolder). Safe to use
+// from the server's worker threads.
 class KwibbelStore
 {
 public:
@@ -57,7 +61,7 @@ public:
 
     struct Part
     {
-        std::string guid; // a UUID, checked by the caller
+        std::string guid; // a UUID (isGuid), checked by the caller
         std::int32_t num = 0;
         std::int32_t userId = 0; // who sent it; each part of a take comes from its owner
         bool last = false;
@@ -87,26 +91,37 @@ public:
     // An empty name goes back to the user name.
     virtual void setShownName(std::int32_t userId, const std::string &name) = 0;
 
-    // A fresh file in the data folder for an incoming upload.
-    std::filesystem::path incomingPath() const;
+    const DataFolder &dataFolder() const { return mFolder; }
+    // The folder of uploads on their way in (DataFolder::NewFile), which the store's own files
+    // come from.
+    const DataFolder &incomingFolder() const { return mIncoming; }
+    // Where the data folder keeps recordings' audio, and the file name of one's.
+    const DataFolder &audioFolder() const { return mAudio; }
+    static std::string audioName(std::int64_t id);
 
-    // Moves file into the store as a new recording of userId.
+    // Moves the file of that name in the incoming folder into the store as a new recording of
+    // userId.
     virtual KwibbelRecording addRecording(std::int32_t userId, std::uint32_t duration,
-                                          const std::filesystem::path &file) = 0;
+                                          const std::string &incoming) = 0;
     virtual std::optional<KwibbelRecording> findRecording(std::int64_t id, std::int64_t code) = 0;
     virtual bool removeRecording(std::int64_t id, std::int64_t code) = 0;
     virtual bool setTitle(std::int32_t userId, std::int64_t id, const std::string &title) = 0;
     virtual std::vector<KwibbelRecording> recordingsOf(std::int32_t userId) = 0;
-    // The file of the recording's audio; it does not exist when the recording does not.
-    virtual std::filesystem::path audioPath(std::int64_t id) = 0;
-    // The recording's waveform picture, beside its audio.
-    std::filesystem::path waveformPath(std::int64_t id) const;
+    // The recording's audio, open for reading; invalid when the recording has none, or when
+    // the data folder has something else than a plain file in its place.
+    virtual UniqueFd openAudio(std::int64_t id) = 0;
+    // The recording's waveform picture, beside its audio: open, there or not, stored from a
+    // new file of the incoming folder, removed.
+    UniqueFd openWaveform(std::int64_t id) const;
+    bool hasWaveform(std::int64_t id) const;
+    bool keepWaveform(std::int64_t id, DataFolder::NewFile &picture) const;
+    void removeWaveform(std::int64_t id) const;
 
-    // Appends one part of a take, the tables and the audio together or not at all. An error
-    // text, or nothing; after the last part the new recording is in finished. A part that comes
-    // again with the same bytes (its answer was lost) is answered as the first time and not added;
-    // with other bytes it is an error.
-    virtual std::optional<std::string> addPart(const Part &part, const std::filesystem::path &file,
+    // Appends one part of a take, the file of that name in the incoming folder, the tables and
+    // the audio together or not at all. An error text, or nothing; after the last part the new
+    // recording is in finished. A part that comes again with the same bytes (its answer was
+    // lost) is answered as the first time and not added; with other bytes it is an error.
+    virtual std::optional<std::string> addPart(const Part &part, const std::string &incoming,
                                                std::optional<KwibbelRecording> &finished) = 0;
     // A new login of the account.
     virtual KwibbelSession addSession(std::int32_t userId) = 0;
@@ -128,12 +143,15 @@ public:
     // U+202A to U+202E, U+2066 to U+2069): with one a name or title can show as something it
     // is not, "From" a sender turned around. Names and titles are refused with them.
     static bool hasDirectionControls(std::string_view text);
+    // Whether text is a take's guid as the server names its files after: a UUID in hex
+    // digits and dashes, 8-4-4-4-12. Any other guid names no file.
+    static bool isGuid(std::string_view text);
 
 protected:
-    // Makes the data folder with the given subfolders besides "audio" and "incoming", and
-    // removes the uploads that a stopped server left half received.
-    KwibbelStore(const std::filesystem::path &dataDir, Limits limits,
-                 std::initializer_list<const char *> folders = {});
+    // Opens the data folder with its folders "audio" and "incoming" (made when missing), and
+    // removes the uploads that a stopped server left half received. Throws when one of the
+    // folders is a link: the server does not start with its files elsewhere.
+    KwibbelStore(const std::filesystem::path &dataDir, Limits limits);
 
     // The hash of the user name's password with its user id, or nothing for an unknown name.
     struct StoredLogin
@@ -145,15 +163,15 @@ protected:
     // The new account's row; throws when the name is taken.
     virtual std::int32_t insertUser(const std::string &name, const std::string &hash) = 0;
 
-    // Where the data folder keeps a recording's audio.
-    std::filesystem::path audioFile(std::int64_t id) const;
     std::string hashPassword(const std::string &password) const;
     // A positive signed 32-bit number from the system's random source.
     static std::int32_t randomPositive();
     // What a store keeps of a session's token: enough to find it, not to use it.
     static std::string tokenHash(const std::string &token);
     // A hash of the file's bytes, to know a part sent again from one with other bytes.
-    static std::string fileDigest(const std::filesystem::path &path);
+    static std::string fileDigest(int file);
+    // The size of an open file.
+    static std::uint64_t fileSize(int file);
     // A session's last use is noted once its last note is this old, so that a page is not a
     // write: a minute, or a quarter of the expiry when that is shorter.
     static std::int64_t sessionGrace(std::chrono::milliseconds expiry);
@@ -161,6 +179,9 @@ protected:
 private:
     std::filesystem::path mDataDir;
     Limits mLimits;
+    DataFolder mFolder;
+    DataFolder mAudio;
+    DataFolder mIncoming;
     // A hash of a random password, checked when a login names no account.
     std::once_flag mUnknownUserHashMade;
     std::string mUnknownUserHash;

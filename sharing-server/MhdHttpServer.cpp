@@ -523,7 +523,9 @@ bool MhdHttpServer::send(MHD_Connection *connection, Exchange &exchange, HttpRes
     exchange.answered = true;
     MHD_Response *answer = nullptr;
     if (response.file) {
-        const int file = ::open(response.file->path.c_str(), O_RDONLY | O_CLOEXEC);
+        // A copy of the handler's descriptor, which libmicrohttpd closes when it is done.
+        const int file =
+            response.file->file ? ::fcntl(response.file->file->get(), F_DUPFD_CLOEXEC, 0) : -1;
         if (file >= 0)
             answer = MHD_create_response_from_fd_at_offset64(response.file->length, file,
                                                              response.file->offset);

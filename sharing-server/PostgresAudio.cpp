@@ -2,11 +2,12 @@
 
 #include <pqxx/pqxx>
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 #include <string>
-
-namespace fs = std::filesystem;
+#include <system_error>
 
 namespace {
 
@@ -21,28 +22,39 @@ std::int64_t create(pqxx::work &db)
     return db.exec("SELECT nextval('audio_ids')")[0][0].as<std::int64_t>();
 }
 
-void append(pqxx::work &db, std::int64_t audio, std::uint64_t offset, const fs::path &file)
+void append(pqxx::work &db, std::int64_t audio, std::uint64_t offset, int file)
 {
-    std::ifstream in(file, std::ios::binary);
     std::string buffer(kRowBytes, '\0');
-    while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
-        const auto size = std::size_t(in.gcount());
+    for (off_t read = 0;;) {
+        // A row is filled before it is written, however the reads come.
+        std::size_t size = 0;
+        while (size < buffer.size()) {
+            const ssize_t got = ::pread(file, buffer.data() + size, buffer.size() - size, read);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw std::system_error(errno, std::generic_category(), "cannot read audio");
+            if (got == 0)
+                break;
+            size += std::size_t(got);
+            read += got;
+        }
+        if (size == 0)
+            return;
         db.exec_params("INSERT INTO audio_chunks (audio, offset_bytes, data) VALUES ($1, $2, $3)",
                        audio, std::int64_t(offset), pqxx::binarystring(buffer.data(), size));
         offset += size;
     }
-    if (in.bad() || !in.eof())
-        throw std::runtime_error("cannot read " + file.string());
 }
 
-bool save(pqxx::work &db, std::int64_t audio, const fs::path &file)
+bool save(pqxx::work &db, std::int64_t audio, int file)
 {
     const pqxx::result offsets = db.exec_params(
         "SELECT offset_bytes FROM audio_chunks WHERE audio = $1 ORDER BY offset_bytes", audio);
     if (offsets.empty())
         return false;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
     // A row at a time: the audio may be larger than a server should hold in memory.
+    off_t at = 0;
     for (const pqxx::row &offset : offsets) {
         const pqxx::result row =
             db.exec_params("SELECT data FROM audio_chunks WHERE audio = $1 AND offset_bytes = $2",
@@ -50,11 +62,16 @@ bool save(pqxx::work &db, std::int64_t audio, const fs::path &file)
         if (row.empty())
             return false; // removed meanwhile
         const pqxx::binarystring data(row[0][0]);
-        out.write(data.get(), std::streamsize(data.size()));
+        for (std::size_t written = 0; written < data.size();) {
+            const ssize_t put = ::pwrite(file, data.get() + written, data.size() - written, at);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                throw std::runtime_error("cannot write a copy of audio");
+            written += std::size_t(put);
+            at += put;
+        }
     }
-    out.close();
-    if (!out)
-        throw std::runtime_error("cannot write " + file.string());
     return true;
 }
 

@@ -6,8 +6,6 @@
 
 #include <stdexcept>
 
-namespace fs = std::filesystem;
-
 PostgresImport::PostgresImport(const std::string &url)
     : mConnection(std::make_unique<pqxx::connection>(url)),
       mWork(std::make_unique<pqxx::work>(*mConnection))
@@ -29,10 +27,10 @@ void PostgresImport::user(std::int32_t id, const std::string &name, const std::s
                        id, name, hash, shownName);
 }
 
-void PostgresImport::recording(const KwibbelRecording &recording, const fs::path &audioFile)
+void PostgresImport::recording(const KwibbelRecording &recording, int audioFile)
 {
     const std::int64_t audio = PostgresAudio::create(*mWork);
-    if (fs::exists(audioFile))
+    if (audioFile >= 0)
         PostgresAudio::append(*mWork, audio, 0, audioFile);
     mWork->exec_params(
         "INSERT INTO recordings (id, code, user_id, duration, title, created, audio) "
@@ -49,7 +47,7 @@ void PostgresImport::session(const std::string &tokenHash, std::int32_t userId,
                        tokenHash, userId, csrf, lastUsed);
 }
 
-void PostgresImport::take(const Take &take, const fs::path &audioFile)
+void PostgresImport::take(const Take &take, int audioFile)
 {
     std::int64_t audio = 0;
     const pqxx::result recording =
@@ -58,7 +56,7 @@ void PostgresImport::take(const Take &take, const fs::path &audioFile)
         audio = recording[0][0].as<std::int64_t>();
     } else {
         audio = PostgresAudio::create(*mWork);
-        if (take.recordingId == 0 && fs::exists(audioFile))
+        if (take.recordingId == 0 && audioFile >= 0)
             PostgresAudio::append(*mWork, audio, 0, audioFile);
     }
     mWork->exec_params("INSERT INTO takes "

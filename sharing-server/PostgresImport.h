@@ -6,7 +6,6 @@
 #include <pqxx/transaction>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,8 +22,8 @@ public:
 
     void user(std::int32_t id, const std::string &name, const std::string &hash,
               const std::string &shownName);
-    // The audio file may be missing: the recording is then copied without audio, as it was.
-    void recording(const KwibbelRecording &recording, const std::filesystem::path &audio);
+    // The audio's open file, or -1: the recording is then copied without audio, as it was.
+    void recording(const KwibbelRecording &recording, int audio);
     void session(const std::string &tokenHash, std::int32_t userId, const std::string &csrf,
                  std::int64_t lastUsed);
     struct Take
@@ -37,8 +36,9 @@ public:
         std::int64_t recordingId = 0;
         std::vector<std::pair<std::int32_t, std::string>> digests; // of each part, by number
     };
-    // A take with its audio so far; one that has had its last part shares its recording's.
-    void take(const Take &take, const std::filesystem::path &audio);
+    // A take with its audio so far (an open file, or -1 for none); one that has had its last
+    // part shares its recording's.
+    void take(const Take &take, int audio);
 
     // What the transaction holds: rows of each table, and the bytes of audio.
     struct Counts

@@ -7,7 +7,8 @@
 
 #include <pqxx/pqxx>
 
-#include <fstream>
+#include <fcntl.h>
+
 #include <stdexcept>
 #include <string_view>
 
@@ -213,17 +214,25 @@ KwibbelRecording PostgresStore::insertRecording(pqxx::work &db, std::int32_t use
 }
 
 KwibbelRecording PostgresStore::addRecording(std::int32_t userId, std::uint32_t duration,
-                                             const fs::path &file)
+                                             const std::string &incoming)
 {
+    const UniqueFd upload = openUpload(incoming);
     const KwibbelRecording recording = mPool.transact([&](pqxx::work &db) {
         const std::int64_t audio = PostgresAudio::create(db);
-        PostgresAudio::append(db, audio, 0, file);
+        PostgresAudio::append(db, audio, 0, upload.get());
         return insertRecording(db, userId, duration, audio);
     });
     // This server has the audio already.
-    std::error_code ignored;
-    fs::rename(file, audioFile(recording.id), ignored);
+    incomingFolder().rename(incoming, audioFolder(), audioName(recording.id));
     return recording;
+}
+
+UniqueFd PostgresStore::openUpload(const std::string &incoming) const
+{
+    UniqueFd upload = incomingFolder().openFile(incoming);
+    if (!upload)
+        throw std::runtime_error("cannot read " + incomingFolder().pathOf(incoming).string());
+    return upload;
 }
 
 std::optional<KwibbelRecording> PostgresStore::findRecording(std::int64_t id, std::int64_t code)
@@ -249,9 +258,8 @@ bool PostgresStore::removeRecording(std::int64_t id, std::int64_t code)
     });
     // Other servers may keep their copies: they serve no recording the database does not have.
     if (removed) {
-        std::error_code ignored;
-        fs::remove(audioFile(id), ignored);
-        fs::remove(waveformPath(id), ignored);
+        audioFolder().remove(audioName(id));
+        removeWaveform(id);
     }
     return removed;
 }
@@ -276,21 +284,21 @@ std::vector<KwibbelRecording> PostgresStore::recordingsOf(std::int32_t userId)
     });
 }
 
-fs::path PostgresStore::audioPath(std::int64_t id)
+UniqueFd PostgresStore::openAudio(std::int64_t id)
 {
-    const fs::path path = audioFile(id);
-    if (fs::exists(path))
-        return path;
+    // This server's copy; a link or other file in its place is refused, not replaced.
+    const std::string name = audioName(id);
+    if (audioFolder().entry(name) != DataFolder::Entry::Missing)
+        return audioFolder().openFile(name);
     // Fetched into a file of its own and moved in whole, as other threads may want it too.
-    const fs::path partial = incomingPath();
-    std::error_code ignored;
-    if (fetchAudio(id, partial))
-        fs::rename(partial, path, ignored);
-    fs::remove(partial, ignored);
-    return path;
+    DataFolder::NewFile copy(incomingFolder());
+    if (!fetchAudio(id, copy.descriptor()))
+        return {};
+    copy.keepAs(audioFolder(), name);
+    return UniqueFd(::fcntl(copy.descriptor(), F_DUPFD_CLOEXEC, 0));
 }
 
-bool PostgresStore::fetchAudio(std::int64_t id, const fs::path &to)
+bool PostgresStore::fetchAudio(std::int64_t id, int to)
 {
     return mPool.transact([&](pqxx::work &db) {
         const pqxx::result recording =
@@ -301,12 +309,13 @@ bool PostgresStore::fetchAudio(std::int64_t id, const fs::path &to)
     });
 }
 
-std::optional<std::string> PostgresStore::addPart(const Part &part, const fs::path &file,
+std::optional<std::string> PostgresStore::addPart(const Part &part, const std::string &incoming,
                                                   std::optional<KwibbelRecording> &finished)
 {
+    const UniqueFd upload = openUpload(incoming);
     PartVerdict::Facts facts;
-    facts.size = std::uint64_t(fs::file_size(file));
-    facts.digest = fileDigest(file);
+    facts.size = fileSize(upload.get());
+    facts.digest = fileDigest(upload.get());
     return mPool.transact([&](pqxx::work &db) -> std::optional<std::string> {
         finished.reset();
         facts.now = UtcTime::now();
@@ -351,7 +360,7 @@ std::optional<std::string> PostgresStore::addPart(const Part &part, const fs::pa
                                          part.guid));
         const std::int64_t audio =
             part.num == 0 ? PostgresAudio::create(db) : take[0][5].as<std::int64_t>();
-        PostgresAudio::append(db, audio, verdict.bytesBefore, file);
+        PostgresAudio::append(db, audio, verdict.bytesBefore, upload.get());
         db.exec_params("INSERT INTO take_parts (guid, num, digest) VALUES ($1, $2, $3)", part.guid,
                        part.num, facts.digest);
         // A take stays known after its last part until it expires, so that its last part can

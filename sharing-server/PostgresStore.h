@@ -24,14 +24,14 @@ public:
     void setShownName(std::int32_t userId, const std::string &name) override;
 
     KwibbelRecording addRecording(std::int32_t userId, std::uint32_t duration,
-                                  const std::filesystem::path &file) override;
+                                  const std::string &incoming) override;
     std::optional<KwibbelRecording> findRecording(std::int64_t id, std::int64_t code) override;
     bool removeRecording(std::int64_t id, std::int64_t code) override;
     bool setTitle(std::int32_t userId, std::int64_t id, const std::string &title) override;
     std::vector<KwibbelRecording> recordingsOf(std::int32_t userId) override;
-    std::filesystem::path audioPath(std::int64_t id) override;
+    UniqueFd openAudio(std::int64_t id) override;
 
-    std::optional<std::string> addPart(const Part &part, const std::filesystem::path &file,
+    std::optional<std::string> addPart(const Part &part, const std::string &incoming,
                                        std::optional<KwibbelRecording> &finished) override;
     KwibbelSession addSession(std::int32_t userId) override;
     std::optional<KwibbelSession> findSession(const std::string &token,
@@ -54,8 +54,10 @@ private:
     // The recording's row with a new code; its audio is written in the same transaction.
     static KwibbelRecording insertRecording(pqxx::work &db, std::int32_t userId,
                                             std::uint32_t duration, std::int64_t audio);
-    // Copies the audio of a recording into the file; false when it has none (removed).
-    bool fetchAudio(std::int64_t id, const std::filesystem::path &to);
+    // Copies the audio of a recording into the open file; false when it has none (removed).
+    bool fetchAudio(std::int64_t id, int to);
+    // The upload of that name in the incoming folder, open; throws when it cannot be read.
+    UniqueFd openUpload(const std::string &incoming) const;
 
     const std::string mUrl;
     PostgresPool mPool;

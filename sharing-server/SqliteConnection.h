@@ -9,7 +9,7 @@ struct sqlite3;
 class SqliteConnection
 {
 public:
-    // Throws when the file cannot be opened.
+    // Throws when the file cannot be opened, or when the path leads through a symbolic link.
     explicit SqliteConnection(const std::filesystem::path &file);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection &) = delete;

@@ -9,12 +9,18 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <fstream>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -84,21 +90,30 @@ KwibbelRecording recordingFrom(const SqliteStatement &row)
     return recording;
 }
 
-void appendFile(const fs::path &from, const fs::path &to)
+// Writes all of the file from into the file to from its byte at on.
+void appendFile(int from, int to, std::uint64_t at, const fs::path &toPath)
 {
-    // Streaming an empty file would count as a failed write.
-    if (fs::file_size(from) == 0)
-        return;
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::app);
-    // Piece by piece: a write cut short marks the stream failed, which streaming one buffer
-    // into the other does not when some of it was written.
     char buffer[64 * 1024];
-    while (out && (in.read(buffer, sizeof buffer) || in.gcount() > 0))
-        out.write(buffer, in.gcount());
-    out.close();
-    if (!out || in.bad())
-        throw std::runtime_error("cannot write " + to.string());
+    for (off_t read = 0;;) {
+        const ssize_t got = ::pread(from, buffer, sizeof buffer, read);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw std::system_error(errno, std::generic_category(), "cannot read an upload");
+        if (got == 0)
+            return;
+        // A write cut short (a full disk) is a failure, not a reason to write the rest elsewhere.
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::pwrite(to, buffer + written, std::size_t(got - written),
+                                         off_t(at) + read + written);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                throw std::runtime_error("cannot write " + toPath.string());
+            written += put;
+        }
+        read += got;
+    }
 }
 
 // The changes to the files of a store that go with one transaction of its tables: undone, the
@@ -116,25 +131,25 @@ public:
             (*undo)();
     }
 
-    void rename(const fs::path &from, const fs::path &to)
+    void rename(const DataFolder &from, const std::string &fromName, const DataFolder &to,
+                const std::string &toName)
     {
-        fs::rename(from, to);
-        mUndos.push_back([from, to] {
-            std::error_code ignored;
-            fs::rename(to, from, ignored);
-        });
+        if (!from.rename(fromName, to, toName))
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot move " + from.pathOf(fromName).string() + " to " +
+                                        to.pathOf(toName).string());
+        mUndos.push_back([&from, fromName, &to, toName] { to.rename(toName, from, fromName); });
     }
     // Appends from to the file to, which must be size bytes long: what a crash left beyond
     // them is cut off first.
-    void append(const fs::path &from, const fs::path &to, std::uint64_t size)
+    void append(int from, const std::shared_ptr<UniqueFd> &to, std::uint64_t size,
+                const fs::path &toPath)
     {
-        mUndos.push_back([to, size] {
-            std::error_code ignored;
-            fs::resize_file(to, size, ignored);
-        });
-        if (fs::file_size(to) != size)
-            fs::resize_file(to, size);
-        appendFile(from, to);
+        mUndos.push_back([to, size] { (void)::ftruncate(to->get(), off_t(size)); });
+        if (::ftruncate(to->get(), off_t(size)) != 0)
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot write " + toPath.string());
+        appendFile(from, to->get(), size, toPath);
     }
     void keep() { mUndos.clear(); }
 
@@ -145,7 +160,10 @@ private:
 } // namespace
 
 SqliteStore::SqliteStore(const fs::path &dataDir, Limits limits)
-    : KwibbelStore(dataDir, limits, {"parts"}), mDb(databasePath(dataDir))
+    // The database by the folder's real path, which leads through no link: SQLite then refuses
+    // a link in place of the database or of its journal.
+    : KwibbelStore(dataDir, limits), mParts(dataFolder().folder("parts")),
+      mDb(databasePath(fs::canonical(dataDir)))
 {
     sqlite3_busy_timeout(mDb, 10000);
     execute(kSettings);
@@ -204,10 +222,11 @@ void SqliteStore::upgradeFirstTables()
     for (SqliteStatement rows(mDb, "SELECT id FROM recordings"); rows.step();)
         ids.push_back(rows.integer(0));
     for (const std::int64_t id : ids) {
-        std::error_code error;
-        const auto written = fs::last_write_time(audioFile(id), error);
+        const UniqueFd audio = audioFolder().openFile(audioName(id));
+        struct stat status = {};
+        const bool written = audio && ::fstat(audio.get(), &status) == 0;
         SqliteStatement(mDb, "UPDATE recordings SET created = ? WHERE id = ?")
-            .bind(1, error ? UtcTime::now() : UtcTime::milliseconds(written))
+            .bind(1, written ? UtcTime::milliseconds(status.st_mtim) : UtcTime::now())
             .bind(2, id)
             .run();
     }
@@ -274,13 +293,13 @@ void SqliteStore::setShownName(std::int32_t userId, const std::string &name)
 }
 
 KwibbelRecording SqliteStore::addRecording(std::int32_t userId, std::uint32_t duration,
-                                           const fs::path &file)
+                                           const std::string &incoming)
 {
     std::lock_guard lock(mMutex);
     SqliteTransaction transaction(mDb);
     FileChanges files;
     KwibbelRecording recording = insertRecording(userId, duration);
-    files.rename(file, audioFile(recording.id));
+    files.rename(incomingFolder(), incoming, audioFolder(), audioName(recording.id));
     transaction.commit();
     files.keep();
     return recording;
@@ -323,9 +342,8 @@ bool SqliteStore::removeRecording(std::int64_t id, std::int64_t code)
         .run();
     if (sqlite3_changes(mDb) == 0)
         return false;
-    std::error_code ignored;
-    fs::remove(audioFile(id), ignored);
-    fs::remove(waveformPath(id), ignored);
+    audioFolder().remove(audioName(id));
+    removeWaveform(id);
     return true;
 }
 
@@ -362,17 +380,28 @@ std::vector<KwibbelRecording> SqliteStore::allRecordings()
     return recordings;
 }
 
-fs::path SqliteStore::takePath(const std::string &guid) const
+UniqueFd SqliteStore::openAudio(std::int64_t id)
 {
-    return dataDir() / "parts" / (guid + ".part");
+    return audioFolder().openFile(audioName(id));
 }
 
-std::optional<std::string> SqliteStore::addPart(const Part &part, const fs::path &file,
+std::string SqliteStore::takeName(const std::string &guid)
+{
+    if (!isGuid(guid))
+        throw std::invalid_argument("not a take's guid: " + guid);
+    return guid + ".part";
+}
+
+std::optional<std::string> SqliteStore::addPart(const Part &part, const std::string &incoming,
                                                 std::optional<KwibbelRecording> &finished)
 {
+    const std::string takeFile = takeName(part.guid);
+    const UniqueFd upload = incomingFolder().openFile(incoming);
+    if (!upload)
+        throw std::runtime_error("cannot read " + incomingFolder().pathOf(incoming).string());
     PartVerdict::Facts facts;
-    facts.size = std::uint64_t(fs::file_size(file));
-    facts.digest = fileDigest(file);
+    facts.size = fileSize(upload.get());
+    facts.digest = fileDigest(upload.get());
     facts.now = UtcTime::now();
     std::lock_guard lock(mMutex);
     SqliteTransaction transaction(mDb);
@@ -405,10 +434,14 @@ std::optional<std::string> SqliteStore::addPart(const Part &part, const fs::path
         dropTake(part.guid);
 
     FileChanges files;
-    if (part.num == 0)
-        files.rename(file, takePath(part.guid));
-    else
-        files.append(file, takePath(part.guid), verdict.bytesBefore);
+    if (part.num == 0) {
+        files.rename(incomingFolder(), incoming, mParts, takeFile);
+    } else {
+        auto audio = std::make_shared<UniqueFd>(mParts.openForWriting(takeFile));
+        if (!*audio)
+            throw std::runtime_error("cannot write " + mParts.pathOf(takeFile).string());
+        files.append(upload.get(), audio, verdict.bytesBefore, mParts.pathOf(takeFile));
+    }
     SqliteStatement(mDb, "INSERT INTO take_parts (guid, num, digest) VALUES (?, ?, ?)")
         .bind(1, part.guid)
         .bind(2, part.num)
@@ -420,7 +453,7 @@ std::optional<std::string> SqliteStore::addPart(const Part &part, const fs::path
     std::optional<KwibbelRecording> recording;
     if (part.last) {
         recording = insertRecording(part.userId, part.duration);
-        files.rename(takePath(part.guid), audioFile(recording->id));
+        files.rename(mParts, takeFile, audioFolder(), audioName(recording->id));
     }
     SqliteStatement(mDb, "INSERT OR REPLACE INTO takes "
                          "(guid, user_id, next_num, bytes, updated, recording_id) "
@@ -508,6 +541,10 @@ void SqliteStore::dropTake(const std::string &guid)
 {
     SqliteStatement(mDb, "DELETE FROM takes WHERE guid = ?").bind(1, guid).run();
     SqliteStatement(mDb, "DELETE FROM take_parts WHERE guid = ?").bind(1, guid).run();
-    std::error_code ignored;
-    fs::remove(takePath(guid), ignored);
+    // A guid that the server did not check (a database put together elsewhere) names no file.
+    if (isGuid(guid))
+        mParts.remove(takeName(guid));
+    else
+        std::fprintf(stderr, "kwibbel-server: the take \"%s\" is no take's guid; no file removed\n",
+                     guid.c_str());
 }

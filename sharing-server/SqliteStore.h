@@ -23,16 +23,16 @@ public:
     void setShownName(std::int32_t userId, const std::string &name) override;
 
     KwibbelRecording addRecording(std::int32_t userId, std::uint32_t duration,
-                                  const std::filesystem::path &file) override;
+                                  const std::string &incoming) override;
     std::optional<KwibbelRecording> findRecording(std::int64_t id, std::int64_t code) override;
     bool removeRecording(std::int64_t id, std::int64_t code) override;
     bool setTitle(std::int32_t userId, std::int64_t id, const std::string &title) override;
     std::vector<KwibbelRecording> recordingsOf(std::int32_t userId) override;
     // Every account's, the oldest first.
     std::vector<KwibbelRecording> allRecordings();
-    std::filesystem::path audioPath(std::int64_t id) override { return audioFile(id); }
+    UniqueFd openAudio(std::int64_t id) override;
 
-    std::optional<std::string> addPart(const Part &part, const std::filesystem::path &file,
+    std::optional<std::string> addPart(const Part &part, const std::string &incoming,
                                        std::optional<KwibbelRecording> &finished) override;
     KwibbelSession addSession(std::int32_t userId) override;
     std::optional<KwibbelSession> findSession(const std::string &token,
@@ -43,8 +43,10 @@ public:
 
     LoginFailures &loginFailures() override { return mLoginFailures; }
 
-    // The path of a take's audio so far.
-    std::filesystem::path takePath(const std::string &guid) const;
+    // Where the audio of takes in progress is, and the file name of a take's, which throws for
+    // a guid that is not one (isGuid).
+    const DataFolder &partsFolder() const { return mParts; }
+    static std::string takeName(const std::string &guid);
     // The open database, for a copy of the whole store elsewhere; the store must not be used
     // meanwhile.
     sqlite3 *database() { return mDb; }
@@ -65,6 +67,7 @@ private:
     void dropTake(const std::string &guid);
 
     std::mutex mMutex;
+    DataFolder mParts;
     SqliteConnection mDb;
     MemoryLoginFailures mLoginFailures;
 };

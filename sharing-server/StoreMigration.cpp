@@ -3,18 +3,38 @@
 #include "SqliteStatement.h"
 #include "SqliteStore.h"
 
-#include <stdexcept>
+#include <sys/stat.h>
 
-namespace fs = std::filesystem;
+#include <stdexcept>
 
 namespace {
 
-// The size of a file, 0 when it is missing.
-std::int64_t sizeOf(const fs::path &file)
+// The file of that name to copy, open; invalid when it is missing. A link or anything else in
+// its place stops the copy: it must neither take in what is elsewhere nor leave out silently
+// what the folder holds.
+UniqueFd copiedFile(const DataFolder &folder, const std::string &name)
 {
-    std::error_code missing;
-    const auto size = fs::file_size(file, missing);
-    return missing ? 0 : std::int64_t(size);
+    const std::string path = folder.pathOf(name).string();
+    switch (folder.entry(name)) {
+    case DataFolder::Entry::Missing:
+        return {};
+    case DataFolder::Entry::Refused:
+        throw std::runtime_error(path + " is a symbolic link or no plain file; nothing was "
+                                        "copied. Put the file itself there, or remove it");
+    case DataFolder::Entry::File:
+        break;
+    }
+    UniqueFd file = folder.openFile(name);
+    if (!file)
+        throw std::runtime_error("cannot read " + path + "; nothing was copied");
+    return file;
+}
+
+// The size of an open file, 0 for none.
+std::int64_t sizeOf(const UniqueFd &file)
+{
+    struct stat status = {};
+    return file && ::fstat(file.get(), &status) == 0 ? std::int64_t(status.st_size) : 0;
 }
 
 void copyUsers(sqlite3 *db, PostgresImport &to, PostgresImport::Counts &copied)
@@ -27,8 +47,9 @@ void copyUsers(sqlite3 *db, PostgresImport &to, PostgresImport::Counts &copied)
 void copyRecordings(SqliteStore &from, PostgresImport &to, PostgresImport::Counts &copied)
 {
     for (const KwibbelRecording &recording : from.allRecordings()) {
-        const fs::path audio = from.audioPath(recording.id);
-        to.recording(recording, audio);
+        const UniqueFd audio =
+            copiedFile(from.audioFolder(), KwibbelStore::audioName(recording.id));
+        to.recording(recording, audio ? audio.get() : -1);
         copied.audioBytes += sizeOf(audio);
         ++copied.recordings;
     }
@@ -53,13 +74,18 @@ void copyTakes(SqliteStore &from, PostgresImport &to, PostgresImport::Counts &co
                                   row.integer(4),
                                   row.integer(5),
                                   {}};
+        // Its guid names its file: one the server would not have taken names none.
+        if (!KwibbelStore::isGuid(take.guid))
+            throw std::runtime_error("the take \"" + take.guid +
+                                     "\" of the data folder has no guid that the server gives "
+                                     "takes; nothing was copied");
         SqliteStatement part(from.database(),
                              "SELECT num, digest FROM take_parts WHERE guid = ? ORDER BY num");
         for (part.bind(1, take.guid); part.step(); ++copied.parts)
             take.digests.emplace_back(std::int32_t(part.integer(0)), part.text(1));
         // A finished take's audio is its recording's, counted there.
-        const fs::path audio = from.takePath(take.guid);
-        to.take(take, audio);
+        const UniqueFd audio = copiedFile(from.partsFolder(), SqliteStore::takeName(take.guid));
+        to.take(take, audio ? audio.get() : -1);
         if (take.recordingId == 0)
             copied.audioBytes += sizeOf(audio);
     }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
 
 // Moments as the server keeps them, milliseconds since 1970, and as calendars write them.
 namespace UtcTime {
@@ -24,12 +23,10 @@ inline std::tm calendar(std::int64_t milliseconds)
     return moment;
 }
 
-// When a file was last written.
-inline std::int64_t milliseconds(std::filesystem::file_time_type time)
+// When a file was last written, as fstat(2) tells it (st_mtim).
+inline std::int64_t milliseconds(const timespec &time)
 {
-    using namespace std::chrono;
-    return duration_cast<std::chrono::milliseconds>(file_clock::to_sys(time).time_since_epoch())
-        .count();
+    return std::int64_t(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
 }
 
 } // namespace UtcTime

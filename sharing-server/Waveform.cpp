@@ -3,10 +3,14 @@
 #include <png.h>
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -21,11 +25,15 @@ struct SndfileCloser
 constexpr float kSilence = 0.001f;
 
 // The loudest sample of each block of frames, over all channels.
-std::optional<std::vector<float>> blockPeaks(const std::filesystem::path &path)
+std::optional<std::vector<float>> blockPeaks(int descriptor)
 {
     constexpr sf_count_t kBlockFrames = 1024;
+    // libsndfile reads a sound from where the descriptor stands; the descriptor stays ours.
+    if (descriptor < 0 || ::lseek(descriptor, 0, SEEK_SET) != 0)
+        return std::nullopt;
     SF_INFO info{};
-    const std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
+    const std::unique_ptr<SNDFILE, SndfileCloser> file(
+        sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE));
     if (!file || info.channels <= 0)
         return std::nullopt;
     std::vector<float> samples(std::size_t(kBlockFrames * info.channels));
@@ -51,9 +59,9 @@ constexpr Rgb kBar{0x7f, 0xd1, 0xc7};
 
 } // namespace
 
-std::optional<Waveform> Waveform::ofAudioFile(const std::filesystem::path &path)
+std::optional<Waveform> Waveform::ofAudioFile(int file)
 {
-    const auto peaks = blockPeaks(path);
+    const auto peaks = blockPeaks(file);
     if (!peaks)
         return std::nullopt;
     // Each bar takes the loudest of its share of the blocks; a recording shorter than the bars
@@ -72,7 +80,7 @@ std::optional<Waveform> Waveform::ofAudioFile(const std::filesystem::path &path)
     return Waveform(std::move(bars));
 }
 
-bool Waveform::savePng(const std::filesystem::path &path) const
+bool Waveform::savePng(int file) const
 {
     constexpr int kMargin = 60;
     constexpr int kBandHeight = 400;
@@ -94,8 +102,16 @@ bool Waveform::savePng(const std::filesystem::path &path) const
     image.width = kWidth;
     image.height = kHeight;
     image.format = PNG_FORMAT_RGB;
+    // A stream of its own over a copy of the descriptor, which the caller keeps.
+    const int copy = ::fcntl(file, F_DUPFD_CLOEXEC, 0);
+    FILE *stream = copy < 0 ? nullptr : ::fdopen(copy, "wb");
+    if (!stream) {
+        if (copy >= 0)
+            ::close(copy);
+        return false;
+    }
     const bool written =
-        png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+        png_image_write_to_stdio(&image, stream, 0, pixels.data(), 0, nullptr) != 0;
     png_image_free(&image);
-    return written;
+    return std::fclose(stream) == 0 && written;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -14,15 +13,16 @@ public:
     static constexpr int kHeight = 630;
     static constexpr int kBars = 90;
 
-    // The waveform of an audio file that libsndfile decodes (MP3 among them); nothing when it
-    // cannot be read.
-    static std::optional<Waveform> ofAudioFile(const std::filesystem::path &path);
+    // The waveform of an open audio file, read from its start, that libsndfile decodes (MP3
+    // among them); nothing when it cannot be read (also for -1, no file).
+    static std::optional<Waveform> ofAudioFile(int file);
 
     // Each bar's height from 0 to 1.
     const std::vector<float> &bars() const { return mBars; }
 
-    // Writes the picture as a PNG file; false when it cannot be written.
-    bool savePng(const std::filesystem::path &path) const;
+    // Writes the picture as PNG into the open file, an empty one; false when it cannot be
+    // written.
+    bool savePng(int file) const;
 
 private:
     explicit Waveform(std::vector<float> bars) : mBars(std::move(bars)) {}

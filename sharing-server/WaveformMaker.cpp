@@ -3,11 +3,7 @@
 #include "KwibbelStore.h"
 #include "Waveform.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-
-namespace fs = std::filesystem;
 
 WaveformMaker::WaveformMaker(KwibbelStore &store)
     : mStore(store), mThread([this](std::stop_token stop) { run(stop); })
@@ -33,7 +29,7 @@ bool WaveformMaker::ready(std::int64_t recordingId)
 {
     std::unique_lock lock(mMutex);
     mChanged.wait(lock, [&] { return !mMaking.contains(recordingId); });
-    if (fs::exists(mStore.waveformPath(recordingId)))
+    if (mStore.hasWaveform(recordingId))
         return true;
     if (mFailed.contains(recordingId))
         return false;
@@ -50,7 +46,7 @@ void WaveformMaker::run(std::stop_token stop)
         const std::int64_t recordingId = mQueue.front();
         mQueue.pop_front();
         if (!mMaking.contains(recordingId) && !mFailed.contains(recordingId) &&
-            !fs::exists(mStore.waveformPath(recordingId)))
+            !mStore.hasWaveform(recordingId))
             make(lock, recordingId);
     }
 }
@@ -59,25 +55,27 @@ void WaveformMaker::make(std::unique_lock<std::mutex> &lock, std::int64_t record
 {
     mMaking.insert(recordingId);
     lock.unlock();
-    const fs::path picture = mStore.waveformPath(recordingId);
-    const fs::path unfinished = picture.string() + ".new";
-    const auto waveform = Waveform::ofAudioFile(mStore.audioPath(recordingId));
-    std::error_code error;
-    const bool made = waveform && waveform->savePng(unfinished);
-    // The picture appears whole or not at all.
-    if (made)
-        fs::rename(unfinished, picture, error);
+    const auto waveform = Waveform::ofAudioFile(mStore.openAudio(recordingId).get());
+    bool made = false;
+    try {
+        // The picture appears whole or not at all.
+        if (waveform) {
+            DataFolder::NewFile picture(mStore.incomingFolder());
+            made = waveform->savePng(picture.descriptor()) && picture.close() &&
+                   mStore.keepWaveform(recordingId, picture);
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "kwibbel-server: %s\n", e.what());
+    }
     // Removed meanwhile: its picture goes too.
-    if (made && !error && !fs::exists(mStore.audioPath(recordingId)))
-        fs::remove(picture, error);
-    if (!made || error) {
-        fs::remove(unfinished, error);
+    if (made && !mStore.openAudio(recordingId))
+        mStore.removeWaveform(recordingId);
+    if (!made)
         std::fprintf(stderr, "kwibbel-server: no waveform for recording %lld\n",
                      static_cast<long long>(recordingId));
-    }
     lock.lock();
     mMaking.erase(recordingId);
-    if (!fs::exists(picture))
+    if (!mStore.hasWaveform(recordingId))
         mFailed.insert(recordingId);
     mChanged.notify_all();
 }

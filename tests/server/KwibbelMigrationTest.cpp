@@ -15,9 +15,13 @@
 
 #include <gmock/gmock.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
+namespace fs = std::filesystem;
 using testing::HasSubstr;
 
 namespace {
@@ -32,6 +36,21 @@ std::int32_t recordingId(const std::string &link)
     std::int32_t id = 0, code = 0;
     EXPECT_TRUE(ExtractRecIDRecCodeFromLink(link, id, code)) << link;
     return id;
+}
+
+void write(const fs::path &file, const std::string &content)
+{
+    TestEnvironment::writeFile(QString::fromStdString(file.string()),
+                               QByteArray::fromStdString(content));
+}
+
+// The accounts a database holds, none before its tables are made.
+int accountsIn(const KwibbelServerProcess &database)
+{
+    if (database.query(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'users'"))
+            .trimmed() == "0")
+        return 0;
+    return database.query(QStringLiteral("SELECT count(*) FROM users")).trimmed().toInt();
 }
 
 TEST(KwibbelMigrationTest, ADataFolderMovesToADatabaseWithAllItHolds)
@@ -124,6 +143,100 @@ TEST(KwibbelMigrationTest, ADataFolderMovesToADatabaseWithAllItHolds)
         1);
     EXPECT_THAT(output.toStdString(), HasSubstr("holds no data of kwibbel-server"));
     EXPECT_FALSE(QFileInfo::exists(nothing));
+}
+
+// What the copy would take from elsewhere, or what it would leave out: a link in place of a
+// file or folder of the data folder, a take whose guid is a path. The copy is refused with what
+// it met, the database stays empty, and nothing outside is read or removed.
+TEST(KwibbelMigrationTest, AFolderThatLeadsElsewhereIsNotCopied)
+{
+    const fs::path outside = TestEnvironment::makeFolder(QStringLiteral("outside")).toStdString();
+    const std::string secret = "another user's secret";
+    write(outside / "secret", secret);
+    write(outside / "victim.part", secret);
+    write(outside / "incoming" / "kept", secret);
+    const auto linked = [&](const fs::path &entry, const fs::path &to) {
+        fs::remove_all(entry);
+        fs::create_symlink(to, entry);
+        return entry.string();
+    };
+    const struct
+    {
+        const char *what;
+        // Puts the fault into the folder; the text the refusal begins with.
+        std::function<std::string(const fs::path &folder, const std::string &recording,
+                                  const std::string &take)>
+            fault;
+        const char *refusal;
+    } cases[] = {
+        {"a recording's audio that is a link",
+         [&](const fs::path &folder, const std::string &recording, const std::string &) {
+             return linked(folder / "audio" / (recording + ".mp3"), outside / "secret");
+         },
+         " is a symbolic link or no plain file; nothing was copied"},
+        {"a take's audio that is a link",
+         [&](const fs::path &folder, const std::string &, const std::string &take) {
+             return linked(folder / "parts" / (take + ".part"), outside / "secret");
+         },
+         " is a symbolic link or no plain file; nothing was copied"},
+        {"a take whose guid is a path",
+         [&](const fs::path &folder, const std::string &, const std::string &) {
+             const std::string guid = "../../outside/victim";
+             EXPECT_TRUE(fs::exists(folder / "parts" / (guid + ".part")));
+             sqlite3 *db = nullptr;
+             EXPECT_EQ(sqlite3_open((folder / "kwibbel.sqlite").c_str(), &db), SQLITE_OK);
+             const std::string insert =
+                 "INSERT INTO takes (guid, user_id, next_num, bytes, updated) "
+                 "SELECT '" +
+                 guid + "', id, 1, 21, 0 FROM users";
+             EXPECT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+                 << sqlite3_errmsg(db);
+             sqlite3_close(db);
+             return "the take \"" + guid + "\"";
+         },
+         " of the data folder has no guid that the server gives takes; nothing was copied"},
+        {"an incoming folder that is a link",
+         [&](const fs::path &folder, const std::string &, const std::string &) {
+             return linked(folder / "incoming", outside / "incoming");
+         },
+         " is a symbolic link"},
+        {"a database that is a link",
+         [&](const fs::path &folder, const std::string &, const std::string &) {
+             fs::rename(folder / "kwibbel.sqlite", outside / "kwibbel.sqlite");
+             fs::create_symlink(outside / "kwibbel.sqlite", folder / "kwibbel.sqlite");
+             return std::string("kwibbel.sqlite");
+         },
+         ": it is a symbolic link"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        KwibbelServerProcess folder(QString{});
+        const KwibbelRequests::Account alice{
+            "alice", "alice-password",
+            folder.addUser(QStringLiteral("alice"), QStringLiteral("alice-password"))
+                .toStdString()};
+        folder.start();
+        const std::string link = KwibbelRequests::post(
+            folder.port(), "?mode=upl_rec&duration=3&userid=" + alice.userId, "audio", alice);
+        const std::string take = newGuid();
+        ASSERT_EQ(KwibbelRequests::part(folder.port(), take, 0, false, "begun", alice), "OK");
+        folder.stop();
+        const std::string faulty =
+            c.fault(folder.dataDir().toStdString(), std::to_string(recordingId(link)), take);
+
+        KwibbelServerProcess database;
+        QString output;
+        EXPECT_EQ(KwibbelServerProcess::command(
+                      {"migrate", "--from", folder.dataDir(), "--to", database.database()}, output),
+                  1)
+            << output;
+        EXPECT_THAT(output.toStdString(), HasSubstr(faulty + c.refusal));
+        EXPECT_EQ(accountsIn(database), 0);
+        EXPECT_EQ(TestEnvironment::readFile(QString::fromStdString((outside / "secret").string())),
+                  QByteArray::fromStdString(secret));
+        EXPECT_TRUE(fs::exists(outside / "victim.part"));
+        EXPECT_TRUE(fs::exists(outside / "incoming" / "kept"));
+    }
 }
 
 } // namespace

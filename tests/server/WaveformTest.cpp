@@ -3,9 +3,13 @@
 #include "Waveform.h"
 #include "TestEnvironment.h"
 #include "TestMp3.h"
+#include "UniqueFd.h"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
+
+#include <fcntl.h>
 
 #include <gmock/gmock.h>
 
@@ -39,6 +43,12 @@ std::vector<int> barHeights(const QImage &picture)
     return heights;
 }
 
+// The file for reading; invalid when it is missing.
+UniqueFd opened(const QString &path)
+{
+    return UniqueFd(::open(QFile::encodeName(path).constData(), O_RDONLY));
+}
+
 std::vector<float> concatenated(std::vector<float> first, const std::vector<float> &second)
 {
     first.insert(first.end(), second.begin(), second.end());
@@ -67,12 +77,15 @@ TEST(WaveformTest, TheShapeFollowsTheLoudness)
         const QString folder = TestEnvironment::makeFolder(QString::fromLatin1(c.name));
         const QString audio =
             TestEnvironment::writeFile(folder + "/sound.mp3", TestMp3::encode(c.samples));
-        const auto waveform = Waveform::ofAudioFile(audio.toStdString());
+        const auto waveform = Waveform::ofAudioFile(opened(audio).get());
         ASSERT_TRUE(waveform);
         ASSERT_EQ(waveform->bars().size(), std::size_t(Waveform::kBars));
 
         const QString picturePath = folder + "/waveform.png";
-        ASSERT_TRUE(waveform->savePng(picturePath.toStdString()));
+        UniqueFd pictureFile(
+            ::open(QFile::encodeName(picturePath).constData(), O_WRONLY | O_CREAT, 0644));
+        ASSERT_TRUE(waveform->savePng(pictureFile.get()));
+        pictureFile.close();
         const QImage picture(picturePath);
         ASSERT_EQ(picture.size(), QSize(Waveform::kWidth, Waveform::kHeight));
         const std::vector<int> heights = barHeights(picture);
@@ -100,7 +113,7 @@ TEST(WaveformTest, AudioThatDoesNotDecodeHasNoWaveform)
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("undecodable"));
     for (const QByteArray &bytes : {QByteArray(), QByteArray("not audio at all")}) {
         const QString path = TestEnvironment::writeFile(folder + "/sound.mp3", bytes);
-        EXPECT_FALSE(Waveform::ofAudioFile(path.toStdString())) << bytes.constData();
+        EXPECT_FALSE(Waveform::ofAudioFile(opened(path).get())) << bytes.constData();
     }
-    EXPECT_FALSE(Waveform::ofAudioFile((folder + "/missing.mp3").toStdString()));
+    EXPECT_FALSE(Waveform::ofAudioFile(opened(folder + "/missing.mp3").get()));
 }
