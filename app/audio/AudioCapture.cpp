@@ -139,13 +139,14 @@ int wait_for_capture_start()
     return error.code;
 }
 
-void stop_recording()
+int stop_recording()
 {
     if (!capture.recorder)
-        return;
+        return 0;
     capture.recorder->stop();
     const uint64_t dropped = capture.recorder->droppedFrames();
     const int writeError = capture.recorder->writeError();
+    const int streamError = capture.recorder->streamError();
     capture.recorder.reset();
     const uint64_t written = capture.file->frames();
     const int closeError = capture.file->close();
@@ -158,6 +159,7 @@ void stop_recording()
             QStringLiteral("The capture file is incomplete: %1")
                 .arg(QString::fromLocal8Bit(strerror(writeError ? writeError : closeError))));
     }
+    return written == 0 ? streamError : 0;
 }
 
 bool isDefaultInputOmvo()

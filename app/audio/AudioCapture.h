@@ -24,8 +24,10 @@ bool is_capture_running();
 // 0, or the failure's status code after printing why on standard error.
 int wait_for_capture_start();
 // Stops the running capture; when it returns the file holds every captured frame and its
-// header states the final length. Call only after a successful start.
-void stop_recording();
+// header states the final length. Call only after a successful start. 0, or the status code of
+// the record stream's failure when it failed before a single frame was captured: a take
+// without sound.
+int stop_recording();
 
 // Whether the default input is a device of the catalogue; false when it cannot be asked.
 bool isDefaultInputOmvo();

@@ -29,10 +29,11 @@ AudioError CaptureRecorder::start(AudioSystem &system, const AudioDevice &device
         return error;
     }
     QObject::connect(mStream.get(), &RecordStream::failed, mStream.get(),
-                     [](const AudioError &failure) {
+                     [this](const AudioError &failure) {
                          Log::error(QStringLiteral("The capture has no input: %1 (%2)")
                                         .arg(failure.text)
                                         .arg(failure.code));
+                         mStreamError.store(failure.code ? failure.code : -1);
                      });
     return error;
 }

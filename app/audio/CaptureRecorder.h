@@ -42,6 +42,8 @@ public:
     void stop();
 
     uint64_t droppedFrames() const { return mDroppedFrames.load(); }
+    // The status code of the record stream's failure, 0 while it has not failed.
+    int streamError() const { return mStreamError.load(); }
     // The errno of the first failed write, 0 if none.
     int writeError() const { return mWriteError.load(); }
 
@@ -63,6 +65,7 @@ private:
     std::atomic<bool> mFinishing{false};
     std::atomic<uint64_t> mDroppedFrames{0};
     std::atomic<int> mWriteError{0};
+    std::atomic<int> mStreamError{0};
     AiffCaptureFile *mFile = nullptr;
     std::unique_ptr<RecordStream> mStream;
     std::thread mWriter;

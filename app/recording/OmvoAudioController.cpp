@@ -189,9 +189,9 @@ void OmvoAudioController::uploadFailed(quint64 take)
         mEmulateStopPressed();
 }
 
-void OmvoAudioController::stopRecording(int mode)
+int OmvoAudioController::stopRecording(int mode)
 {
-    stop_recording();
+    const int captureError = stop_recording();
     QFile::remove(takeRunningMarkerPath());
     mNeighbours.recordingStopped();
     // A window of ours with the keyboard focus means we are in front. The application state
@@ -202,7 +202,14 @@ void OmvoAudioController::stopRecording(int mode)
     if (mode == kModeAbort) {
         recordingStartedAt.reset();
         stopUploadThread(RecAndUploadWorker::Abort);
-        return;
+        return 0;
+    }
+    // A take without a single sample is no recording: nothing to save, nothing to upload.
+    if (captureError != 0) {
+        Log::warning(QStringLiteral("The take has no sound: the sound server gave it none"));
+        recordingStartedAt.reset();
+        stopUploadThread(RecAndUploadWorker::Abort);
+        return captureError;
     }
 
     const double seconds =
@@ -214,7 +221,7 @@ void OmvoAudioController::stopRecording(int mode)
         Log::info(QString::asprintf(
             "recording time %f is less the minimum allowed, recording ignored", seconds));
         stopUploadThread(RecAndUploadWorker::Abort);
-        return;
+        return 0;
     }
 
     const QString tempPath = temporaryPath();
@@ -239,6 +246,7 @@ void OmvoAudioController::stopRecording(int mode)
     // A take that failed is kept until the next start replaces it.
     if (result == 0)
         QFile::remove(tempPath);
+    return 0;
 }
 
 void OmvoAudioController::deliverStoppedTake()

@@ -81,8 +81,9 @@ public:
     int startRecording(int mode);
     // Stops capture and post-processes the take in `mode`, or discards it for mode 4 and for
     // a take shorter than the minimum; returns when the take is delivered, except for what a
-    // record-and-upload take leaves to deliverStoppedTake().
-    void stopRecording(int mode);
+    // record-and-upload take leaves to deliverStoppedTake(). 0, or the capture's error code
+    // when the sound server never gave the take a sample: nothing is delivered then.
+    int stopRecording(int mode);
     // Delivers what the stop of a record-and-upload take left: the alert or the link, and the
     // recording in the list. The take controller calls it once the take has ended, so that
     // nothing the delivery shows runs while the take still counts as running.

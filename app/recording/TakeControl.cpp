@@ -221,12 +221,17 @@ void TakeControl::recordingStop(Side side, int mode)
         return;
     mStopping = true;
     // Returns when the take is delivered; until then the take counts as running.
-    mAudioController.stopRecording(mode);
+    const int err = mAudioController.stopRecording(mode);
     mStopping = false;
     setPushed(side, false);
     setLit(side, false);
     mState = Idle;
     onRecordingStopped(side);
+    if (err != 0) {
+        // The sound server never started the take's capture: as a start that failed.
+        showError(tr("Failed to start recording, error %1").arg(err));
+        return;
+    }
     // What shows the result (an alert, the preview, the pasted link) comes after the end.
     mAudioController.deliverStoppedTake();
 }

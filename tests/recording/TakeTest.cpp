@@ -1101,6 +1101,36 @@ TEST_F(TakeTest, unplugDuringATakeDiscardsItWithTheUnpluggedAlert)
     EXPECT_THAT(alerts(), IsEmpty());
 }
 
+// The sound server stops answering at the press and answers again only after the program's
+// limit: the take's capture never gets a sample, and the release says so instead of saving a
+// take without sound.
+TEST_F(TakeTest, aTakeTheSoundServerNeverStartedIsToldNotSaved)
+{
+    OmvoPrefs::setInt(0, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
+    build();
+    plugAndStart();
+    const pid_t server = qEnvironmentVariableIntValue("OMVO_PULSE_PID");
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    const auto resume = qScopeGuard([server] { kill(server, SIGCONT); });
+
+    key(kKeyA, 1);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::RecordingA));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !loggedLines().filter(QStringLiteral("The capture has no input")).isEmpty(); },
+        10000));
+    ASSERT_EQ(kill(server, SIGCONT), 0);
+    key(kKeyA, 0);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
+
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0].title, QStringLiteral("Error"));
+    EXPECT_THAT(alerts()[0].message.toStdString(), HasSubstr("Failed to start recording, error"));
+    EXPECT_THAT(listedPaths(), IsEmpty());
+    EXPECT_THAT(recordingsInFolder(), IsEmpty());
+}
+
 // With "Minimum recording time" 1 a take shorter than a second is logged and thrown away, one
 // of a second kept. The take's length is measured on a clock the test moves.
 TEST_F(TakeTest, takeShorterThanTheMinimumIsDiscarded)
