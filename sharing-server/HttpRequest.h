@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,7 +14,8 @@ struct HttpRequest
     using Fields = std::vector<std::pair<std::string, std::string>>;
 
     std::string method;
-    std::string path; // decoded
+    std::string path;    // decoded
+    std::string version; // "HTTP/1.1"
     std::string remoteAddress;
     Fields headers;   // as they came
     Fields arguments; // decoded, the query's first, then those of a form's body
@@ -21,6 +23,11 @@ struct HttpRequest
 
     // The fields of a form's body ("application/x-www-form-urlencoded"), decoded.
     static Fields formFields(std::string_view body);
+
+    // Why the head does not tell one way only where its body ends, and so where a next request
+    // would begin (a proxy in front that reads it otherwise would pass on a hidden request),
+    // or that it has a body where its method has none; nothing when it is sound.
+    std::optional<std::string> framingFault() const;
 
     // The first header of the name (letter case aside), or empty.
     std::string header(std::string_view name) const;

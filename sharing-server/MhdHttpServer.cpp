@@ -120,13 +120,13 @@ struct MhdHttpServer::Exchange
 struct MhdCallbacks
 {
     static MHD_Result answer(void *self, MHD_Connection *connection, const char *url,
-                             const char *method, const char *, const char *uploadData,
+                             const char *method, const char *version, const char *uploadData,
                              std::size_t *uploadSize, void **state)
     {
         auto &server = *static_cast<MhdHttpServer *>(self);
         auto *exchange = static_cast<MhdHttpServer::Exchange *>(*state);
         if (!exchange) {
-            const bool going = server.answerHead(connection, url, method, exchange);
+            const bool going = server.answerHead(connection, url, method, version, exchange);
             *state = exchange;
             return going ? MHD_YES : MHD_NO;
         }
@@ -370,7 +370,7 @@ void MhdHttpServer::serveConnection(int socket)
 }
 
 bool MhdHttpServer::answerHead(MHD_Connection *connection, const char *url, const char *method,
-                               Exchange *&exchange)
+                               const char *version, Exchange *&exchange)
 {
     auto *state = static_cast<Connection *>(
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
@@ -385,11 +385,19 @@ bool MhdHttpServer::answerHead(MHD_Connection *connection, const char *url, cons
     HttpRequest &request = exchange->request;
     request.method = method;
     request.path = url;
+    request.version = version ? version : "";
     request.remoteAddress = addressOf(connection);
+    // Every header line, those of a name given twice too.
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &collect, &request.headers);
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collect, &request.arguments);
 
     HttpResponse response;
+    if (const auto fault = request.framingFault()) {
+        // Nothing after this head can be told apart from a next request: the connection ends.
+        sendText(response, 400, *fault);
+        response.setHeader("Connection", "close");
+        return send(connection, *exchange, std::move(response));
+    }
     const std::string encoding = request.header("Content-Encoding");
     // The application never compresses what it sends; a compressed body would grow past
     // every limit once inflated.

@@ -24,10 +24,12 @@ struct MHD_Connection;
 // kwibbel-server's HTTP server on libmicrohttpd: its threads wait on every connection with
 // epoll, so a client that sends or reads slowly holds no thread, and a handler runs once its
 // request is whole (a form's body too; an upload's body goes to its HttpUploadBody as it
-// arrives). Each request must arrive by a deadline that a trickle of bytes does not push back:
-// its head within the request timeout, a body at 1 KiB/s on average after that. When more
-// connections wait for a request than allowed, those idle after an answer are closed first,
-// then the ones that have waited longest, so that a new client always gets in.
+// arrives). A head that frames its body in any way but one (see HttpRequest::framingFault) is
+// answered 400 and its connection closed, before a body is read or a handler runs. Each
+// request must arrive by a deadline that a trickle of bytes does not push back: its head
+// within the request timeout, a body at 1 KiB/s on average after that. When more connections
+// wait for a request than allowed, those idle after an answer are closed first, then the ones
+// that have waited longest, so that a new client always gets in.
 class MhdHttpServer
 {
 public:
@@ -85,7 +87,7 @@ private:
     void shutDown();
     // The calls of the daemon for a request: its head, then pieces of its body, then its end.
     bool answerHead(MHD_Connection *connection, const char *url, const char *method,
-                    Exchange *&exchange);
+                    const char *version, Exchange *&exchange);
     // False when the connection is to end: the body went past a limit or is not wanted.
     bool takeBody(Exchange &exchange, const char *data, std::size_t size);
     bool answerWhole(MHD_Connection *connection, Exchange &exchange);
