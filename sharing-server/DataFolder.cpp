@@ -204,3 +204,9 @@ bool DataFolder::NewFile::keepAs(const DataFolder &folder, std::string_view name
     mKept = mFolder.rename(mName, folder, name);
     return mKept;
 }
+
+bool DataFolder::NewFile::linkAs(const DataFolder &folder, std::string_view name)
+{
+    return ::linkat(mFolder.mFolder.get(), mName.c_str(), folder.mFolder.get(),
+                    entryName(name).c_str(), 0) == 0;
+}

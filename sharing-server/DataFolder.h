@@ -72,6 +72,9 @@ public:
         bool close() { return mFile.close(); }
         // Moves it to name in folder (in place of what had it), where it stays.
         bool keepAs(const DataFolder &folder, std::string_view name);
+        // Gives it the name in folder too, unless something has that name already; it stays
+        // there under that name.
+        bool linkAs(const DataFolder &folder, std::string_view name);
 
     private:
         const DataFolder &mFolder;

@@ -9,7 +9,6 @@
 #include "MhdHttpServer.h"
 #include "PageAssets.h"
 #include "PageTexts.h"
-#include "RandomHex.h"
 #include "RecordingLink.h"
 #include "UserIdCodes.h"
 #include "UtcTime.h"
@@ -19,7 +18,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -51,6 +49,23 @@ template <typename Number> std::optional<Number> parseNumber(const std::string &
     if (error != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
     return value;
+}
+
+// The name of one of the server's cookies. Where the public reaches it over https (publicBase),
+// with the "__Host-" prefix: a browser then takes the cookie only from this very host over
+// https, Secure, for the whole site and with no Domain, so that neither a neighbouring
+// subdomain nor a plain-http answer forged on the way can plant one (a login or session of
+// someone else's).
+std::string cookieName(const char *name, const std::string &publicBase)
+{
+    return publicBase.starts_with("https://") ? std::string("__Host-") + name : name;
+}
+
+// Two tokens alike, in a time that does not tell how much of them is.
+bool sameToken(const std::string &first, const std::string &second)
+{
+    return first.size() == second.size() &&
+           sodium_memcmp(first.data(), second.data(), first.size()) == 0;
 }
 
 std::string cookieValue(const HttpRequest &request, const std::string &name)
@@ -693,9 +708,12 @@ void KwibbelServer::ownersRecordingPage(const HttpRequest &request, HttpResponse
 
 void KwibbelServer::loginPressed(const HttpRequest &request, HttpResponse &response)
 {
-    // A login sent from another site's copy of the form lacks the cookie beside the form.
+    // A login sent from another site's copy of the form lacks the cookie beside the form, and
+    // one the server did not make (planted in the browser) is no token of its forms.
     const std::string token = formValue(request, "login_csrf");
-    const bool fromOurForm = !token.empty() && token == cookieValue(request, kLoginCookie);
+    const bool fromOurForm =
+        mStore.isLoginToken(token) &&
+        sameToken(token, cookieValue(request, cookieName(kLoginCookie, publicBase())));
     const Login login = fromOurForm
                             ? logIn(request, request.argument("name"), request.argument("password"))
                             : Login{};
@@ -879,11 +897,9 @@ KwibbelPages::Context KwibbelServer::loginPageContext(const HttpRequest &request
 {
     KwibbelPages::Context context = pageContext(request);
     // One token per browser, kept while it has one, so that a page opened twice can log in.
-    context.loginToken = cookieValue(request, kLoginCookie);
-    if (context.loginToken.size() != 64 ||
-        !std::all_of(context.loginToken.begin(), context.loginToken.end(),
-                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
-        context.loginToken = randomHex(32);
+    context.loginToken = cookieValue(request, cookieName(kLoginCookie, publicBase()));
+    if (!mStore.isLoginToken(context.loginToken)) {
+        context.loginToken = mStore.newLoginToken();
         response.setHeader("Set-Cookie", cookie(kLoginCookie, context.loginToken));
     }
     return context;
@@ -891,9 +907,11 @@ KwibbelPages::Context KwibbelServer::loginPageContext(const HttpRequest &request
 
 std::string KwibbelServer::cookie(const char *name, const std::string &value) const
 {
-    // Secure where the public reaches the server over https (behind a TLS proxy).
-    const bool secure = publicBase().starts_with("https://");
-    return std::string(name) + "=" + value + "; Path=/; HttpOnly; SameSite=Strict" +
+    // Secure where the public reaches the server over https (behind a TLS proxy), as the
+    // prefix of its name requires.
+    const std::string base = publicBase();
+    const bool secure = base.starts_with("https://");
+    return cookieName(name, base) + "=" + value + "; Path=/; HttpOnly; SameSite=Strict" +
            (secure ? "; Secure" : "");
 }
 
@@ -948,7 +966,7 @@ std::optional<KwibbelSession> KwibbelServer::formSession(const HttpRequest &requ
 
 std::optional<KwibbelSession> KwibbelServer::sessionOf(const HttpRequest &request)
 {
-    const std::string token = cookieValue(request, kSessionCookie);
+    const std::string token = cookieValue(request, cookieName(kSessionCookie, publicBase()));
     if (token.empty())
         return std::nullopt;
     return mStore.findSession(token, mConfig.sessionExpiry);

@@ -38,7 +38,10 @@ KwibbelStore::KwibbelStore(const fs::path &dataDir, Limits limits)
     }
 }
 
-KwibbelStore::~KwibbelStore() = default;
+KwibbelStore::~KwibbelStore()
+{
+    sodium_memzero(mFormKey.data(), mFormKey.size());
+}
 
 std::int32_t KwibbelStore::addUser(const std::string &name, const std::string &password)
 {
@@ -153,6 +156,64 @@ std::uint64_t KwibbelStore::fileSize(int file)
     if (::fstat(file, &status) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot read an upload");
     return std::uint64_t(status.st_size);
+}
+
+namespace {
+
+// What a login form's token is a MAC of besides its nonce: the key makes no other token.
+constexpr std::string_view kLoginTokenPurpose = "kwibbel login form";
+constexpr std::size_t kNonceBytes = 32;
+
+void loginTokenMac(unsigned char *mac, const unsigned char *nonce, const unsigned char *key)
+{
+    crypto_auth_hmacsha512256_state state;
+    crypto_auth_hmacsha512256_init(&state, key, crypto_auth_KEYBYTES);
+    crypto_auth_hmacsha512256_update(
+        &state, reinterpret_cast<const unsigned char *>(kLoginTokenPurpose.data()),
+        kLoginTokenPurpose.size());
+    crypto_auth_hmacsha512256_update(&state, nonce, kNonceBytes);
+    crypto_auth_hmacsha512256_final(&state, mac);
+}
+
+} // namespace
+
+std::string KwibbelStore::newLoginToken() const
+{
+    unsigned char token[kNonceBytes + crypto_auth_BYTES];
+    randombytes_buf(token, kNonceBytes);
+    loginTokenMac(token + kNonceBytes, token, mFormKey.data());
+    char hex[2 * sizeof token + 1];
+    return sodium_bin2hex(hex, sizeof hex, token, sizeof token);
+}
+
+bool KwibbelStore::isLoginToken(std::string_view token) const
+{
+    unsigned char bytes[kNonceBytes + crypto_auth_BYTES];
+    std::size_t length = 0;
+    const char *end = nullptr;
+    if (token.size() != 2 * sizeof bytes ||
+        sodium_hex2bin(bytes, sizeof bytes, token.data(), token.size(), nullptr, &length, &end) !=
+            0 ||
+        length != sizeof bytes || end != token.data() + token.size())
+        return false;
+    unsigned char mac[crypto_auth_BYTES];
+    loginTokenMac(mac, bytes, mFormKey.data());
+    return sodium_memcmp(mac, bytes + kNonceBytes, sizeof mac) == 0;
+}
+
+std::string KwibbelStore::newFormKey()
+{
+    std::string key(crypto_auth_KEYBYTES, '\0');
+    crypto_auth_keygen(reinterpret_cast<unsigned char *>(key.data()));
+    return key;
+}
+
+void KwibbelStore::useFormKey(const std::string &key)
+{
+    if (key.size() != mFormKey.size())
+        throw std::runtime_error("the key of the login form is damaged (" +
+                                 std::to_string(key.size()) + " bytes)");
+    std::copy(key.begin(), key.end(), mFormKey.begin());
 }
 
 std::int64_t KwibbelStore::sessionGrace(std::chrono::milliseconds expiry)

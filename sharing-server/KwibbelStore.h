@@ -5,6 +5,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -123,6 +124,12 @@ public:
     // lost) is answered as the first time and not added; with other bytes it is an error.
     virtual std::optional<std::string> addPart(const Part &part, const std::string &incoming,
                                                std::optional<KwibbelRecording> &finished) = 0;
+    // A token for the login form: a random nonce with its MAC under the store's own key, which
+    // the servers of one store share. The form carries it, and a cookie beside it.
+    std::string newLoginToken() const;
+    // Whether token is one that newLoginToken made, checked in constant time.
+    bool isLoginToken(std::string_view token) const;
+
     // A new login of the account.
     virtual KwibbelSession addSession(std::int32_t userId) = 0;
     // The login of a token, unless unknown or unused for longer than expiry; it is used now.
@@ -175,6 +182,10 @@ protected:
     // A session's last use is noted once its last note is this old, so that a page is not a
     // write: a minute, or a quarter of the expiry when that is shorter.
     static std::int64_t sessionGrace(std::chrono::milliseconds expiry);
+    // The key of the login form's tokens, kept by the store and made at its first start: a
+    // random one to keep when none is kept yet, and the kept one to use.
+    static std::string newFormKey();
+    void useFormKey(const std::string &key);
 
 private:
     std::filesystem::path mDataDir;
@@ -182,6 +193,7 @@ private:
     DataFolder mFolder;
     DataFolder mAudio;
     DataFolder mIncoming;
+    std::array<unsigned char, crypto_auth_KEYBYTES> mFormKey{};
     // A hash of a random password, checked when a login names no account.
     std::once_flag mUnknownUserHashMade;
     std::string mUnknownUserHash;

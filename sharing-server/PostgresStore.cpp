@@ -53,6 +53,10 @@ CREATE INDEX sessions_by_use ON sessions (last_used);
 CREATE TABLE login_failures (
     key text PRIMARY KEY, failures integer NOT NULL, last bigint NOT NULL);
 )",
+    // The keys that the servers of the database share, such as that of the login form.
+    R"(
+CREATE TABLE server_keys (name text PRIMARY KEY, key bytea NOT NULL);
+)",
 };
 
 // The recordings (r) with their owners (u) and the columns that recordingFrom reads, in its
@@ -107,6 +111,17 @@ PostgresStore::PostgresStore(const fs::path &dataDir, const std::string &url, Li
     : KwibbelStore(dataDir, limits), mUrl(url), mPool(url, 12), mLoginFailures(mPool)
 {
     upgrade(mPool);
+    // Made by the first server to start; every server of the database takes the same, so that
+    // a login form from one is taken by another.
+    const std::string made = newFormKey();
+    useFormKey(mPool.transact([&](pqxx::work &db) {
+        db.exec_params("INSERT INTO server_keys (name, key) VALUES ('login_form', $1) "
+                       "ON CONFLICT (name) DO NOTHING",
+                       pqxx::binarystring(made.data(), made.size()));
+        const pqxx::binarystring kept(
+            db.exec("SELECT key FROM server_keys WHERE name = 'login_form'")[0][0]);
+        return kept.str();
+    }));
 }
 
 PostgresStore::~PostgresStore() = default;

@@ -168,6 +168,28 @@ SqliteStore::SqliteStore(const fs::path &dataDir, Limits limits)
     sqlite3_busy_timeout(mDb, 10000);
     execute(kSettings);
     upgrade();
+    useFormKey(formKey());
+}
+
+std::string SqliteStore::formKey() const
+{
+    // Made at the first start, readable by the server's user alone; a start at the same time
+    // that made one first has it kept.
+    constexpr const char *kKeyFile = "form.key";
+    if (dataFolder().entry(kKeyFile) == DataFolder::Entry::Missing) {
+        const std::string key = newFormKey();
+        DataFolder::NewFile made(incomingFolder(), 0600);
+        if (!made.write(key.data(), key.size()) || ::fsync(made.descriptor()) != 0 || !made.close())
+            throw std::runtime_error("cannot write " + dataFolder().pathOf(kKeyFile).string());
+        made.linkAs(dataFolder(), kKeyFile);
+    }
+    const UniqueFd file = dataFolder().openFile(kKeyFile);
+    if (!file)
+        throw std::runtime_error("cannot read " + dataFolder().pathOf(kKeyFile).string());
+    std::string key(2 * crypto_auth_KEYBYTES, '\0');
+    const ssize_t got = ::pread(file.get(), key.data(), key.size(), 0);
+    key.resize(got > 0 ? std::size_t(got) : 0);
+    return key;
 }
 
 void SqliteStore::execute(const char *sql)

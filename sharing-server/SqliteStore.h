@@ -65,6 +65,8 @@ private:
     // The recording's row; its audio is moved in by the caller, in the same transaction.
     KwibbelRecording insertRecording(std::int32_t userId, std::uint32_t duration);
     void dropTake(const std::string &guid);
+    // The key of the login form's tokens, in the data folder.
+    std::string formKey() const;
 
     std::mutex mMutex;
     DataFolder mParts;

@@ -25,6 +25,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -402,7 +403,11 @@ TEST_F(KwibbelServerTest, RepeatedWrongLoginsAreSlowedDownThenRefusedForAWhile)
     for (const char *name : {"carol", "dave", "eve"})
         EXPECT_EQ(loginFrom("127.0.0.8", name, "guess"), wrong);
     EXPECT_THAT(loginFrom("127.0.0.8", "bob", "bobs password"), refused);
-    const QByteArray token(64, 'a');
+    httplib::Client browser("127.0.0.1", mServer.port());
+    const auto formPage = browser.Get("/");
+    ASSERT_TRUE(formPage);
+    const QByteArray token =
+        QByteArray::fromStdString(hiddenValue(formPage->body, QStringLiteral("login_csrf")));
     const QByteArray form = "login_csrf=" + token + "&name=bob&password=bobs+password";
     const RawReply page = rawRequest(
         requestHead("POST", "/login.aspx",
@@ -1087,6 +1092,80 @@ TEST_F(KwibbelServerTest, AccountPagesNeedALoginNotJustTheCodes)
     EXPECT_EQ(title, QStringLiteral("<b>Hi</b> & bye"));
     EXPECT_THAT(browser.Get(profile.c_str(), aliceCookie)->body,
                 HasSubstr("&lt;b&gt;Hi&lt;/b&gt; &amp; bye"));
+}
+
+// The login form's token is one the server made, with a key kept in its data folder or
+// database: a value of the right shape placed in the browser's cookie and in the form (by a
+// neighbouring site, or a page forged on the way) does not log the browser in to an account of
+// someone else's choosing.
+TEST_F(KwibbelServerTest, ALoginFormCarriesATokenTheServerMade)
+{
+    mServer.start();
+    httplib::Client browser("127.0.0.1", mServer.port());
+    const auto formToken = [&] {
+        const auto page = browser.Get("/");
+        EXPECT_TRUE(page);
+        return page ? hiddenValue(page->body, QStringLiteral("login_csrf")) : std::string();
+    };
+    const std::string made = formToken();
+    const std::string other = formToken();
+    ASSERT_FALSE(made.empty());
+    ASSERT_NE(made, other);
+    std::string changed = made;
+    changed.back() = changed.back() == '0' ? '1' : '0';
+    const std::string random = randomBytes(64).toHex().toStdString();
+    const struct
+    {
+        const char *what;
+        std::string cookie;
+        std::string field;
+        bool loggedIn;
+    } cases[] = {
+        {"the server's token in the cookie and the form", made, made, true},
+        {"a token of the former shape in both", std::string(64, 'a'), std::string(64, 'a'), false},
+        {"a token of the server's length in both", random, random, false},
+        {"the server's token with its MAC changed in both", changed, changed, false},
+        {"another token of the server's in the cookie", other, made, false},
+        {"the server's token without the cookie", "", made, false},
+    };
+    const auto post = [&](const std::string &cookie, const std::string &field) {
+        return browser.Post(
+            "/login.aspx",
+            cookie.empty() ? httplib::Headers{}
+                           : httplib::Headers{{"Cookie", "kwibbel_login=" + cookie}},
+            httplib::Params{{"name", "alice"}, {"password", kPassword}, {"login_csrf", field}});
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto login = post(c.cookie, c.field);
+        ASSERT_TRUE(login);
+        if (c.loggedIn) {
+            EXPECT_EQ(login->status, 303);
+            EXPECT_THAT(login->get_header_value("Set-Cookie"), StartsWith("kwibbel_session="));
+            continue;
+        }
+        EXPECT_EQ(login->status, 403);
+        EXPECT_THAT(login->body, HasSubstr("The login form was out of date."));
+        EXPECT_THAT(login->get_header_value("Set-Cookie"), Not(HasSubstr("kwibbel_session=")));
+        EXPECT_TRUE(login->get_header_value("Location").empty());
+    }
+
+    // The key is kept: a form from before a restart still logs in, and on SQLite it is a file
+    // only the server's user reads.
+    mServer.stop();
+    mServer.start();
+    httplib::Client again("127.0.0.1", mServer.port());
+    EXPECT_EQ(again
+                  .Post("/login.aspx", {{"Cookie", "kwibbel_login=" + other}},
+                        httplib::Params{
+                            {"name", "alice"}, {"password", kPassword}, {"login_csrf", other}})
+                  ->status,
+              303);
+    if (mServer.database().isEmpty()) {
+        const auto key = std::filesystem::status(mServer.dataDir().toStdString() + "/form.key");
+        EXPECT_EQ(key.permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
 }
 
 TEST_F(KwibbelServerTest, TheRecordingPageInThePreviewLetsItsOwnerEditTheTitle)

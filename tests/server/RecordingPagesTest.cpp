@@ -298,11 +298,36 @@ TEST_F(RecordingPagesTest, AConfiguredPublicHostNamesLinksCardsAndSecureCookies)
     auto metadata = metadataOf(page->body);
     EXPECT_EQ(metadata["og:url"], "https://share.example:8443" + recording.page());
     EXPECT_EQ(metadata["og:image"], "https://share.example:8443" + recording.waveform());
+    // The cookies are the host's own: "__Host-", Secure, for the whole site and no Domain, so
+    // that no other host can set one in their place; one without the prefix counts for nothing.
     const auto form = client().Get("/");
-    EXPECT_THAT(form->get_header_value("Set-Cookie"), HasSubstr("; Secure"));
+    const std::string formCookie = form->get_header_value("Set-Cookie");
+    EXPECT_THAT(formCookie, StartsWith("__Host-kwibbel_login="));
     httplib::Client browser = client();
     const auto login = postLogin(browser, {{"name", "alice"}, {"password", kPassword}});
-    EXPECT_THAT(login->get_header_value("Set-Cookie"), HasSubstr("; Secure"));
+    ASSERT_EQ(login->status, 303);
+    const std::string sessionCookie = login->get_header_value("Set-Cookie");
+    EXPECT_THAT(sessionCookie, StartsWith("__Host-kwibbel_session="));
+    for (const std::string &cookie : {formCookie, sessionCookie}) {
+        EXPECT_THAT(cookie, HasSubstr("; Secure"));
+        EXPECT_THAT(cookie, HasSubstr("; Path=/;"));
+        EXPECT_THAT(cookie, Not(HasSubstr("Domain")));
+    }
+    EXPECT_THAT(client().Get(profile(), cookieOf(login))->body, HasSubstr("/logout.aspx"));
+    const std::string token = hiddenValue(form->body, QStringLiteral("login_csrf"));
+    const std::string unprefixed =
+        cookieOf(form).begin()->second.substr(std::string("__Host-").size());
+    EXPECT_EQ(client()
+                  .Post("/login.aspx", {{"Cookie", unprefixed}},
+                        httplib::Params{
+                            {"name", "alice"}, {"password", kPassword}, {"login_csrf", token}})
+                  ->status,
+              403);
+    EXPECT_THAT(client()
+                    .Get(profile(), {{"Cookie", cookieOf(login).begin()->second.substr(
+                                                    std::string("__Host-").size())}})
+                    ->body,
+                Not(HasSubstr("/logout.aspx")));
 }
 
 TEST_F(RecordingPagesTest, ReadersKeepCopiesAndThePagesKeepToThemselves)
@@ -310,6 +335,7 @@ TEST_F(RecordingPagesTest, ReadersKeepCopiesAndThePagesKeepToThemselves)
     start();
     const Recording recording = upload();
     const httplib::Headers alice = logIn();
+    const httplib::Headers loginForm = cookieOf(client().Get("/"));
     const struct
     {
         std::string address;
@@ -326,11 +352,7 @@ TEST_F(RecordingPagesTest, ReadersKeepCopiesAndThePagesKeepToThemselves)
         {"/static/kwibbel.css", {}, "public, max-age=31536000, immutable", false, false},
         {"/static/kwibbel.js", {}, "public, max-age=31536000, immutable", false, false},
         // The login form, for a browser that keeps the form's cookie.
-        {profile(),
-         {{"Cookie", "kwibbel_login=" + std::string(64, 'c')}},
-         "private, no-cache",
-         true,
-         false},
+        {profile(), loginForm, "private, no-cache", true, false},
         {profile(), alice, "private, no-cache", true, false},
         {"/no/such/page", {}, "", true, false},
     };
