@@ -57,6 +57,9 @@ public:
         int missesPerMinute = 60;
         // The most connections waiting for a request; 0: as many as the open-file limit allows.
         std::size_t maxConnections = 0;
+        // The longest a request's body may take after its head; 0: the largest upload's time
+        // at 32 KiB/s.
+        std::chrono::milliseconds bodyTimeout{0};
         // A login to the account pages ends when it has not been used for this long.
         std::chrono::milliseconds sessionExpiry = std::chrono::days(30);
         LoginThrottle::Settings loginThrottle;

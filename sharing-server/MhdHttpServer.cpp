@@ -38,6 +38,13 @@ bool bodyIs(const HttpRequest &request, std::string_view type)
     return HeaderList::sameLetters(std::string_view(contentType).substr(0, type.size()), type);
 }
 
+// The time the largest upload takes at 32 KiB/s, a slow uplink's, and a minute at least.
+std::chrono::milliseconds defaultMaxBodyTime(std::uint64_t maxUploadBytes)
+{
+    return std::max<std::chrono::milliseconds>(
+        std::chrono::minutes(1), std::chrono::milliseconds(maxUploadBytes * 1000 / (32 * 1024)));
+}
+
 std::string addressOf(MHD_Connection *connection)
 {
     const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
@@ -65,8 +72,8 @@ void sendText(HttpResponse &response, int status, std::string text)
 
 } // namespace
 
-// What the server knows of a connection: whether it waits for a request, receives one or
-// answers one, and since when.
+// What the server knows of a connection: whether it waits for a request, receives its body or
+// answers it (from its head on), and since when.
 struct MhdHttpServer::Connection
 {
     enum class Phase
@@ -77,9 +84,13 @@ struct MhdHttpServer::Connection
     };
     int socket = -1;
     Phase phase = Phase::Waiting;
+    // Since it waits for its current request: its start, or the end of its last answer.
     Clock::time_point since = Clock::now();
+    Clock::time_point bodySince;
     std::uint64_t bodyBytes = 0;
     bool answeredBefore = false;
+    // It receives the upload of an account whose credentials were found right.
+    bool known = false;
     bool closing = false;
 
     // libmicrohttpd then finds it ended and closes it.
@@ -199,6 +210,8 @@ MhdHttpServer::MhdHttpServer(Settings settings) : mSettings(settings)
 {
     if (mSettings.maxWaiting == 0)
         mSettings.maxWaiting = defaultMaxWaiting();
+    if (mSettings.maxBodyTime <= std::chrono::milliseconds::zero())
+        mSettings.maxBodyTime = defaultMaxBodyTime(mSettings.maxUploadBytes);
 }
 
 MhdHttpServer::~MhdHttpServer()
@@ -375,10 +388,11 @@ bool MhdHttpServer::answerHead(MHD_Connection *connection, const char *url, cons
     auto *state = static_cast<Connection *>(
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
     {
+        // While its head is checked (an account's password too), the wait is the server's.
         std::lock_guard lock(mMutex);
-        state->phase = Connection::Phase::Receiving;
-        state->since = Clock::now();
+        state->phase = Connection::Phase::Answering;
         state->bodyBytes = 0;
+        state->known = false;
     }
     exchange = new Exchange;
     exchange->connection = state;
@@ -414,6 +428,7 @@ bool MhdHttpServer::answerHead(MHD_Connection *connection, const char *url, cons
     if (request.method == "GET" || request.method == "HEAD") {
         const auto found = mGets.find(request.path);
         exchange->handler = found != mGets.end() ? &found->second : &mNotFound;
+        receiveBody(*state, false);
         return true;
     }
     if (request.method == "POST") {
@@ -443,6 +458,8 @@ bool MhdHttpServer::answerHead(MHD_Connection *connection, const char *url, cons
                     return send(connection, *exchange, std::move(response));
                 }
             }
+            // Its account's credentials were found right.
+            receiveBody(*state, true);
             return true;
         }
         if (const auto found = mPosts.find(request.path); found != mPosts.end()) {
@@ -457,11 +474,20 @@ bool MhdHttpServer::answerHead(MHD_Connection *connection, const char *url, cons
             }
             exchange->body = Exchange::Body::Form;
             exchange->handler = &found->second;
+            receiveBody(*state, false);
             return true;
         }
     }
     handle(mNotFound, request, response);
     return send(connection, *exchange, std::move(response));
+}
+
+void MhdHttpServer::receiveBody(Connection &connection, bool known)
+{
+    std::lock_guard lock(mMutex);
+    connection.phase = Connection::Phase::Receiving;
+    connection.bodySince = Clock::now();
+    connection.known = known;
 }
 
 bool MhdHttpServer::takeBody(Exchange &exchange, const char *data, std::size_t size)
@@ -586,10 +612,14 @@ void MhdHttpServer::watch(std::stop_token stop)
         for (Connection *connection : mConnections) {
             if (connection->closing || connection->phase == Connection::Phase::Answering)
                 continue;
-            // The head within the request timeout; then the body at 1 KiB/s on average.
+            // The head within the request timeout; then the body at 1 KiB/s on average, and
+            // within the body's time limit however much of it came early.
             auto deadline = connection->since + mSettings.requestTimeout;
             if (connection->phase == Connection::Phase::Receiving)
-                deadline += std::chrono::milliseconds(connection->bodyBytes * 1000 / 1024);
+                deadline =
+                    std::min(connection->bodySince + mSettings.requestTimeout +
+                                 std::chrono::milliseconds(connection->bodyBytes * 1000 / 1024),
+                             connection->bodySince + mSettings.maxBodyTime);
             if (now >= deadline)
                 connection->shutDown();
         }
@@ -603,19 +633,28 @@ void MhdHttpServer::closeExcess()
     // Called for every new connection: no look at each of them while there is room.
     if (mConnections.size() <= mSettings.maxWaiting)
         return;
-    std::vector<Connection *> waiting;
+    // Those that wait for a request or receive one; an answer on its way is let finish.
+    std::vector<Connection *> held;
     for (Connection *connection : mConnections) {
-        if (!connection->closing && connection->phase == Connection::Phase::Waiting)
-            waiting.push_back(connection);
+        if (!connection->closing && connection->phase != Connection::Phase::Answering)
+            held.push_back(connection);
     }
-    if (waiting.size() <= mSettings.maxWaiting)
+    if (held.size() <= mSettings.maxWaiting)
         return;
-    // Idle after an answer first, then the longest waiting.
-    std::sort(waiting.begin(), waiting.end(), [](const Connection *a, const Connection *b) {
-        if (a->answeredBefore != b->answeredBefore)
-            return a->answeredBefore;
-        return a->since < b->since;
-    });
-    for (std::size_t i = 0; i < waiting.size() - mSettings.maxWaiting; ++i)
-        waiting[i]->shutDown();
+    // Idle after an answer first (its client opens another at no cost), then the heads and
+    // bodies of strangers, longest waiting first, and the uploads of accounts last.
+    const auto rank = [](const Connection *connection) {
+        if (connection->phase == Connection::Phase::Waiting)
+            return connection->answeredBefore ? 0 : 1;
+        return connection->known ? 2 : 1;
+    };
+    const auto excess = std::ptrdiff_t(held.size() - mSettings.maxWaiting);
+    std::nth_element(held.begin(), held.begin() + excess - 1, held.end(),
+                     [&rank](const Connection *a, const Connection *b) {
+                         const int rankA = rank(a);
+                         const int rankB = rank(b);
+                         return rankA != rankB ? rankA < rankB : a->since < b->since;
+                     });
+    for (std::ptrdiff_t i = 0; i < excess; ++i)
+        held[std::size_t(i)]->shutDown();
 }

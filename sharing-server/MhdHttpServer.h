@@ -27,9 +27,10 @@ struct MHD_Connection;
 // arrives). A head that frames its body in any way but one (see HttpRequest::framingFault) is
 // answered 400 and its connection closed, before a body is read or a handler runs. Each
 // request must arrive by a deadline that a trickle of bytes does not push back: its head
-// within the request timeout, a body at 1 KiB/s on average after that. When more connections
-// wait for a request than allowed, those idle after an answer are closed first, then the ones
-// that have waited longest, so that a new client always gets in.
+// within the request timeout, a body at 1 KiB/s on average after that, and never later than
+// the body's time limit. When more connections wait for or receive a request than allowed,
+// those idle after an answer are closed first, then the ones of strangers that have waited
+// longest, and the uploads of accounts last, so that a new client always gets in.
 class MhdHttpServer
 {
 public:
@@ -48,6 +49,9 @@ public:
         // counts its bytes as they come; this is the bound of an announced length).
         std::uint64_t maxFormBytes = 64 * 1024;
         std::uint64_t maxUploadBytes = 100 * 1024 * 1024;
+        // The longest a body may take after its head, however fast it began; 0: as long as
+        // the largest upload takes at 32 KiB/s, a minute at least.
+        std::chrono::milliseconds maxBodyTime{0};
         unsigned threads = 8;
     };
 
@@ -88,6 +92,8 @@ private:
     // The calls of the daemon for a request: its head, then pieces of its body, then its end.
     bool answerHead(MHD_Connection *connection, const char *url, const char *method,
                     const char *version, Exchange *&exchange);
+    // The head is taken: its body is to be received, known: an account's upload.
+    void receiveBody(Connection &connection, bool known);
     // False when the connection is to end: the body went past a limit or is not wanted.
     bool takeBody(Exchange &exchange, const char *data, std::size_t size);
     bool answerWhole(MHD_Connection *connection, Exchange &exchange);

@@ -2,7 +2,8 @@
 //   kwibbel-server [--config FILE] [--data DIR] [--database URL] [--listen HOST:PORT]
 //                  [--public-host [https://]HOST[:PORT]] [--allowed-host HOST[:PORT]]...
 //                  [--max-upload BYTES] [--max-parts N]
-//                  [--request-timeout SECONDS] [--max-connections N]
+//                  [--request-timeout SECONDS] [--body-timeout SECONDS]
+//                  [--max-connections N]
 //                  [--take-expiry SECONDS] [--session-expiry SECONDS]
 //                  [--login-failures N] [--login-delay SECONDS] [--login-lockout SECONDS]
 //                  [--max-misses N]
@@ -50,7 +51,8 @@ void printUsage(FILE *out)
                "                      [--public-host [https://]HOST[:PORT]]\n"
                "                      [--allowed-host HOST[:PORT]]...\n"
                "                      [--max-upload BYTES] [--max-parts N]\n"
-               "                      [--request-timeout SECONDS] [--max-connections N]\n"
+               "                      [--request-timeout SECONDS] [--body-timeout SECONDS]\n"
+               "                      [--max-connections N]\n"
                "                      [--take-expiry SECONDS] [--session-expiry SECONDS]\n"
                "                      [--login-failures N] [--login-delay SECONDS]\n"
                "                      [--login-lockout SECONDS] [--max-misses N]\n"
@@ -217,6 +219,9 @@ bool parse(const std::vector<std::string> &args, Options &options)
             options.server.loginThrottle.delay = *delay;
         } else if (arg == "--login-lockout" && hasValue) {
             if (!setPositive(options.server.loginThrottle.lockout, args[++i].c_str()))
+                return false;
+        } else if (arg == "--body-timeout" && hasValue) {
+            if (!setPositive(options.server.bodyTimeout, args[++i].c_str()))
                 return false;
         } else if (arg == "--max-connections" && hasValue) {
             const long count = std::atol(args[++i].c_str());

@@ -7,6 +7,8 @@
 #include "SqliteStore.h"
 #include "TestEnvironment.h"
 
+#include <QTest>
+
 #include <gmock/gmock.h>
 
 #include <arpa/inet.h>
@@ -15,8 +17,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+using testing::HasSubstr;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -49,6 +58,9 @@ struct TcpPair
     }
 };
 
+constexpr const char *kPassword = "a password";
+constexpr const char *kBoundary = "kwibbelConnectionBoundary";
+
 // What the server sent on a connection, and whether it closed it.
 struct Reply
 {
@@ -65,6 +77,14 @@ struct Reply
 QByteArray plainRequest()
 {
     return "GET /static/kwibbel.css HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+}
+
+// A login form's head announcing length bytes of body.
+QByteArray formHead(int length)
+{
+    return "POST /login.aspx HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           QByteArray::number(length) + "\r\n\r\n";
 }
 
 class KwibbelConnectionTest : public testing::Test
@@ -87,7 +107,62 @@ protected:
         return exchange(connection, request);
     }
 
+    // How long a plain request of a new client takes to be answered (200), at most 5 s.
+    Clock::duration answerTime(const char *from = "127.0.0.1")
+    {
+        const auto start = Clock::now();
+        RawConnection connection(mServer.port(), from);
+        connection.send(plainRequest());
+        const QByteArray answer = connection.receiveAll(5000);
+        const auto elapsed = Clock::now() - start;
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.left(200).toStdString();
+        return elapsed;
+    }
+
+    // The head of a whole upload of alice's, announcing length bytes of body.
+    QByteArray uploadHead(qsizetype length) const
+    {
+        return "POST /omvomonitorserver/go.aspx?mode=upl_rec&duration=3&userid=" +
+               mUserId.toLatin1() +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+               "Content-Type: multipart/form-data; boundary=" +
+               kBoundary + "\r\nAuthorization: Basic " +
+               QByteArray("alice:" + QByteArray(kPassword)).toBase64() +
+               "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    }
+    // An upload's body with the bytes as its one file.
+    static QByteArray uploadBody(const QByteArray &file)
+    {
+        return QByteArray("--") + kBoundary +
+               "\r\nContent-Disposition: form-data; name=\"sendfile\"; filename=\"a.mp3\"\r\n"
+               "Content-Type: application/octet-stream\r\n\r\n" +
+               file + "\r\n--" + kBoundary + "--\r\n";
+    }
+
+    // Connections from the addresses in turn, each sending start.
+    std::vector<std::unique_ptr<RawConnection>>
+    openConnections(int count, const QList<QByteArray> &from, const QByteArray &start)
+    {
+        std::vector<std::unique_ptr<RawConnection>> connections;
+        for (int i = 0; i < count; ++i) {
+            connections.push_back(
+                std::make_unique<RawConnection>(mServer.port(), from[i % from.size()].constData()));
+            EXPECT_TRUE(connections.back()->isOpen());
+            connections.back()->send(start);
+        }
+        return connections;
+    }
+
+    static int closedCount(const std::vector<std::unique_ptr<RawConnection>> &connections)
+    {
+        int closed = 0;
+        for (const auto &connection : connections)
+            closed += connection->closedByServer(0) ? 1 : 0;
+        return closed;
+    }
+
     KwibbelServerProcess mServer;
+    QString mUserId;
 };
 
 } // namespace
@@ -188,4 +263,85 @@ TEST_F(KwibbelConnectionTest, AHeadThatFramesItsBodyInMoreWaysThanOneIsRefusedAn
                  "Connection: close\r\n\r\n")
             .status(),
         200);
+}
+
+TEST_F(KwibbelConnectionTest, NewClientsGetInWhenSlowBodiesFillTheServer)
+{
+    mUserId = mServer.addUser("alice", kPassword);
+    // Room for ten waiting connections: a hundred strangers from four addresses fill it many
+    // times over.
+    mServer.start({"--max-connections", "10"});
+    const QList<QByteArray> strangers = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    // A body that would get each some twenty seconds of credit.
+    const QByteArray early(20000, 'a');
+    const struct
+    {
+        const char *name;
+        QByteArray start;
+        bool held; // whether the newest of them are held, or all refused
+    } cases[] = {
+        {"GETs with long bodies",
+         "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000000\r\n\r\n" + early, false},
+        {"login forms", formHead(60000) + "name=" + early, true},
+    };
+    for (const auto &flood : cases) {
+        SCOPED_TRACE(flood.name);
+        // An account's upload under way, begun before they came.
+        const QByteArray body = uploadBody(QByteArray(100000, 'u'));
+        RawConnection upload(mServer.port(), "127.0.0.6");
+        upload.send(uploadHead(body.size()) + body.left(50000));
+
+        std::vector<std::unique_ptr<RawConnection>> slow;
+        for (int round = 0; round < 4; ++round) {
+            auto more = openConnections(25, strangers, flood.start);
+            std::move(more.begin(), more.end(), std::back_inserter(slow));
+            EXPECT_LT(answerTime(), 1s) << "a new client after " << slow.size();
+        }
+        if (flood.held) {
+            for (std::size_t i = slow.size() - 5; i < slow.size(); ++i)
+                EXPECT_FALSE(slow[i]->closedByServer(0)) << "the newest are held";
+        } else {
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return closedCount(slow) == int(slow.size()); }, 10000));
+        }
+
+        // The account's upload was not among those that made room.
+        upload.send(body.mid(50000));
+        const QByteArray answer = upload.receiveAll(20000);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.left(200).toStdString();
+        EXPECT_THAT(answer.toStdString(), HasSubstr("/rec.aspx?id="));
+    }
+}
+
+TEST_F(KwibbelConnectionTest, ABodyEndsByItsTimeLimitHoweverMuchOfItCameEarly)
+{
+    mUserId = mServer.addUser("alice", kPassword);
+    mServer.start({"--body-timeout", "2"});
+    // Each sends enough at once to be owed far more time at 1 KiB/s, then trickles.
+    const QByteArray upload = uploadBody(QByteArray(2000000, 'u'));
+    const struct
+    {
+        const char *name;
+        QByteArray start;
+    } cases[] = {
+        {"a login form", formHead(60000) + "name=" + QByteArray(50000, 'n')},
+        {"an account's upload", uploadHead(upload.size()) + upload.left(1000000)},
+    };
+    for (const auto &request : cases) {
+        SCOPED_TRACE(request.name);
+        RawConnection connection(mServer.port());
+        const auto start = Clock::now();
+        connection.send(request.start);
+        bool closed = false;
+        // A byte every tenth of a second, for at most eight seconds.
+        for (int i = 0; i < 80 && !closed; ++i) {
+            connection.send("a");
+            closed = connection.closedByServer(100);
+            if (Clock::now() - start < 1500ms) {
+                EXPECT_FALSE(closed) << "closed before its time";
+            }
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_LT(Clock::now() - start, 5s);
+    }
 }
