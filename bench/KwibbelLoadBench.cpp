@@ -141,9 +141,13 @@ Work partUploads()
 // connections are held.
 std::pair<double, double> latencyWithIdle(const Ports &ports, int idleCount, int requests)
 {
+    // From addresses of their own, 20 a piece: within each address's share of connections.
     std::vector<std::unique_ptr<RawConnection>> idle;
-    for (int i = 0; i < idleCount; ++i)
-        idle.push_back(std::make_unique<RawConnection>(ports[std::size_t(i) % ports.size()]));
+    for (int i = 0; i < idleCount; ++i) {
+        const std::string from = "127.0.1." + std::to_string(1 + i / 20);
+        idle.push_back(
+            std::make_unique<RawConnection>(ports[std::size_t(i) % ports.size()], from.c_str()));
+    }
     httplib::Client client("127.0.0.1", ports.front());
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);

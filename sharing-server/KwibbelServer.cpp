@@ -273,6 +273,7 @@ MhdHttpServer::Settings httpSettings(const KwibbelServer::Config &config,
     MhdHttpServer::Settings settings;
     settings.requestTimeout = config.requestTimeout;
     settings.maxWaiting = config.maxConnections;
+    settings.maxPerClient = config.maxConnectionsPerClient;
     settings.maxBodyTime = config.bodyTimeout;
     settings.maxFormBytes = kMaxFormBytes;
     // Room for the multipart headers around the largest file allowed.

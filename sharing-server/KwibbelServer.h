@@ -57,6 +57,8 @@ public:
         int missesPerMinute = 60;
         // The most connections waiting for a request; 0: as many as the open-file limit allows.
         std::size_t maxConnections = 0;
+        // The most connections of one client (an IPv4 address, an IPv6 /64); 0: no limit.
+        std::size_t maxConnectionsPerClient = 32;
         // The longest a request's body may take after its head; 0: the largest upload's time
         // at 32 KiB/s.
         std::chrono::milliseconds bodyTimeout{0};

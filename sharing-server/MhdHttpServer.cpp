@@ -83,6 +83,7 @@ struct MhdHttpServer::Connection
         Answering,
     };
     int socket = -1;
+    std::string client; // clientOf() its address
     Phase phase = Phase::Waiting;
     // Since it waits for its current request: its start, or the end of its last answer.
     Clock::time_point since = Clock::now();
@@ -190,6 +191,9 @@ struct MhdCallbacks
             const auto *info =
                 MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
             state->socket = info ? info->connect_fd : -1;
+            const auto *address =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            state->client = MhdHttpServer::clientOf(address ? address->client_addr : nullptr);
             // Without it each answer after the first on a kept-alive connection waits for the
             // client's delayed acknowledgement.
             const int on = 1;
@@ -212,6 +216,21 @@ MhdHttpServer::MhdHttpServer(Settings settings) : mSettings(settings)
         mSettings.maxWaiting = defaultMaxWaiting();
     if (mSettings.maxBodyTime <= std::chrono::milliseconds::zero())
         mSettings.maxBodyTime = defaultMaxBodyTime(mSettings.maxUploadBytes);
+}
+
+std::string MhdHttpServer::clientOf(const sockaddr *address)
+{
+    if (address && address->sa_family == AF_INET) {
+        const auto &bytes = reinterpret_cast<const sockaddr_in *>(address)->sin_addr;
+        return std::string(reinterpret_cast<const char *>(&bytes), 4);
+    }
+    if (address && address->sa_family == AF_INET6) {
+        const auto &bytes = reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr;
+        const auto *first = reinterpret_cast<const char *>(bytes.s6_addr);
+        // Four bytes for IPv4, eight for a /64: the two never meet.
+        return IN6_IS_ADDR_V4MAPPED(&bytes) ? std::string(first + 12, 4) : std::string(first, 8);
+    }
+    return {};
 }
 
 MhdHttpServer::~MhdHttpServer()
@@ -590,6 +609,9 @@ void MhdHttpServer::connectionStarted(Connection *connection)
 {
     std::lock_guard lock(mMutex);
     mConnections.insert(connection);
+    if (++mClientConnections[connection->client] > mSettings.maxPerClient &&
+        mSettings.maxPerClient > 0)
+        closeOverShare(connection);
     closeExcess();
 }
 
@@ -598,10 +620,30 @@ void MhdHttpServer::connectionClosed(Connection *connection)
     {
         std::lock_guard lock(mMutex);
         mConnections.erase(connection);
+        const auto count = mClientConnections.find(connection->client);
+        if (count != mClientConnections.end() && --count->second == 0)
+            mClientConnections.erase(count);
         if (mServed.erase(connection->socket) == 0)
             return;
     }
     mChanged.notify_all();
+}
+
+void MhdHttpServer::closeOverShare(Connection *connection)
+{
+    // Those closed already are counted until libmicrohttpd has let them go.
+    std::size_t open = 0;
+    Connection *idle = nullptr;
+    for (Connection *other : mConnections) {
+        if (other->closing || other->client != connection->client)
+            continue;
+        ++open;
+        if (other != connection && other->phase == Connection::Phase::Waiting &&
+            other->answeredBefore && (!idle || other->since < idle->since))
+            idle = other;
+    }
+    if (open > mSettings.maxPerClient)
+        (idle ? idle : connection)->shutDown();
 }
 
 void MhdHttpServer::watch(std::stop_token stop)

@@ -20,6 +20,7 @@
 
 struct MHD_Daemon;
 struct MHD_Connection;
+struct sockaddr;
 
 // kwibbel-server's HTTP server on libmicrohttpd: its threads wait on every connection with
 // epoll, so a client that sends or reads slowly holds no thread, and a handler runs once its
@@ -30,7 +31,8 @@ struct MHD_Connection;
 // within the request timeout, a body at 1 KiB/s on average after that, and never later than
 // the body's time limit. When more connections wait for or receive a request than allowed,
 // those idle after an answer are closed first, then the ones of strangers that have waited
-// longest, and the uploads of accounts last, so that a new client always gets in.
+// longest, and the uploads of accounts last, so that a new client always gets in; no client
+// (an IPv4 address, an IPv6 /64) may hold more than its share of connections.
 class MhdHttpServer
 {
 public:
@@ -52,8 +54,15 @@ public:
         // The longest a body may take after its head, however fast it began; 0: as long as
         // the largest upload takes at 32 KiB/s, a minute at least.
         std::chrono::milliseconds maxBodyTime{0};
+        // The most connections of one client; 0: no limit.
+        std::size_t maxPerClient = 32;
         unsigned threads = 8;
     };
+
+    // The part of a client's address that counts as one client: an IPv4 address (also as an
+    // IPv6-mapped one), or the /64 network of an IPv6 address, a subscriber's usual share.
+    // Empty for other kinds of address.
+    static std::string clientOf(const sockaddr *address);
 
     explicit MhdHttpServer(Settings settings);
     ~MhdHttpServer();
@@ -101,6 +110,8 @@ private:
     void handle(const Handler &handler, const HttpRequest &request, HttpResponse &response);
     void connectionStarted(Connection *connection);
     void connectionClosed(Connection *connection);
+    // Closes a connection past the share of its client: one of its idle ones, else itself.
+    void closeOverShare(Connection *connection);
     // Closes the connections past their deadlines, and past the most that may wait.
     void watch(std::stop_token stop);
     void closeExcess();
@@ -121,6 +132,8 @@ private:
     // The one that serveConnection() runs on the calling thread.
     MHD_Daemon *mDirect = nullptr;
     std::set<Connection *> mConnections;
+    // The connections of each client (clientOf()).
+    std::map<std::string, std::size_t> mClientConnections;
     // The sockets that serveConnection() waits to see closed.
     std::set<int> mServed;
     std::jthread mWatcher;

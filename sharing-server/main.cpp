@@ -3,7 +3,7 @@
 //                  [--public-host [https://]HOST[:PORT]] [--allowed-host HOST[:PORT]]...
 //                  [--max-upload BYTES] [--max-parts N]
 //                  [--request-timeout SECONDS] [--body-timeout SECONDS]
-//                  [--max-connections N]
+//                  [--max-connections N] [--max-connections-per-address N]
 //                  [--take-expiry SECONDS] [--session-expiry SECONDS]
 //                  [--login-failures N] [--login-delay SECONDS] [--login-lockout SECONDS]
 //                  [--max-misses N]
@@ -52,7 +52,7 @@ void printUsage(FILE *out)
                "                      [--allowed-host HOST[:PORT]]...\n"
                "                      [--max-upload BYTES] [--max-parts N]\n"
                "                      [--request-timeout SECONDS] [--body-timeout SECONDS]\n"
-               "                      [--max-connections N]\n"
+               "                      [--max-connections N] [--max-connections-per-address N]\n"
                "                      [--take-expiry SECONDS] [--session-expiry SECONDS]\n"
                "                      [--login-failures N] [--login-delay SECONDS]\n"
                "                      [--login-lockout SECONDS] [--max-misses N]\n"
@@ -104,6 +104,15 @@ std::optional<std::chrono::milliseconds> parseSeconds(const char *text)
     if (end == text || *end != '\0' || !(seconds >= 0 && seconds < 1e9))
         return std::nullopt;
     return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+// A whole number from 0 to 999999999; nothing otherwise.
+std::optional<std::size_t> parseCount(const std::string &text)
+{
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::size_t(std::stoul(text));
 }
 
 // Sets a duration that must be longer than nothing.
@@ -228,6 +237,12 @@ bool parse(const std::vector<std::string> &args, Options &options)
             if (count <= 0)
                 return false;
             options.server.maxConnections = std::size_t(count);
+        } else if (arg == "--max-connections-per-address" && hasValue) {
+            // 0: no limit, as behind a proxy, whose address is every client's.
+            const auto count = parseCount(args[++i]);
+            if (!count)
+                return false;
+            options.server.maxConnectionsPerClient = *count;
         } else if (arg.starts_with("--")) {
             return false;
         } else {

@@ -3,6 +3,7 @@
 // 127.0.0.0/8 other than 127.0.0.1 stand for other clients.
 #include "KwibbelServer.h"
 #include "KwibbelServerProcess.h"
+#include "MhdHttpServer.h"
 #include "RawConnection.h"
 #include "SqliteStore.h"
 #include "TestEnvironment.h"
@@ -57,6 +58,20 @@ struct TcpPair
             ::close(client);
     }
 };
+
+// The client an address counts for, from its text.
+std::string clientOf(const char *text)
+{
+    sockaddr_in v4{};
+    sockaddr_in6 v6{};
+    if (::inet_pton(AF_INET, text, &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        return MhdHttpServer::clientOf(reinterpret_cast<const sockaddr *>(&v4));
+    }
+    EXPECT_EQ(::inet_pton(AF_INET6, text, &v6.sin6_addr), 1) << text;
+    v6.sin6_family = AF_INET6;
+    return MhdHttpServer::clientOf(reinterpret_cast<const sockaddr *>(&v6));
+}
 
 constexpr const char *kPassword = "a password";
 constexpr const char *kBoundary = "kwibbelConnectionBoundary";
@@ -191,6 +206,32 @@ TEST_F(KwibbelConnectionTest, AnswersAreNotHeldBackForTheClientsAcknowledgement)
     serving.join();
 }
 
+TEST_F(KwibbelConnectionTest, ConnectionsCountForTheirClientAnIPv4AddressOrAnIPv6Network)
+{
+    const struct
+    {
+        const char *address;
+        const char *other;
+        bool sameClient;
+    } cases[] = {
+        {"127.0.0.2", "127.0.0.2", true},
+        {"127.0.0.2", "127.0.0.3", false},
+        // An IPv4 client on a socket of both kinds.
+        {"::ffff:127.0.0.2", "127.0.0.2", true},
+        {"::ffff:127.0.0.2", "::ffff:127.0.0.3", false},
+        // A subscriber is given a /64 and picks addresses in it at will.
+        {"2001:db8:1:2::1", "2001:db8:1:2:ffff:ffff:ffff:fffe", true},
+        {"2001:db8:1:2::1", "2001:db8:1:3::1", false},
+        // Four bytes of one kind are not eight of the other.
+        {"32.1.13.184", "2001:db8::1", false},
+    };
+    for (const auto &pair : cases) {
+        SCOPED_TRACE(std::string(pair.address) + " and " + pair.other);
+        EXPECT_FALSE(clientOf(pair.address).empty());
+        EXPECT_EQ(clientOf(pair.address) == clientOf(pair.other), pair.sameClient);
+    }
+}
+
 TEST_F(KwibbelConnectionTest, AHeadThatFramesItsBodyInMoreWaysThanOneIsRefusedAndClosed)
 {
     mServer.start();
@@ -268,8 +309,8 @@ TEST_F(KwibbelConnectionTest, AHeadThatFramesItsBodyInMoreWaysThanOneIsRefusedAn
 TEST_F(KwibbelConnectionTest, NewClientsGetInWhenSlowBodiesFillTheServer)
 {
     mUserId = mServer.addUser("alice", kPassword);
-    // Room for ten waiting connections: a hundred strangers from four addresses fill it many
-    // times over.
+    // Room for ten waiting connections: a hundred strangers from four addresses, each within
+    // its address's share, fill it many times over.
     mServer.start({"--max-connections", "10"});
     const QList<QByteArray> strangers = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
     // A body that would get each some twenty seconds of credit.
@@ -344,4 +385,19 @@ TEST_F(KwibbelConnectionTest, ABodyEndsByItsTimeLimitHoweverMuchOfItCameEarly)
         EXPECT_TRUE(closed);
         EXPECT_LT(Clock::now() - start, 5s);
     }
+}
+
+TEST_F(KwibbelConnectionTest, OneClientCannotTakeTheRoomOfOthers)
+{
+    mServer.start({"--max-connections", "20", "--max-connections-per-address", "8"});
+    const QByteArray halfHead = "GET /static/kwibbel.css HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    // Another client's requests under way, then one client's many.
+    const auto others = openConnections(6, {"127.0.0.3"}, halfHead);
+    const auto many = openConnections(30, {"127.0.0.2"}, halfHead);
+    // It keeps its share; the rest are closed at once.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closedCount(many) == 22; }, 5000))
+        << closedCount(many) << " closed";
+    EXPECT_LT(answerTime("127.0.0.4"), 1s);
+    EXPECT_EQ(closedCount(many), 22);
+    EXPECT_EQ(closedCount(others), 0) << "the other client's connections are held";
 }

@@ -846,7 +846,8 @@ TEST_F(KwibbelServerTest, TheUploadLimitHoldsForTheBytesThatArrive)
 
 TEST_F(KwibbelServerTest, ARequestIsAnsweredWhileIdleAndSlowConnectionsAreHeld)
 {
-    mServer.start();
+    // All these clients come from one address.
+    mServer.start({"--max-connections-per-address", "0"});
     // Eight clients that ask for a recording larger than the sockets' buffers and read none
     // of it.
     const QString record = recordQuery(uploadWhole(randomBytes(8 * 1024 * 1024), mUserId));
