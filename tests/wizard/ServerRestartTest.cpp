@@ -1,6 +1,7 @@
 // The wizard while its sound server stops and starts again: each page says so, and a test that
 // starts anew reaches the server that came back. Nothing hangs or crashes meanwhile.
 #include "AlertSound.h"
+#include "Lateness.h"
 #include "OmvoHIDUtils.h"
 #include "PrivateSoundServer.h"
 #include "ScriptedDialogs.h"
@@ -20,7 +21,6 @@
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -32,37 +32,6 @@ using testing::HasSubstr;
 namespace {
 
 constexpr SoundDevices::Ids kIds{0x0d8c, 0x000c};
-
-// The longest time the event loop was kept from a timer of its own since this was made.
-class FreezeWatch
-{
-public:
-    FreezeWatch()
-    {
-        mBeat.setInterval(20);
-        QObject::connect(&mBeat, &QTimer::timeout, [this] { beat(); });
-        mClock.start();
-        mBeat.start();
-    }
-    qint64 longest()
-    {
-        beat();
-        return mLongest;
-    }
-
-private:
-    void beat()
-    {
-        const qint64 now = mClock.elapsed();
-        mLongest = std::max(mLongest, now - mLast);
-        mLast = now;
-    }
-
-    QTimer mBeat;
-    QElapsedTimer mClock;
-    qint64 mLast = 0;
-    qint64 mLongest = 0;
-};
 
 class ServerRestartTest : public testing::Test
 {
@@ -191,7 +160,7 @@ TEST_F(ServerRestartTest, AStalledServerFreezesNothingAndIsSaidInWords)
     WzLevelController &input = window->levelController();
     ASSERT_TRUE(input.isRunning());
 
-    FreezeWatch freezes;
+    Lateness freezes;
     pulse.pause();
     auto resume = qScopeGuard([&] { pulse.resume(); });
     EXPECT_TRUE(QTest::qWaitFor(
@@ -201,13 +170,13 @@ TEST_F(ServerRestartTest, AStalledServerFreezesNothingAndIsSaidInWords)
     // The page goes on asking twice a second; none of its looks keeps the window waiting.
     // Generous for a loaded machine, far below the time limit a wait would take.
     QTest::qWait(1000); // two of its looks, measured
-    EXPECT_LT(freezes.longest(), 250);
+    EXPECT_LT(freezes.longestGap(), 250);
     // The window answers Back at once: the volume page finds the server silent too and says so.
     QElapsedTimer clock;
     clock.start();
     goTo(1);
     EXPECT_LT(clock.elapsed(), 250);
-    EXPECT_LT(freezes.longest(), 250);
+    EXPECT_LT(freezes.longestGap(), 250);
     EXPECT_THAT(window->volumeController().statusText->text().toStdString(),
                 HasSubstr("does not answer"));
     EXPECT_TRUE(dialogs.calls.isEmpty());
