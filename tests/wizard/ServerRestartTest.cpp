@@ -9,6 +9,7 @@
 #include "SoundServer.h"
 #include "TestEnvironment.h"
 #include "Variant.h"
+#include "WizardSteps.h"
 #include "WizardWindow.h"
 #include "WzLevelView.h"
 #include "WzTabController.h"
@@ -65,33 +66,10 @@ protected:
         devices->addSink("product_out", QStringLiteral("USB Audio Device"), kIds);
         devices->addSource("product_in", QStringLiteral("USB Audio Device"), kIds);
     }
-    // A page's test starts once the sound server's answers are in: each step waits for them.
-    void settle()
-    {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return !window->levelController().isLooking() &&
-                       !window->volumeController().isLooking();
-            },
-            5000));
-    }
-    void goNext()
-    {
-        window->tabController().next();
-        settle();
-    }
-    void goBack()
-    {
-        window->tabController().back();
-        settle();
-    }
-    void goTo(int page)
-    {
-        while (window->tabView()->currentIndex() < page)
-            goNext();
-        while (window->tabView()->currentIndex() > page)
-            goBack();
-    }
+    void settle() { WizardSteps::settle(*window); }
+    void goNext() { WizardSteps::goNext(*window); }
+    void goBack() { WizardSteps::goBack(*window); }
+    void goTo(int page) { WizardSteps::goTo(*window, page); }
 
     PrivateSoundServer pulse;
     std::unique_ptr<SoundDevices> devices;

@@ -12,6 +12,7 @@
 #include "SoundServer.h"
 #include "TestEnvironment.h"
 #include "Variant.h"
+#include "WizardSteps.h"
 #include "WizardWindow.h"
 #include "WzLevelView.h"
 #include "WzTabController.h"
@@ -110,32 +111,21 @@ protected:
         devices.addSink("builtin_out", QStringLiteral("Built-in Audio"), kOtherIds);
         devices.addSource("builtin_in", QStringLiteral("Built-in Audio"), kOtherIds);
     }
-    // A page's test starts once the sound server's answers are in: each step waits for them.
     void settle()
     {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return !window->levelController().isLooking() &&
-                       !window->volumeController().isLooking();
-            },
-            5000));
+        WizardSteps::settle(*window);
     }
     void goNext()
     {
-        window->tabController().next();
-        settle();
+        WizardSteps::goNext(*window);
     }
     void goBack()
     {
-        window->tabController().back();
-        settle();
+        WizardSteps::goBack(*window);
     }
     void goTo(int page)
     {
-        while (window->tabView()->currentIndex() < page)
-            goNext();
-        while (window->tabView()->currentIndex() > page)
-            goBack();
+        WizardSteps::goTo(*window, page);
     }
     bool logged(const QString &line)
     {
