@@ -428,22 +428,12 @@ void WzLevelController::setDeviceFound(bool found)
 void WzLevelController::setDefaultDeviceForInput(const AudioDevice &device,
                                                  std::function<void(int32_t)> done)
 {
-    AudioSystem *system = mServer.current();
-    const auto answered = [this, device, done = std::move(done),
-                           visit = mVisit](const AudioError &error) {
-        if (!error.ok()) {
-            Log::error(QStringLiteral("Failed to set device %1 as default input device: %2")
-                           .arg(device.index)
-                           .arg(error.text));
-        }
-        if (visit == mVisit)
-            done(error.code);
-    };
-    if (!system) {
-        answered({-1, QStringLiteral("no sound server")});
-        return;
-    }
-    system->setDefaultDevice(AudioSide::Input, device.id, this, answered);
+    mServer.setDefaultDevice(
+        AudioSide::Input, device, this,
+        [this, done = std::move(done), visit = mVisit](const AudioError &error) {
+            if (visit == mVisit)
+                done(error.code);
+        });
 }
 
 int32_t WzLevelController::findOmvoDeviceForInput(AudioDevice *outDevice, AudioError *error)

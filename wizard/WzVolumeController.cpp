@@ -208,22 +208,12 @@ void WzVolumeController::setDefaultOutputDevice(const AudioDevice &device,
                                                 std::function<void(int32_t)> done)
 {
     // The default output is also the one that plays the desktop's alert sounds.
-    AudioSystem *system = mServer.current();
-    const auto answered = [this, device, done = std::move(done),
-                           visit = mVisit](const AudioError &error) {
-        if (!error.ok()) {
-            Log::error(QStringLiteral("Failed to set device %1 as default output device: %2")
-                           .arg(device.index)
-                           .arg(error.text));
-        }
-        if (visit == mVisit)
-            done(error.code);
-    };
-    if (!system) {
-        answered({-1, QStringLiteral("no sound server")});
-        return;
-    }
-    system->setDefaultDevice(AudioSide::Output, device.id, this, answered);
+    mServer.setDefaultDevice(
+        AudioSide::Output, device, this,
+        [this, done = std::move(done), visit = mVisit](const AudioError &error) {
+            if (visit == mVisit)
+                done(error.code);
+        });
 }
 
 // A change of some output: the device's volume may have moved, or the device may be gone.

@@ -1,5 +1,7 @@
 #include "SoundServer.h"
 
+#include "Log.h"
+
 namespace {
 
 constexpr int kRetryMilliseconds = 1000;
@@ -39,4 +41,24 @@ void SoundServer::connectAnew(AudioError *error)
             if (state == AudioSystem::State::Lost || state == AudioSystem::State::Failed)
                 mRetry.start(0);
         });
+}
+
+void SoundServer::setDefaultDevice(AudioSide side, const AudioDevice &device, QObject *context,
+                                   AudioSystem::Done done)
+{
+    auto answered = [side, index = device.index, done = std::move(done)](const AudioError &error) {
+        if (!error.ok()) {
+            Log::error(QStringLiteral("Failed to set device %1 as default %2 device: %3")
+                           .arg(index)
+                           .arg(side == AudioSide::Input ? QStringLiteral("input")
+                                                         : QStringLiteral("output"))
+                           .arg(error.text));
+        }
+        done(error);
+    };
+    if (!mSystem) {
+        answered({-1, QStringLiteral("no sound server")});
+        return;
+    }
+    mSystem->setDefaultDevice(side, device.id, context, std::move(answered));
 }

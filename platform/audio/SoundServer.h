@@ -21,6 +21,10 @@ public:
     AudioSystem *system(AudioError *error);
     // The connection as it stands, without connecting (nullptr when there is none).
     AudioSystem *current() const { return mSystem.get(); }
+    // AudioSystem::setDefaultDevice on the connection as it stands; without one, `done` runs at
+    // once with the reason. A failure is logged.
+    void setDefaultDevice(AudioSide side, const AudioDevice &device, QObject *context,
+                          AudioSystem::Done done);
 
 private:
     void connectAnew(AudioError *error);

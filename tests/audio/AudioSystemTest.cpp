@@ -77,9 +77,19 @@ protected:
         ASSERT_TRUE(device) << error.text.toStdString();
         mId = device->id;
     }
+    // Counts, from now on, the signals that a device of the test's side changed.
+    void countDeviceChanges()
+    {
+        QObject::connect(mSystem.get(), &AudioSystem::changed,
+                         [this](AudioSystem::Change change, AudioSide changed) {
+                             if (change == AudioSystem::Change::Device && changed == GetParam())
+                                 ++mDeviceChanges;
+                         });
+    }
 
     std::unique_ptr<AudioSystem> mSystem;
     QByteArray mId;
+    int mDeviceChanges = 0;
 };
 
 // The value set is read back at once, and stays once the server has confirmed it.
@@ -116,23 +126,18 @@ TEST_P(AudioSystemTest, ChannelsAndDevicesThatDoNotExistAreErrors)
 TEST_P(AudioSystemTest, AVolumeChangedElsewhereArrivesBySignal)
 {
     const AudioSide side = GetParam();
-    int changes = 0;
-    QObject::connect(mSystem.get(), &AudioSystem::changed,
-                     [&](AudioSystem::Change change, AudioSide changed) {
-                         if (change == AudioSystem::Change::Device && changed == side)
-                             ++changes;
-                     });
+    countDeviceChanges();
     pactl({side == AudioSide::Input ? QStringLiteral("set-source-volume")
                                     : QStringLiteral("set-sink-volume"),
            QString::fromUtf8(mId), QStringLiteral("30%")});
     AudioError error;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return changes > 0 &&
+            return mDeviceChanges > 0 &&
                    std::abs(mSystem->volume(side, mId, 1, &error).value_or(-1) - 0.3f) < 0.01f;
         },
         5000))
-        << changes << " changes, " << error.text.toStdString();
+        << mDeviceChanges << " changes, " << error.text.toStdString();
 }
 
 // A device plugged in and out (a module loaded and unloaded) is in the cache and gone again,
@@ -140,12 +145,7 @@ TEST_P(AudioSystemTest, AVolumeChangedElsewhereArrivesBySignal)
 TEST_P(AudioSystemTest, DevicesPluggedAndUnpluggedArriveBySignal)
 {
     const AudioSide side = GetParam();
-    int changes = 0;
-    QObject::connect(mSystem.get(), &AudioSystem::changed,
-                     [&](AudioSystem::Change change, AudioSide changed) {
-                         if (change == AudioSystem::Change::Device && changed == side)
-                             ++changes;
-                     });
+    countDeviceChanges();
     const QByteArray id = side == AudioSide::Input ? "plugged_in" : "plugged_out";
     const QString fifo =
         QDir::tempPath() +
@@ -159,12 +159,14 @@ TEST_P(AudioSystemTest, DevicesPluggedAndUnpluggedArriveBySignal)
             : pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                      QStringLiteral("sink_name=") + QString::fromUtf8(id)});
     auto unload = qScopeGuard([&] { pactl({QStringLiteral("unload-module"), module}); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0 && listed(*mSystem, side, id); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return mDeviceChanges > 0 && listed(*mSystem, side, id); }, 5000));
 
-    changes = 0;
+    mDeviceChanges = 0;
     unload.dismiss();
     pactl({QStringLiteral("unload-module"), module});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0 && !listed(*mSystem, side, id); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return mDeviceChanges > 0 && !listed(*mSystem, side, id); }, 5000));
     QFile::remove(fifo);
 }
 
