@@ -44,7 +44,6 @@ QDBusMessage portalCall(const QString &method)
 RemoteDesktopKeyboard::RemoteDesktopKeyboard(QObject *parent)
     : QObject(parent), mPortalWatch(kPortal, bus(), QDBusServiceWatcher::WatchForUnregistration)
 {
-    connect(&mLayout, &KeyboardLayout::changed, this, &RemoteDesktopKeyboard::advance);
     connect(&mPortalWatch, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
         if (mTyping || (mStep != Step::None && mStep != Step::Ready))
             fail(QStringLiteral("the portal went away"), false);
@@ -102,7 +101,7 @@ void RemoteDesktopKeyboard::type(const QString &text, bool thenReturn, Typed typ
 // layout.
 void RemoteDesktopKeyboard::advance()
 {
-    if (mTyping || mLayout.state() == KeyboardLayout::State::Waiting)
+    if (mTyping || layout().state() == KeyboardLayout::State::Waiting)
         return;
     refuseUntypable();
     if (mTyping || mWaiting.empty())
@@ -111,6 +110,15 @@ void RemoteDesktopKeyboard::advance()
         startSession();
     else if (mStep == Step::Ready)
         typeNext();
+}
+
+KeyboardLayout &RemoteDesktopKeyboard::layout()
+{
+    if (!mLayout) {
+        mLayout = std::make_unique<KeyboardLayout>();
+        connect(mLayout.get(), &KeyboardLayout::changed, this, &RemoteDesktopKeyboard::advance);
+    }
+    return *mLayout;
 }
 
 // A key the layout lacks is dropped by the compositor, the rest typed around the gap: such a
@@ -140,9 +148,9 @@ QString RemoteDesktopKeyboard::whyNotTypable(const Text &text) const
         // Without a Wayland compositor no layout is asked: on X11 the portal's backend (mutter's)
         // maps a keysym the layout lacks onto a spare keycode for the moment, so nothing is
         // dropped there (and this program types through XTest there anyway).
-        return mLayout.state() == KeyboardLayout::State::NoCompositor || mLayout.types(keysym);
+        return mLayout->state() == KeyboardLayout::State::NoCompositor || mLayout->types(keysym);
     };
-    if (mLayout.state() == KeyboardLayout::State::Unknown)
+    if (mLayout->state() == KeyboardLayout::State::Unknown)
         return QStringLiteral("the compositor did not tell its keyboard layout");
     for (const char32_t character : text.text.toUcs4()) {
         const quint32 keysym = keysymOf(character);

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -74,6 +75,7 @@ private:
 
     void probe();
     void advance();
+    KeyboardLayout &layout();
     void refuseUntypable();
     QString whyNotTypable(const Text &text) const;
     void startSession();
@@ -88,7 +90,8 @@ private:
     QDBusObjectPath mSession;
     QString mRequestPath;
     std::deque<Text> mWaiting;
-    KeyboardLayout mLayout;
+    // Asked of the compositor at the first text only: most runs of the program type none.
+    std::unique_ptr<KeyboardLayout> mLayout;
     QDBusServiceWatcher mPortalWatch;
     // The text being typed, its keys and the next one to send; a key is sent once the portal
     // has answered the one before, so that they reach the compositor in order.
