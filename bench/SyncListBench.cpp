@@ -31,19 +31,23 @@ namespace {
 class SilentDialogs : public Dialogs
 {
 public:
-    void alert(const QString &, const QString &message, const QString &) override
+    using Dialogs::alert;
+    void alert(const QString &, const QString &message, const QString &, QObject *,
+               std::function<void()> closed) override
     {
         std::fprintf(stderr, "alert: %s\n", qPrintable(message));
+        closed();
     }
-    bool question(const QString &, const QString &, const QString &, const QString &) override
+    void question(const QString &, const QString &, const QString &, const QString &, QObject *,
+                  Answered answered) override
     {
-        return false;
+        answered(false);
     }
-    std::optional<QString> chooseFolder(const Chooser &) override { return std::nullopt; }
-    std::optional<QString> chooseFile(const Chooser &) override { return std::nullopt; }
-    std::optional<QString> chooseSaveFile(const Chooser &, const QString &) override
+    void chooseFolder(const Chooser &, QObject *, Chosen chosen) override { chosen(std::nullopt); }
+    void chooseFile(const Chooser &, QObject *, Chosen chosen) override { chosen(std::nullopt); }
+    void chooseSaveFile(const Chooser &, const QString &, QObject *, Chosen chosen) override
     {
-        return std::nullopt;
+        chosen(std::nullopt);
     }
 };
 

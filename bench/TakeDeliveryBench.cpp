@@ -66,7 +66,9 @@ int main(int argc, char *argv[])
     OmvoAudioController::Neighbours neighbours;
     neighbours.recordingStarted = [] {};
     neighbours.recordingStopped = [] {};
-    neighbours.createOutputPath = [&](int format) { return delivery.createOutputPath(format); };
+    neighbours.createOutputPath = [&](const Take &take) {
+        return take.newOutputPath(delivery.recordings().paths());
+    };
     neighbours.refreshRecordingsList = [&] { recordingsPage.refreshRecordingsList(); };
     neighbours.attachFile = &RecordingDelivery::attachFile;
     OmvoAudioController audio(std::move(neighbours), dialogs);

@@ -27,31 +27,13 @@
 
 namespace {
 
-bool usesExternalEncoder(const AudioEncoding &encoding)
+// Encodes by the take's encoding; runs on any thread.
+int encodeByEncoding(const Take &take, const QString &fullPath)
 {
-    return encoding.format() == AudioEncoding::Format::Mp3 &&
-           OmvoPrefs::getIntForKey(OmvoPrefs::kUseExternalEncoder) != 0;
-}
-
-// The quality of the built-in MP3 encoder when it makes the take's file; none when a WAV
-// encoding or the external encoder makes it.
-std::optional<LameEncoder::Quality> builtInMp3Quality()
-{
-    const AudioEncoding encoding = AudioEncoding::current();
-    if (encoding.format() != AudioEncoding::Format::Mp3 || usesExternalEncoder(encoding))
-        return std::nullopt;
-    return encoding.isHighQuality() ? LameEncoder::Quality::High : LameEncoder::Quality::Normal;
-}
-
-// Encodes by the encoding that the settings chose when the take stopped; runs on any thread.
-int encodeByEncoding(const AudioEncoding &encoding,
-                     const std::optional<ExternalEncoderCommand> &external, const QString &tempPath,
-                     const QString &fullPath)
-{
-    if (external)
-        return external->run(tempPath, fullPath);
-    return builtInEncoder(encoding)(QFile::encodeName(tempPath).constData(),
-                                    QFile::encodeName(fullPath).constData());
+    if (take.externalEncoder)
+        return take.externalEncoder->run(take.capturePath, fullPath);
+    return builtInEncoder(take.encoding)(QFile::encodeName(take.capturePath).constData(),
+                                         QFile::encodeName(fullPath).constData());
 }
 
 } // namespace
@@ -65,20 +47,18 @@ OmvoAudioController::OmvoAudioController(Neighbours neighbours, Dialogs &dialogs
 
 OmvoAudioController::~OmvoAudioController()
 {
-    // The worker's news goes to mContext, which must outlive it.
+    // The worker's news comes to this object, which must outlive it.
     mUploadWorker.reset();
 }
 
 QString OmvoAudioController::temporaryPath()
 {
-    const QString folder = OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation);
-    return QStringLiteral("%1/%2").arg(folder, QStringLiteral("_temporary.aiff"));
+    return Take::capturePathIn(OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation));
 }
 
 QString OmvoAudioController::takeRunningMarkerPath()
 {
-    const QString folder = OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation);
-    return QStringLiteral("%1/%2").arg(folder, QStringLiteral("._temporary.aiff.running"));
+    return Take::runningMarkerPathIn(OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation));
 }
 
 bool OmvoAudioController::recoverInterruptedTake()
@@ -98,16 +78,18 @@ bool OmvoAudioController::recoverInterruptedTake()
     Log::info(QStringLiteral("A take was cut off: saving %1 frames of %2")
                   .arg(header->frames)
                   .arg(tempPath));
-    const QString fullPath =
-        mNeighbours.createOutputPath(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat));
-    if (postprocessEncode(tempPath, fullPath) != 0)
-        return false;
-    QFile::remove(tempPath);
-    if (mNeighbours.notifyUser)
-        mNeighbours.notifyUser(
-            QCoreApplication::translate("OmvoAudioController",
-                                        "A recording that was cut off has been saved as %1.")
-                .arg(QFileInfo(fullPath).fileName()));
+    const Take take = Take::fromSettings({});
+    const QString fullPath = mNeighbours.createOutputPath(take);
+    encodeAndList(take, fullPath, [this, tempPath, fullPath](int err) {
+        if (err != 0)
+            return;
+        QFile::remove(tempPath);
+        if (mNeighbours.notifyUser)
+            mNeighbours.notifyUser(
+                QCoreApplication::translate("OmvoAudioController",
+                                            "A recording that was cut off has been saved as %1.")
+                    .arg(QFileInfo(fullPath).fileName()));
+    });
     return true;
 }
 
@@ -137,28 +119,33 @@ double OmvoAudioController::getPremultiply()
     return ::getPremultiply();
 }
 
-int OmvoAudioController::startRecording(int mode)
+int OmvoAudioController::startRecording(const Take::Press &press)
 {
+    Take take = Take::fromSettings(press);
+    take.number = ++mTakes;
+    take.gain = getPremultiply();
+    if (press.mode == kModeUpload)
+        take.account = uploadAccount();
     mNeighbours.recordingStarted();
-    recordingStartedAt = mClock();
-    const QByteArray tempPath = QFile::encodeName(temporaryPath());
-    const int err = start_recording(tempPath.constData(), getPremultiply());
+    take.startedAt = mClock();
+    const QByteArray capturePath = QFile::encodeName(take.capturePath);
+    const int err = start_recording(capturePath.constData(), take.gain);
     if (err != 0) {
         // The Advanced page is locked only while capture runs.
-        recordingStartedAt.reset();
         mNeighbours.recordingStopped();
         return err;
     }
+    mTake = std::move(take);
     // Should the program be killed during the take, the next start finds the marker.
-    QFile marker(takeRunningMarkerPath());
+    QFile marker(mTake->runningMarkerPath);
     if (!marker.open(QIODevice::WriteOnly))
         Log::warning(
             QStringLiteral("Cannot mark the take as running: %1").arg(marker.errorString()));
     // An MP3 take is encoded while it is captured; a record-and-upload take by its worker,
     // which also sends it.
-    if (mode != kModeUpload) {
-        if (const auto quality = builtInMp3Quality())
-            mLiveEncoder = std::make_unique<LiveMp3Encoder>(tempPath, *quality);
+    if (mTake->mode != kModeUpload) {
+        if (const auto quality = mTake->builtInMp3Quality())
+            mLiveEncoder = std::make_shared<LiveMp3Encoder>(capturePath, *quality);
     } else {
         startUploadWorker();
     }
@@ -167,86 +154,113 @@ int OmvoAudioController::startRecording(int mode)
 
 void OmvoAudioController::startUploadWorker()
 {
-    mUploadAccount = uploadAccount().value_or(RecAndUploadWorker::Account{});
+    mUploadAccount = mTake->account.value_or(RecAndUploadWorker::Account{});
     mUploadResult.reset();
     // The name is chosen here, where the recordings list lives, before the worker runs.
-    const QString totalPath =
-        mNeighbours.createOutputPath(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat));
+    const QString totalPath = mNeighbours.createOutputPath(*mTake);
     RecAndUploadWorker::Callbacks callbacks;
-    callbacks.uploadFailed = [this, take = ++mTake](const QString &) {
+    callbacks.uploadFailed = [this, take = mTake->number](const QString &) {
         QMetaObject::invokeMethod(
-            &mContext, [this, take] { uploadFailed(take); }, Qt::QueuedConnection);
+            this, [this, take] { uploadFailed(take); }, Qt::QueuedConnection);
     };
-    mUploadWorker = std::make_unique<RecAndUploadWorker>(temporaryPath(), totalPath, mUploadAccount,
-                                                         std::move(callbacks));
+    mUploadWorker = std::make_unique<RecAndUploadWorker>(mTake->capturePath, totalPath,
+                                                         mUploadAccount, std::move(callbacks));
 }
 
 void OmvoAudioController::uploadFailed(quint64 take)
 {
     // Only the running take's worker stops its take; once the stop has taken the worker, the
     // stop is under way already.
-    if (take == mTake && mUploadWorker)
+    if (mTake && take == mTake->number && mUploadWorker)
         mEmulateStopPressed();
 }
 
-int OmvoAudioController::stopRecording(int mode)
+void OmvoAudioController::stopRecording(int mode)
 {
     const int captureError = stop_recording();
-    QFile::remove(takeRunningMarkerPath());
+    if (!mTake) {
+        endTake(0);
+        return;
+    }
+    QFile::remove(mTake->runningMarkerPath);
     mNeighbours.recordingStopped();
     // A window of ours with the keyboard focus means we are in front. The application state
     // alone is no guide: on X11 it reads active in a program that never showed a window.
     mOtherApplicationInFront = QGuiApplication::focusWindow() == nullptr;
-    // A take that is discarded or not encoded drops what was encoded during capture.
-    const auto dropLiveEncoder = qScopeGuard([this] { mLiveEncoder.reset(); });
     if (mode == kModeAbort) {
-        recordingStartedAt.reset();
-        stopUploadThread(RecAndUploadWorker::Abort);
-        return 0;
+        abortUploadWorker();
+        endTake(0);
+        return;
     }
     // A take without a single sample is no recording: nothing to save, nothing to upload.
     if (captureError != 0) {
         Log::warning(QStringLiteral("The take has no sound: the sound server gave it none"));
-        recordingStartedAt.reset();
-        stopUploadThread(RecAndUploadWorker::Abort);
-        return captureError;
+        abortUploadWorker();
+        endTake(captureError);
+        return;
     }
-
-    const double seconds =
-        recordingStartedAt ? std::chrono::duration<double>(mClock() - *recordingStartedAt).count()
-                           : 0.0;
-    Log::info(QString::asprintf("recorded sound %f seconds mode %d", seconds, mode));
-    recordingStartedAt.reset();
-    if (seconds < double(OmvoPrefs::getIntForKey(OmvoPrefs::kMinimumRecordingTime))) {
+    const double seconds = std::chrono::duration<double>(mClock() - mTake->startedAt).count();
+    Log::info(QString::asprintf("recorded sound %f seconds mode %d", seconds, mTake->mode));
+    if (seconds < double(mTake->minimumSeconds)) {
         Log::info(QString::asprintf(
             "recording time %f is less the minimum allowed, recording ignored", seconds));
-        stopUploadThread(RecAndUploadWorker::Abort);
-        return 0;
+        abortUploadWorker();
+        endTake(0);
+        return;
     }
+    finishTake(mTake->mode);
+}
 
-    const QString tempPath = temporaryPath();
-    int result = 1;
+void OmvoAudioController::finishTake(int mode)
+{
+    const Finished finished = [this](int result) { takeFinished(result); };
     switch (mode) {
     case kModeSave:
-        result = postprocessRec(tempPath);
+        encodeAndList(*mTake, mNeighbours.createOutputPath(*mTake), finished);
         break;
-    case kModeAttach:
-        result = postprocessRecAndAttach(tempPath);
-        break;
-    case kModeSaveAs:
-        result = postprocessRecAndSave(tempPath);
-        break;
-    case kModeUpload:
-        result = postprocessRecAndUpload(tempPath);
-        break;
-    default:
+    case kModeAttach: {
+        const QString fullPath = mNeighbours.createOutputPath(*mTake);
+        encodeAndList(*mTake, fullPath, [this, fullPath](int result) {
+            // A mail program that cannot be started is logged by the attachment; the take is
+            // saved.
+            if (result == 0)
+                mNeighbours.attachFile(fullPath);
+            takeFinished(result);
+        });
         break;
     }
+    case kModeSaveAs:
+        saveAs(QString(), finished);
+        break;
+    case kModeUpload:
+        finishUpload(finished);
+        break;
+    default:
+        takeFinished(1);
+        break;
+    }
+}
+
+void OmvoAudioController::takeFinished(int result)
+{
+    mLiveEncoder.reset();
     mNeighbours.refreshRecordingsList();
     // A take that failed is kept until the next start replaces it.
-    if (result == 0)
-        QFile::remove(tempPath);
-    return 0;
+    if (result == 0 && mTake)
+        QFile::remove(mTake->capturePath);
+    endTake(0);
+}
+
+void OmvoAudioController::endTake(int captureError)
+{
+    // What was encoded during capture goes with the take.
+    mLiveEncoder.reset();
+    if (mTake) {
+        mPreview = mTake->preview;
+        mInsertNewLine = mTake->insertNewLine;
+    }
+    mTake.reset();
+    emit takeEnded(captureError);
 }
 
 void OmvoAudioController::deliverStoppedTake()
@@ -255,130 +269,116 @@ void OmvoAudioController::deliverStoppedTake()
         listenPartialUploadResult(*result);
 }
 
-int OmvoAudioController::encodeTake(const QString &tempPath, const QString &fullPath)
-{
-    // The settings are read here, on the main thread; the encoding runs behind the wait panel.
-    std::unique_ptr<LiveMp3Encoder> live = std::move(mLiveEncoder);
-    if (live && (live->capturePath() != QFile::encodeName(tempPath) ||
-                 live->quality() != builtInMp3Quality()))
-        live.reset();
-    const AudioEncoding encoding = AudioEncoding::current();
-    std::optional<ExternalEncoderCommand> external;
-    if (usesExternalEncoder(encoding))
-        external = ExternalEncoderCommand::fromSettings();
-    int err = 0;
-    runInBackground(QCoreApplication::translate("OmvoAudioController", "Saving the recording"),
-                    [&] {
-                        QString why;
-                        if (live && live->finish(QFile::encodeName(fullPath), &why))
-                            return;
-                        if (live)
-                            Log::info(QStringLiteral("encoding during capture failed (%1); "
-                                                     "encoding the take again")
-                                          .arg(why));
-                        err = encodeByEncoding(encoding, external, tempPath, fullPath);
-                    });
-    return err;
-}
-
-void OmvoAudioController::runInBackground(const QString &text, const std::function<void()> &work)
+void OmvoAudioController::runInBackground(const QString &text, std::function<void()> work,
+                                          std::function<void()> then)
 {
     // Short work shows nothing; the windows take no input meanwhile.
-    if (mNeighbours.waitPanel)
-        mNeighbours.waitPanel->run(text, work, std::chrono::milliseconds(500));
-    else
-        work();
+    WaitPanel &panel = mNeighbours.waitPanel ? *mNeighbours.waitPanel : WaitPanel::inPlace();
+    panel.start(text, std::move(work), std::chrono::milliseconds(500), this,
+                [then = std::move(then)](bool) { then(); });
 }
 
-int OmvoAudioController::postprocessEncode(const QString &tempPath, const QString &fullPath)
+void OmvoAudioController::encodeAndList(const Take &take, const QString &fullPath,
+                                        const Finished &finished)
 {
-    const int err = encodeTake(tempPath, fullPath);
-    if (err != 0)
-        return err;
-    OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
-    recordings.addRecording(std::make_shared<OmvoRecording>(fullPath));
-    recordings.saveToPref();
-    mNeighbours.refreshRecordingsList();
-    return 0;
+    // The take's MP3 encoded during capture, when it was; the encoding runs behind the wait
+    // panel, with what it owns.
+    std::shared_ptr<LiveMp3Encoder> live =
+        take.number == (mTake ? mTake->number : 0) ? std::exchange(mLiveEncoder, {}) : nullptr;
+    auto err = std::make_shared<int>(0);
+    runInBackground(
+        QCoreApplication::translate("OmvoAudioController", "Saving the recording"),
+        [live, take, fullPath, err] {
+            QString why;
+            if (live && live->finish(QFile::encodeName(fullPath), &why))
+                return;
+            if (live)
+                Log::info(QStringLiteral("encoding during capture failed (%1); "
+                                         "encoding the take again")
+                              .arg(why));
+            *err = encodeByEncoding(take, fullPath);
+        },
+        [this, fullPath, err, finished] {
+            if (*err == 0) {
+                OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
+                recordings.addRecording(std::make_shared<OmvoRecording>(fullPath));
+                recordings.saveToPref();
+                mNeighbours.refreshRecordingsList();
+            }
+            finished(*err);
+        });
 }
 
-int OmvoAudioController::postprocessRec(const QString &tempPath)
+void OmvoAudioController::saveAs(const QString &proposed, const Finished &finished)
 {
-    const QString fullPath =
-        mNeighbours.createOutputPath(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat));
-    return postprocessEncode(tempPath, fullPath);
-}
-
-int OmvoAudioController::postprocessRecAndAttach(const QString &tempPath)
-{
-    const QString fullPath =
-        mNeighbours.createOutputPath(OmvoPrefs::getIntForKey(OmvoPrefs::kFileNameFormat));
-    const int result = postprocessEncode(tempPath, fullPath);
-    // A mail program that cannot be started is logged by the attachment; the take is saved.
-    if (result == 0)
-        mNeighbours.attachFile(fullPath);
-    return result;
-}
-
-int OmvoAudioController::postprocessRecAndSave(const QString &tempPath)
-{
-    const QString ext = AudioEncoding::current().extension();
+    const QString ext = mTake->encoding.extension();
     Dialogs::Chooser chooser;
     chooser.prompt = QCoreApplication::translate("OmvoAudioController", "Save");
     chooser.message = QCoreApplication::translate("OmvoAudioController", "Save the recording");
-    chooser.folder = OmvoPrefs::getTextForKey(OmvoPrefs::kRecordedFilesLocation);
+    chooser.folder = mTake->folder;
     chooser.nameFilter = QStringLiteral("%1 (*.%2)").arg(ext.toUpper(), ext);
-    QString proposed;
-    for (;;) {
-        const QuitWatch quit;
-        const std::optional<QString> chosen = mDialogs.chooseSaveFile(chooser, proposed);
-        if (!chosen) {
-            // Cancel drops the take; a quit that closed the dialog keeps it as the capture
-            // file, as a quit during the take does.
-            return quit.quitRequested() ? 1 : 0;
-        }
-        // The extension is added here, so the question about an existing file is ours.
-        const QString fullPath = RecordingNames::withExtension(*chosen, ext);
-        if (!QFileInfo::exists(fullPath) || confirmReplace(fullPath))
-            return postprocessEncode(tempPath, fullPath);
-        proposed = fullPath;
-    }
+    // A quit closes the dialog as Cancel would; the take then stays as the capture file, as a
+    // quit during the take leaves it.
+    auto quit = std::make_shared<QuitWatch>();
+    mDialogs.chooseSaveFile(
+        chooser, proposed, this, [this, ext, finished, quit](const std::optional<QString> &chosen) {
+            if (!chosen) {
+                // Cancel drops the take.
+                finished(quit->quitRequested() ? 1 : 0);
+                return;
+            }
+            // The extension is added here, so the question about an existing file is ours.
+            const QString fullPath = RecordingNames::withExtension(*chosen, ext);
+            if (!QFileInfo::exists(fullPath)) {
+                encodeAndList(*mTake, fullPath, finished);
+                return;
+            }
+            confirmReplace(fullPath, [this, fullPath, finished](bool replace) {
+                if (replace)
+                    encodeAndList(*mTake, fullPath, finished);
+                else
+                    saveAs(fullPath, finished);
+            });
+        });
 }
 
-bool OmvoAudioController::confirmReplace(const QString &path)
+void OmvoAudioController::confirmReplace(const QString &path,
+                                         std::function<void(bool replace)> answered)
 {
     const auto text = [](const char *english) {
         return QCoreApplication::translate("OmvoAudioController", english);
     };
-    return mDialogs.question(
+    mDialogs.question(
         text("Replace"),
         text("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()),
-        text("Replace"), text("Cancel"));
+        text("Replace"), text("Cancel"), this, std::move(answered));
 }
 
-int OmvoAudioController::postprocessRecAndUpload(const QString &)
-{
-    stopUploadThread(RecAndUploadWorker::Finish);
-    // The capture file stays when the take could not be made into its MP3 file.
-    return mUploadResult && mUploadResult->fileName ? 0 : 1;
-}
-
-void OmvoAudioController::stopUploadThread(int condition)
+void OmvoAudioController::finishUpload(const Finished &finished)
 {
     // Taken out for good: news that arrives while the stop waits finds no worker.
-    std::unique_ptr<RecAndUploadWorker> worker = std::move(mUploadWorker);
-    if (!worker)
-        return;
-    if (condition != RecAndUploadWorker::Finish) {
-        RecAndUploadWorker::abortInBackground(std::move(worker));
+    std::shared_ptr<RecAndUploadWorker> worker = std::move(mUploadWorker);
+    if (!worker) {
+        finished(1);
         return;
     }
+    worker->forgetCallbacks();
     worker->request(RecAndUploadWorker::Finish);
     // Sending the last part can take a moment: after half a second the user sees it and may
     // keep the take on this computer instead.
-    runInBackground(QCoreApplication::translate("OmvoAudioController", "Sending the recording"),
-                    [&worker] { worker->waitForEnd(&WorkCancel::requested); });
-    mUploadResult = worker->result();
+    runInBackground(
+        QCoreApplication::translate("OmvoAudioController", "Sending the recording"),
+        [worker] { worker->waitForEnd(&WorkCancel::requested); },
+        [this, worker, finished] {
+            mUploadResult = worker->result();
+            // The capture file stays when the take could not be made into its MP3 file.
+            finished(mUploadResult->fileName ? 0 : 1);
+        });
+}
+
+void OmvoAudioController::abortUploadWorker()
+{
+    RecAndUploadWorker::abortInBackground(std::move(mUploadWorker));
 }
 
 void OmvoAudioController::listenPartialUploadResult(const RecAndUploadWorker::Result &result)
@@ -399,31 +399,30 @@ void OmvoAudioController::listenPartialUploadResult(const RecAndUploadWorker::Re
     }
     if (!result.fileName)
         return;
-    std::shared_ptr<OmvoRecording> recording;
-    if (link) {
-        recording = std::make_shared<OmvoRecording>(*result.fileName, mUploadAccount.host,
-                                                    mUploadAccount.userId, *link);
-        deliverLink(*recording);
-    } else {
-        // Kept on this computer without a link: the Recordings page can upload it later.
-        recording = std::make_shared<OmvoRecording>(*result.fileName);
-    }
+    // Kept on this computer without a link, the Recordings page can upload it later.
+    const auto recording =
+        link ? std::make_shared<OmvoRecording>(*result.fileName, mUploadAccount.host,
+                                               mUploadAccount.userId, *link)
+             : std::make_shared<OmvoRecording>(*result.fileName);
+    // Listed first: the preview, once closed, refreshes the listed recording's title.
     OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
     recordings.addRecording(recording);
     recordings.saveToPref();
     mNeighbours.refreshRecordingsList();
+    if (link)
+        deliverLink(*recording);
 }
 
 void OmvoAudioController::deliverLink(OmvoRecording &recording)
 {
-    if (OmvoPrefs::getIntForKey(OmvoPrefs::kDoPreview) != 0 && mNeighbours.showBrowser) {
+    if (mPreview && mNeighbours.showBrowser) {
         mNeighbours.showBrowser(recording);
         return;
     }
     // Whether the desktop took the link is known only once it has answered.
     const QString text = RecordingDelivery::linkText(recording);
     const bool otherInFront = mOtherApplicationInFront;
-    DesktopServices::copyText(text, &mContext, [this, text, otherInFront](bool copied) {
+    DesktopServices::copyText(text, this, [this, text, otherInFront](bool copied) {
         handOverLink(text, copied, otherInFront);
     });
 }
@@ -436,7 +435,7 @@ void OmvoAudioController::handOverLink(const QString &text, bool copied, bool ot
         return;
     }
     // The new line follows the link, once the application in front has it.
-    const bool newLine = OmvoPrefs::getIntForKey(OmvoPrefs::kInsertNewLine) != 0;
+    const bool newLine = mInsertNewLine;
     if (otherInFront && copied && pasteWithCtrlV(newLine)) {
         Log::info(QStringLiteral("Pasting the link into the application in front"));
         return;

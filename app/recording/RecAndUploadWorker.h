@@ -83,6 +83,8 @@ public:
     Result result() const;
     // Stops sending (a transfer under way ends at once); the take is still completed locally.
     void keepLocally();
+    // No callback runs from here on: whoever set them may go before the worker ends.
+    void forgetCallbacks();
 
     // 4:1 decimation of 16-bit samples: each output is the mean of four inputs, summed in 32
     // bits and truncated toward zero. count / 4 samples are written; the rest is not used.
@@ -102,7 +104,6 @@ private:
     // Waits before the next try of a part; false when the sending was stopped meanwhile.
     bool pauseBeforeRetry(std::chrono::milliseconds time);
     Request currentRequest() const;
-    void forgetCallbacks();
     void reportUploadFailed(const QString &failure);
 
     const QString mCapturePath;

@@ -62,16 +62,24 @@ int RecordingDelivery::openInMediaPlayer(const QString &path)
     return 0;
 }
 
-bool RecordingDelivery::deleteRecordings(const QList<OmvoRecordingPtr> &recordings)
+void RecordingDelivery::deleteRecordings(const QList<OmvoRecordingPtr> &recordings,
+                                         std::function<void(bool deleted)> done)
 {
-    if (!mDialogs.question(
-            QStringLiteral(" "),
-            QCoreApplication::translate("RecordingDelivery",
-                                        "Are you sure you want to delete these files permanently?"),
-            QCoreApplication::translate("RecordingDelivery", "Yes"),
-            QCoreApplication::translate("RecordingDelivery", "No")))
-        return false;
+    mDialogs.question(
+        QStringLiteral(" "),
+        QCoreApplication::translate("RecordingDelivery",
+                                    "Are you sure you want to delete these files permanently?"),
+        QCoreApplication::translate("RecordingDelivery", "Yes"),
+        QCoreApplication::translate("RecordingDelivery", "No"), &mContext,
+        [this, recordings, done = std::move(done)](bool yes) {
+            if (yes)
+                moveToTrash(recordings);
+            done(yes);
+        });
+}
 
+void RecordingDelivery::moveToTrash(const QList<OmvoRecordingPtr> &recordings)
+{
     for (auto rec = recordings.crbegin(); rec != recordings.crend(); ++rec) {
         const QFileInfo file((*rec)->fpath());
         QString error;
@@ -85,5 +93,4 @@ bool RecordingDelivery::deleteRecordings(const QList<OmvoRecordingPtr> &recordin
     // out, records with a server link stay, now without a date.
     mRecordings.refresh();
     mRecordings.saveToPref();
-    return true;
 }

@@ -3,8 +3,11 @@
 #include "OmvoRecording.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class Dialogs;
 class OmvoRecordingsManager;
@@ -42,10 +45,16 @@ public:
 
     // Asks once, then moves the recordings' files to the trash and rebuilds and stores the
     // recordings list: a recording with a server link stays without its file, the others are gone.
-    // A file the trash refuses is only logged. False when the user said no.
-    bool deleteRecordings(const QList<OmvoRecordingPtr> &recordings);
+    // A file the trash refuses is only logged. `done` hears whether the user said yes, once
+    // the files are gone.
+    void deleteRecordings(const QList<OmvoRecordingPtr> &recordings,
+                          std::function<void(bool deleted)> done);
 
 private:
+    void moveToTrash(const QList<OmvoRecordingPtr> &recordings);
+
     OmvoRecordingsManager &mRecordings;
     Dialogs &mDialogs;
+    // The question's answer comes to it; gone with the delivery.
+    QObject mContext;
 };

@@ -34,6 +34,7 @@ TakeControl::TakeControl(OmvoAudioController &audioController, Dialogs &dialogs,
     observeDevice();
     // A record-and-upload take whose upload cannot go on is stopped as the user would.
     mAudioController.setEmulateStopPressed([this] { emulateStopPressed(); });
+    connect(&mAudioController, &OmvoAudioController::takeEnded, this, &TakeControl::takeEnded);
 }
 
 TakeControl::~TakeControl()
@@ -152,6 +153,11 @@ void TakeControl::doButtonReleased(const OmvoNotification &notification)
                   .arg(notification.deviceName())
                   .arg(usage));
     const Side side = sideOfUsage(usage);
+    // The side's take ends as it began, whatever its settings are now.
+    if (mState == recordingState(side)) {
+        recordingStop(side, mode(side));
+        return;
+    }
     const int m = mode(side);
     if (!isUsableMode(m))
         return;
@@ -194,7 +200,8 @@ void TakeControl::recordingStart(Side side, int mode)
         setPushed(side, false);
         return;
     }
-    const int err = mAudioController.startRecording(mode);
+    const int err =
+        mAudioController.startRecording({side == Side::A ? 'A' : 'B', at(side).clickMode, mode});
     if (err != 0) {
         showError(err == AudioSystem::kNoMicrophone
                       ? noMicrophoneMessage()
@@ -217,12 +224,19 @@ void TakeControl::recordingStop(Side side, int mode)
         setPushed(side, false);
         return;
     }
-    if (!at(side).enabled || mState != recordingState(side) || mStopping)
+    if (!at(side).enabled || mState != recordingState(side) || mFinishing)
         return;
-    mStopping = true;
-    // Returns when the take is delivered; until then the take counts as running.
-    const int err = mAudioController.stopRecording(mode);
-    mStopping = false;
+    // The take counts as running until the audio controller says it is delivered.
+    mFinishing = true;
+    mAudioController.stopRecording(mode);
+}
+
+void TakeControl::takeEnded(int err)
+{
+    if (!mFinishing)
+        return;
+    mFinishing = false;
+    const Side side = mState == RecordingA ? Side::A : Side::B;
     setPushed(side, false);
     setLit(side, false);
     mState = Idle;
@@ -282,7 +296,7 @@ void TakeControl::onRecordingStopped(Side side)
 
 void TakeControl::emulateStopPressed()
 {
-    if (mStopping)
+    if (mFinishing)
         return;
     for (const Side side : {Side::A, Side::B}) {
         if (mState == recordingState(side)) {

@@ -73,9 +73,12 @@ public:
     // Starts a take of the side in `mode` (0..3) when idle. A record-and-upload start while
     // the start-up login runs waits for it (loginFinished).
     void recordingStart(Side side, int mode);
-    // Stops the side's take and delivers it in `mode` (0..4); returns when it is delivered.
-    // A stop while a stop runs (from a wait inside it) is ignored.
+    // Stops the side's take: mode 4 discards it, any other delivers it in the mode it started
+    // in. It returns at once; the take counts as running until it is delivered (recordingStopped).
+    // A stop while the take is being finished is ignored.
     void recordingStop(Side side, int mode);
+    // Whether the running take has been stopped and is being finished.
+    bool isFinishing() const { return mFinishing; }
     // The login has ended: a start that waited for it goes on, or is refused.
     void loginFinished();
     bool isWaitingForLogin() const { return mStartAfterLogin.has_value(); }
@@ -118,6 +121,7 @@ private:
     void onRecordingStarted(Side side);
     void onRecordingStopped(Side side);
     void endWaitForLogin();
+    void takeEnded(int captureError);
     void showError(const QString &message);
     void observeDevice();
 
@@ -127,9 +131,8 @@ private:
     SideState mA;
     SideState mB;
     bool mControlsLocked = false;
-    // True while recordingStop runs: its waits run the event loop, which may deliver another
-    // stop of the same take.
-    bool mStopping = false;
+    // From the stop of a take until the audio controller says it has ended.
+    bool mFinishing = false;
     struct PendingStart
     {
         Side side;

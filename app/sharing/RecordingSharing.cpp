@@ -113,8 +113,13 @@ void RecordingSharing::showBrowser(OmvoRecording &recording)
         Log::warning(QStringLiteral("No preview window: %1 is not shown").arg(address));
         return;
     }
-    if (mPreview(recording.flink().value_or(QString()), address))
-        extractRecTitle(recording);
+    mPreview(recording.flink().value_or(QString()), address,
+             [this, path = recording.fpath()](bool loaded) {
+                 if (!loaded)
+                     return;
+                 if (const OmvoRecordingPtr listed = mRecordings.containFile(path, nullptr))
+                     extractRecTitle(*listed);
+             });
 }
 
 QString RecordingSharing::recordingPageAddress(const OmvoRecording &recording)

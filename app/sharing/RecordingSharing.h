@@ -22,9 +22,10 @@ class RecordingSharing
     Q_DECLARE_TR_FUNCTIONS(RecordingSharing)
 
 public:
-    // Shows the page at address with link beside it; true when it closed without a page
-    // failing to load. The web preview window.
-    using Preview = std::function<bool(const QString &link, const QString &address)>;
+    // Shows the page at address with link beside it, and returns at once; `closed` hears, once
+    // the user closed it, whether the page loaded without a failure. The web preview window.
+    using Preview = std::function<void(const QString &link, const QString &address,
+                                       std::function<void(bool loaded)> closed)>;
 
     RecordingSharing(OmvoRecordingsManager &recordings, OmvoLoginController &login,
                      Dialogs &dialogs, WaitPanel &waitPanel);
@@ -44,8 +45,8 @@ public:
     bool deleteUploadFile(const OmvoRecordingPtr &recording);
     // Asks the server for the title and stores it (possibly empty). Nothing is shown on failure.
     bool extractRecTitle(OmvoRecording &recording);
-    // The recording's page on the account in the preview; afterwards the title is refreshed,
-    // unless a page failed to load.
+    // The recording's page on the account in the preview; once it is closed the title of the
+    // listed recording of that file is refreshed, unless a page failed to load.
     void showBrowser(OmvoRecording &recording);
 
     // The account's page of the recording: host, user id and link stored with it. Empty when

@@ -223,17 +223,24 @@ void RecordingSync::processLocalMissingFiles()
     }
     if (mSyncList.isEmpty())
         return;
-    if (mDialogs.question(
-            tr("Error"),
-            tr("Some of the selected files are missing. You can try to recover them by "
-               "downloading their copies from the server, if they can be found there. Would you "
-               "like to download the missing records from the server now?"),
-            tr("Yes"), tr("No"))) {
-        for (qsizetype i = mSyncList.size() - 1; i >= 0; --i) {
-            if (downloadRec(*mSyncList.at(i).getRec()))
-                mSyncList.removeAt(i);
-        }
-    }
+    mDialogs.question(
+        tr("Error"),
+        tr("Some of the selected files are missing. You can try to recover them by "
+           "downloading their copies from the server, if they can be found there. Would you "
+           "like to download the missing records from the server now?"),
+        tr("Yes"), tr("No"), &mContext, [this](bool yes) {
+            if (yes) {
+                for (qsizetype i = mSyncList.size() - 1; i >= 0; --i) {
+                    if (downloadRec(*mSyncList.at(i).getRec()))
+                        mSyncList.removeAt(i);
+                }
+            }
+            offerToDropMissing();
+        });
+}
+
+void RecordingSync::offerToDropMissing()
+{
     if (mSyncList.isEmpty())
         return;
     QString list;
@@ -243,10 +250,12 @@ void RecordingSync::processLocalMissingFiles()
         QStringLiteral("%1\n%2%3")
             .arg(tr("The following files:"), list,
                  tr("are missing. Remove the missing files from the Recordings Manager."));
-    if (!mDialogs.question(tr("Error"), message, tr("Yes"), tr("No")))
-        return;
-    for (qsizetype i = mSyncList.size() - 1; i >= 0; --i)
-        trashAndDrop(mSyncList.at(i).getRec());
+    mDialogs.question(tr("Error"), message, tr("Yes"), tr("No"), &mContext, [this](bool yes) {
+        if (!yes)
+            return;
+        for (qsizetype i = mSyncList.size() - 1; i >= 0; --i)
+            trashAndDrop(mSyncList.at(i).getRec());
+    });
 }
 
 void RecordingSync::trashAndDrop(const OmvoRecordingPtr &rec)

@@ -3,6 +3,7 @@
 #include "OmvoSyncRec.h"
 
 #include <QCoreApplication>
+#include <QObject>
 #include <QString>
 
 class Dialogs;
@@ -50,6 +51,7 @@ public:
     void processLocalMissingFiles();
 
 private:
+    void offerToDropMissing();
     void trashAndDrop(const OmvoRecordingPtr &rec);
 
     OmvoRecordingsManager &mRecordings;
@@ -57,4 +59,6 @@ private:
     Dialogs &mDialogs;
     WaitPanel &mWaitPanel;
     OmvoSyncList mSyncList;
+    // The questions' answers come to it; gone with the sync.
+    QObject mContext;
 };

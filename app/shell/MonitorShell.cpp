@@ -39,8 +39,9 @@ MonitorShell::MonitorShell(Dialogs &dialogs)
     mSharing =
         std::make_unique<RecordingSharing>(recordings, *mLoginController, dialogs, *mWaitPanel);
     // The web engine is loaded with the first preview, not with the program.
-    mSharing->setPreview([this, &dialogs](const QString &link, const QString &address) {
-        return showPreview(dialogs, link, address);
+    mSharing->setPreview([this, &dialogs](const QString &link, const QString &address,
+                                          std::function<void(bool loaded)> closed) {
+        showPreview(dialogs, link, address, std::move(closed));
     });
 
     auto *advancedPage = new QWidget;
@@ -84,8 +85,8 @@ void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
     OmvoAudioController::Neighbours neighbours;
     neighbours.recordingStarted = [this] { mAdvancedController->onRecordingStarted(); };
     neighbours.recordingStopped = [this] { mAdvancedController->onRecordingStopped(); };
-    neighbours.createOutputPath = [this](int format) {
-        return mDelivery->createOutputPath(format);
+    neighbours.createOutputPath = [this](const Take &take) {
+        return take.newOutputPath(mDelivery->recordings().paths());
     };
     neighbours.refreshRecordingsList = [this] { mRecordingsController->refreshRecordingsList(); };
     neighbours.attachFile = &RecordingDelivery::attachFile;
@@ -113,7 +114,8 @@ void MonitorShell::buildRecording(QWidget *generalPage, Dialogs &dialogs)
                      &OmvoTabController::showWaitingForLogin);
 }
 
-bool MonitorShell::showPreview(Dialogs &dialogs, const QString &link, const QString &address)
+void MonitorShell::showPreview(Dialogs &dialogs, const QString &link, const QString &address,
+                               std::function<void(bool loaded)> closed)
 {
     if (!mPreviewLoader) {
         const QString path =
@@ -129,10 +131,11 @@ bool MonitorShell::showPreview(Dialogs &dialogs, const QString &link, const QStr
     if (!mPreview) {
         // The page all the same, in the web browser.
         DesktopServices::openWithDefaultApplication(address);
-        return false;
+        closed(false);
+        return;
     }
     mPreview->setShownLink(link);
-    return mPreview->loadURL(address);
+    mPreview->open(address, std::move(closed));
 }
 
 void MonitorShell::watchDesktop()

@@ -50,7 +50,8 @@ public:
 private:
     void buildRecording(QWidget *generalPage, Dialogs &dialogs);
     void watchDesktop();
-    bool showPreview(Dialogs &dialogs, const QString &link, const QString &address);
+    void showPreview(Dialogs &dialogs, const QString &link, const QString &address,
+                     std::function<void(bool loaded)> closed);
     bool typeIntoFront(const QString &text, bool thenReturn, std::function<void(bool)> typed);
 
     // Shared by the Recordings page and the take's post-processing.

@@ -159,11 +159,12 @@ void OmvoAdvancedController::choosePathToExecutable()
     chooser.prompt = tr("Choose");
     chooser.message = tr("Choose the external MP3 encoder");
     chooser.folder = current.isEmpty() ? QDir::homePath() : QFileInfo(current).path();
-    const std::optional<QString> chosen = mDialogs.chooseFile(chooser);
-    if (!chosen)
-        return;
-    textPathToExecutable->setText(HomePath::abbreviate(*chosen));
-    OmvoPrefs::setString(*chosen, OmvoPrefs::kPathToExecutable);
+    mDialogs.chooseFile(chooser, this, [this](const std::optional<QString> &chosen) {
+        if (!chosen)
+            return;
+        textPathToExecutable->setText(HomePath::abbreviate(*chosen));
+        OmvoPrefs::setString(*chosen, OmvoPrefs::kPathToExecutable);
+    });
 }
 
 void OmvoAdvancedController::additionalParameters()

@@ -337,15 +337,20 @@ void OmvoGeneralController::browseDestinationFolder()
     chooser.prompt = tr("Choose");
     chooser.message = tr("Choose the directory where recorded files would be stored");
     chooser.folder = folderSetting();
-    const std::optional<QString> chosen = mDialogs.chooseFolder(chooser);
-    if (!chosen)
-        return;
-    if (!QFileInfo(*chosen).isDir()) {
-        showError(tr("\"%1\" is not a folder.").arg(*chosen));
+    mDialogs.chooseFolder(chooser, this, [this](const std::optional<QString> &chosen) {
+        if (chosen)
+            useDestinationFolder(*chosen);
+    });
+}
+
+void OmvoGeneralController::useDestinationFolder(const QString &chosen)
+{
+    if (!QFileInfo(chosen).isDir()) {
+        showError(tr("\"%1\" is not a folder.").arg(chosen));
         return;
     }
-    OmvoPrefs::setString(*chosen, OmvoPrefs::kRecordedFilesLocation);
-    textRecordedFilesLocation->setText(HomePath::abbreviate(*chosen));
+    OmvoPrefs::setString(chosen, OmvoPrefs::kRecordedFilesLocation);
+    textRecordedFilesLocation->setText(HomePath::abbreviate(chosen));
     mRefreshRecordingsList();
 }
 

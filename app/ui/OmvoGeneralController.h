@@ -70,6 +70,7 @@ public:
     // Actions of the page's controls.
     void audioFormatChanged();
     void browseDestinationFolder();
+    void useDestinationFolder(const QString &chosen);
     void buttonAModeChanged();
     void buttonBModeChanged();
     void clickModeAChanged();

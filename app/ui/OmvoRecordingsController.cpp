@@ -241,11 +241,13 @@ void OmvoRecordingsController::attachSelectedFiles()
 
 void OmvoRecordingsController::deleteSelectedFiles()
 {
-    if (!mDelivery.deleteRecordings(getSelectedRecordings()))
-        return;
-    // The delivery rebuilt the recordings list, which ends the selection.
-    mModel->reload();
-    updateButtonStatus();
+    mDelivery.deleteRecordings(getSelectedRecordings(), [this](bool deleted) {
+        if (!deleted)
+            return;
+        // The delivery rebuilt the recordings list, which ends the selection.
+        mModel->reload();
+        updateButtonStatus();
+    });
 }
 
 void OmvoRecordingsController::copyLink()

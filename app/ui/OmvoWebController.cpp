@@ -2,14 +2,12 @@
 
 #include "Dialogs.h"
 #include "Log.h"
-#include "ModalMoment.h"
 #include "OmvoButton.h"
 #include "OmvoImages.h"
 #include "OmvoWebPage.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -38,8 +36,6 @@ OmvoWebController::~OmvoWebController()
 {
     if (sharedController == this)
         sharedController = nullptr;
-    if (mLoop)
-        mLoop->exit();
 }
 
 OmvoWebController *OmvoWebController::sharedInstance()
@@ -103,43 +99,37 @@ void OmvoWebController::setShownLink(const QString &link)
     linkText->setText(link);
 }
 
-bool OmvoWebController::loadURL(const QString &address)
+void OmvoWebController::open(const QString &address, std::function<void(bool loaded)> closed)
 {
     if (mOpen) {
         Log::warning(QStringLiteral("[OmvoWebController] The preview window is open already"));
-        return false;
+        closed(false);
+        return;
     }
-    // Device events wait until the window is closed, as the other windows wait.
-    ModalMoment moment;
+    // Device events wait until the window is closed, as the other windows make them wait.
+    mMoment.emplace();
     mOpen = true;
-    mClosed = false;
+    mClosed = std::move(closed);
     bError = false;
     mErrorDesc.clear();
     mFailures.clear();
     setAboveAll(true);
     webView->load(QUrl(address));
-    while (!mClosed) {
-        if (mFailures.isEmpty()) {
-            QEventLoop loop;
-            mLoop = &loop;
-            loop.exec();
-            mLoop = nullptr;
-        }
-        showFailures();
-    }
-    mOpen = false;
-    return !bError;
 }
 
 void OmvoWebController::closePressed()
 {
-    mClosed = true;
-    if (mLoop)
-        mLoop->exit();
+    const bool wasOpen = std::exchange(mOpen, false);
+    mFailures.clear();
     mWindow->hide();
     // Nothing of the page goes on behind the hidden window: no sound, no requests.
     webView->stop();
     webView->setUrl(QUrl(QStringLiteral("about:blank")));
+    if (!wasOpen)
+        return;
+    mMoment.reset();
+    if (const auto closed = std::exchange(mClosed, {}))
+        closed(!bError);
 }
 
 void OmvoWebController::copyLinkPressed()
@@ -168,27 +158,30 @@ void OmvoWebController::loadingChanged(const QWebEngineLoadingInfo &loading)
 void OmvoWebController::resourceFailed(const QString &description)
 {
     // A page that goes on loading after its window was closed fails nobody's call.
-    if (!mOpen || mClosed)
+    if (!mOpen)
         return;
     Log::info(QStringLiteral("[OmvoWebController] ") + description);
     bError = true;
     mErrorDesc = description;
     mFailures.append(description);
-    if (mLoop)
-        mLoop->exit();
+    showNextFailure();
 }
 
-void OmvoWebController::showFailures()
+void OmvoWebController::showNextFailure()
 {
-    while (!mFailures.isEmpty() && !mClosed) {
-        const QString description = mFailures.takeFirst();
-        // Below the alert while it is shown, above everything again afterwards.
-        setAboveAll(false);
-        mDialogs.alert(tr("Error"), description, tr("OK"));
-        if (!mClosed)
-            setAboveAll(true);
-    }
-    mFailures.clear();
+    if (mAlertShown || mFailures.isEmpty() || !mOpen)
+        return;
+    const QString description = mFailures.takeFirst();
+    // Below the alert while it is shown, above everything again afterwards.
+    mAlertShown = true;
+    setAboveAll(false);
+    mDialogs.alert(tr("Error"), description, tr("OK"), this, [this] {
+        mAlertShown = false;
+        if (!mOpen)
+            return;
+        setAboveAll(true);
+        showNextFailure();
+    });
 }
 
 void OmvoWebController::setAboveAll(bool above)

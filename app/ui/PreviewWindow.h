@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtPlugin>
 
+#include <functional>
 #include <memory>
 
 class Dialogs;
@@ -17,9 +18,9 @@ public:
 
     // The link shown in the window and copied by its Copy Link.
     virtual void setShownLink(const QString &link) = 0;
-    // Shows the window with `address` loaded and returns when the user closed it: true when
-    // everything on the page loaded.
-    virtual bool loadURL(const QString &address) = 0;
+    // Shows the window with `address` loaded and returns at once; `closed` runs when the user
+    // has closed it, with true when everything on the page loaded.
+    virtual void open(const QString &address, std::function<void(bool loaded)> closed) = 0;
 };
 
 // What the preview plugin offers: a new window, whose alerts go through `dialogs`.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -31,6 +32,14 @@ protected:
     {
         storeRecordings(stored);
         recordings().refresh();
+    }
+
+    // Whether the deletion went ahead; nothing when it never answered.
+    std::optional<bool> deleteRecordings(const QList<OmvoRecordingPtr> &chosen)
+    {
+        std::optional<bool> deleted;
+        mDelivery.deleteRecordings(chosen, [&deleted](bool yes) { deleted = yes; });
+        return deleted;
     }
 
     static OmvoRecordingPtr find(const QString &path)
@@ -145,13 +154,13 @@ TEST_F(RecordingDeliveryTest, DeleteMovesFilesToTheTrashAndKeepsServerCopies)
 
     // "No" changes nothing.
     mDialogs.answers = {false};
-    EXPECT_FALSE(mDelivery.deleteRecordings(chosen));
+    EXPECT_EQ(deleteRecordings(chosen), false);
     EXPECT_EQ(recordings().size(), 3);
     EXPECT_TRUE(QFile::exists(shared));
     EXPECT_TRUE(QFile::exists(local));
 
     mDialogs.answers = {true};
-    EXPECT_TRUE(mDelivery.deleteRecordings(chosen));
+    EXPECT_EQ(deleteRecordings(chosen), true);
     ASSERT_EQ(mDialogs.calls.size(), 2);
     EXPECT_EQ(mDialogs.calls.last().title, QStringLiteral(" "));
     EXPECT_EQ(mDialogs.calls.last().message,
@@ -197,7 +206,7 @@ TEST_F(RecordingDeliveryTest, FileTheTrashRefusesIsOnlyLogged)
     QFile::remove(local);
 
     mDialogs.answers = {true};
-    EXPECT_TRUE(mDelivery.deleteRecordings(chosen));
+    EXPECT_EQ(deleteRecordings(chosen), true);
     EXPECT_EQ(
         mLog.filter(QStringLiteral("Removing file \"local.mp3\" from folder \"%1\" reslt = -1 (")
                         .arg(mFolder))

@@ -151,12 +151,11 @@ protected:
             captureLocked = true;
         };
         neighbours.recordingStopped = [this] { captureLocked = false; };
-        neighbours.createOutputPath = [this](int) {
-            const int encoding = OmvoPrefs::getIntForKey(OmvoPrefs::kAudioEncoding);
+        neighbours.createOutputPath = [this](const Take &take) {
             return QStringLiteral("%1/take%2.%3")
-                .arg(folder)
+                .arg(take.folder)
                 .arg(++outputs)
-                .arg(AudioEncoding::of(encoding).extension());
+                .arg(take.encoding.extension());
         };
         neighbours.refreshRecordingsList = [] {};
         neighbours.attachFile = [](const QString &) { return 0; };

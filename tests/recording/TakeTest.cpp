@@ -1005,7 +1005,8 @@ TEST_P(CutOffTakeTest, takeCutOffByAKillIsSavedAtTheNextStart)
         EXPECT_THAT(loggedLines().filter(notice), IsEmpty());
         return;
     }
-    ASSERT_EQ(listedPaths().size(), 1);
+    // Saved behind the wait panel: the start does not wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listedPaths().size() == 1; }, 10000));
     EXPECT_FALSE(QFileInfo::exists(temporaryFile()));
     EXPECT_EQ(loggedLines().filter(notice).size(), 1);
     const AudioTestFiles::DecodedMp3 mp3 = AudioTestFiles::decodeMp3(listedPaths()[0]);
@@ -1180,7 +1181,8 @@ TEST_F(TakeTest, onScreenButtonsRecordInPushAndClickStyle)
     EXPECT_TRUE(isLit('A'));
     speak();
     QTest::mouseRelease(general->buttonRecordA, Qt::LeftButton);
-    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    // The stop returns at once; the take ends once it is saved.
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
     EXPECT_FALSE(isLit('A'));
 
     QTest::mousePress(general->buttonRecordB, Qt::LeftButton);
@@ -1189,7 +1191,7 @@ TEST_F(TakeTest, onScreenButtonsRecordInPushAndClickStyle)
     ASSERT_EQ(general->recordingState(), OmvoGeneralController::RecordingB);
     speak();
     QTest::mouseClick(general->buttonRecordB, Qt::LeftButton);
-    EXPECT_EQ(general->recordingState(), OmvoGeneralController::Idle);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
     EXPECT_FALSE(isLit('B'));
 
     // Counter names: the two takes are vm0 and vm1.
@@ -1366,7 +1368,9 @@ TEST_F(TakeTest, quitDuringTheSaveDialogKeepsTheTake)
     QApplication::exec();
 
     EXPECT_TRUE(dialogShown);
-    EXPECT_TRUE(waitForState(OmvoGeneralController::Idle));
+    // The program ends with the dialog open: the take is never delivered, and its capture file
+    // stays for the next start.
+    shell.reset();
     EXPECT_TRUE(QFileInfo::exists(temporaryFile()));
     EXPECT_THAT(listedPaths(), IsEmpty());
     EXPECT_THAT(recordingsInFolder(), IsEmpty());
@@ -1425,6 +1429,7 @@ TEST_F(TakeTest, modeOutsideTheRangeDisablesTheButton)
     EXPECT_EQ(general->recordingState(), OmvoGeneralController::RecordingA);
     speak();
     QTest::mouseRelease(general->buttonRecordA, Qt::LeftButton);
+    ASSERT_TRUE(waitForState(OmvoGeneralController::Idle));
     EXPECT_EQ(listedPaths().size(), 1);
 }
 

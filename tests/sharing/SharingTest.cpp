@@ -201,6 +201,12 @@ class CancellingPanel : public WaitPanel
 public:
     explicit CancellingPanel(TestHttpServer &server) : mServer(server) {}
     using WaitPanel::run;
+    using WaitPanel::start;
+    void start(const QString &text, std::function<void()> work, std::chrono::milliseconds showAfter,
+               QObject *, Done done) override
+    {
+        done(run(text, work, showAfter));
+    }
     bool run(const QString &, const std::function<void()> &work, std::chrono::milliseconds) override
     {
         std::atomic<bool> cancel{false};
@@ -284,10 +290,11 @@ TEST_F(SharingTest, UploadStoresTheLoginsHostUserIdAndLinkAndPreviewsItsPage)
     const OmvoRecordingPtr rec = listed(QStringLiteral("vm1.mp3"));
     rec->setTitle(QStringLiteral("old"));
     QStringList previews;
-    mSharing.setPreview([&previews](const QString &link, const QString &address) {
-        previews << link << address;
-        return false;
-    });
+    mSharing.setPreview(
+        [&previews](const QString &link, const QString &address, std::function<void(bool)> closed) {
+            previews << link << address;
+            closed(false);
+        });
     // A later change of the host setting does not move the account's uploads.
     OmvoPrefs::setString(closedHost(), OmvoPrefs::kServerHostName);
 
@@ -322,7 +329,8 @@ TEST_F(SharingTest, TitleIsFetchedAfterAPreviewThatLoadedAndRemovalClearsTheLink
     ASSERT_TRUE(mSharing.uploadFile(*rec, false));
 
     bool loaded = false;
-    mSharing.setPreview([&loaded](const QString &, const QString &) { return loaded; });
+    mSharing.setPreview([&loaded](const QString &, const QString &,
+                                  std::function<void(bool)> closed) { closed(loaded); });
     mSharing.showBrowser(*rec);
     EXPECT_FALSE(rec->ftitle()) << "no title request after a page failed";
     loaded = true;

@@ -10,7 +10,8 @@
 #include <optional>
 
 // Dialogs answered by the test: every call is recorded, and the answers are taken in order
-// from the queues the test filled (an empty queue answers no / cancel).
+// from the queues the test filled (an empty queue answers no / cancel), before the call
+// returns.
 class ScriptedDialogs : public Dialogs
 {
 public:
@@ -28,27 +29,30 @@ public:
     std::deque<bool> answers;
     std::deque<std::optional<QString>> paths;
 
-    void alert(const QString &title, const QString &message, const QString &button) override
+    using Dialogs::alert;
+    void alert(const QString &title, const QString &message, const QString &button, QObject *,
+               std::function<void()> closed) override
     {
         calls.append({QStringLiteral("alert"), title, message, {}, {button}});
+        closed();
     }
-    bool question(const QString &title, const QString &message, const QString &yes,
-                  const QString &no) override
+    void question(const QString &title, const QString &message, const QString &yes,
+                  const QString &no, QObject *, Answered answered) override
     {
         calls.append({QStringLiteral("question"), title, message, {}, {yes, no}});
-        return take(answers).value_or(false);
+        answered(take(answers).value_or(false));
     }
-    std::optional<QString> chooseFolder(const Chooser &chooser) override
+    void chooseFolder(const Chooser &chooser, QObject *, Chosen chosen) override
     {
-        return chosen(QStringLiteral("folder"), chooser);
+        chosen(choose(QStringLiteral("folder"), chooser));
     }
-    std::optional<QString> chooseFile(const Chooser &chooser) override
+    void chooseFile(const Chooser &chooser, QObject *, Chosen chosen) override
     {
-        return chosen(QStringLiteral("file"), chooser);
+        chosen(choose(QStringLiteral("file"), chooser));
     }
-    std::optional<QString> chooseSaveFile(const Chooser &chooser, const QString &) override
+    void chooseSaveFile(const Chooser &chooser, const QString &, QObject *, Chosen chosen) override
     {
-        return chosen(QStringLiteral("save"), chooser);
+        chosen(choose(QStringLiteral("save"), chooser));
     }
 
 private:
@@ -60,7 +64,7 @@ private:
         queue.pop_front();
         return value;
     }
-    std::optional<QString> chosen(const QString &kind, const Chooser &chooser)
+    std::optional<QString> choose(const QString &kind, const Chooser &chooser)
     {
         calls.append({kind, {}, {}, chooser, {}});
         return take(paths).value_or(std::nullopt);

@@ -400,10 +400,11 @@ TEST_F(RecordingsServerTest, UploadEditAndRemovalFromTheButtons)
         << "the login refreshes the Recordings page";
 
     QStringList previews;
-    mSharing.setPreview([&previews](const QString &link, const QString &) {
-        previews << link;
-        return true;
-    });
+    mSharing.setPreview(
+        [&previews](const QString &link, const QString &, std::function<void(bool)> closed) {
+            previews << link;
+            closed(true);
+        });
     mRecordingsController->buttonUploadSelectedFiles->click();
     ASSERT_TRUE(alerts().isEmpty()) << alerts()[0].message.toStdString();
     const OmvoRecordingPtr rec = recordings().recordingAtIndex(0);

@@ -43,12 +43,14 @@ std::string text(const QString &value)
 class WatchingDialogs : public ScriptedDialogs
 {
 public:
-    void alert(const QString &title, const QString &message, const QString &button) override
+    using Dialogs::alert;
+    void alert(const QString &title, const QString &message, const QString &button,
+               QObject *context, std::function<void()> closed) override
     {
-        ScriptedDialogs::alert(title, message, button);
         if (watched)
             seenAtAlert.push_back(watched->isVisible() ||
                                   watched->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        ScriptedDialogs::alert(title, message, button, context, std::move(closed));
     }
     QWidget *watched = nullptr;
     std::vector<bool> seenAtAlert;

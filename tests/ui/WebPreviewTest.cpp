@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using testing::HasSubstr;
@@ -50,13 +52,16 @@ public:
     QList<Seen> seen;
     std::function<void()> afterAlert;
 
-    void alert(const QString &title, const QString &message, const QString &button) override
+    using Dialogs::alert;
+    void alert(const QString &title, const QString &message, const QString &button, QObject *,
+               std::function<void()> closed) override
     {
         const QWidget *window = OmvoWebController::sharedInstance()->window();
         seen.append({title, message, button, window->isVisible(),
                      window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)});
         if (afterAlert)
             afterAlert();
+        closed();
     }
 };
 
@@ -167,9 +172,16 @@ protected:
             mController->closePressed();
         });
         watchdog.start(30000);
-        const bool loaded = mController->loadURL(address);
+        std::optional<bool> loaded;
+        QEventLoop loop;
+        mController->open(address, [&](bool everything) {
+            loaded = everything;
+            loop.quit();
+        });
+        if (!loaded)
+            loop.exec();
         EXPECT_FALSE(forced) << "the window was not closed by the test";
-        return loaded;
+        return loaded.value_or(false);
     }
 
     void pressClose() { QTest::mouseClick(mController->buttonClose, Qt::LeftButton); }

@@ -6,15 +6,17 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
-// Runs `answer` on the dialog once it is up, from inside its modal loop.
+// Runs `answer` on the dialog once it is up.
 void whenModal(std::function<void(QWidget *)> answer)
 {
     auto *poll = new QTimer;
@@ -57,7 +59,12 @@ TEST_F(DialogsTest, AlertShowsItsTextsAndIsAModalMoment)
         activeInside = ModalMoment::active();
         box->buttons()[0]->click();
     });
-    dialogs.alert("Upload failed", "The server did not answer.");
+    QObject context;
+    bool closed = false;
+    dialogs.alert("Upload failed", "The server did not answer.", {}, &context,
+                  [&closed] { closed = true; });
+    EXPECT_FALSE(closed) << "the alert does not wait for the user";
+    ASSERT_TRUE(QTest::qWaitFor([&closed] { return closed; }, 10000));
     EXPECT_EQ(title, "Upload failed");
     EXPECT_EQ(text, "The server did not answer.");
     EXPECT_TRUE(activeInside);
@@ -77,8 +84,32 @@ TEST_F(DialogsTest, QuestionAnswersWhichButtonWasChosen)
                     button->click();
             }
         });
-        EXPECT_EQ(dialogs.question("Missing file", "Remove it?", "Remove", "Keep"), yes);
+        QObject context;
+        std::optional<bool> answer;
+        dialogs.question("Missing file", "Remove it?", "Remove", "Keep", &context,
+                         [&answer](bool chosen) { answer = chosen; });
+        ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }, 10000));
+        EXPECT_EQ(answer, yes);
     }
+}
+
+TEST_F(DialogsTest, AnAnswerForAContextThatWentIsNotDelivered)
+{
+    bool answered = false;
+    {
+        QObject context;
+        dialogs.question("Missing file", "Remove it?", "Remove", "Keep", &context,
+                         [&answered](bool) { answered = true; });
+    }
+    bool dismissed = false;
+    whenModal([&dismissed](QWidget *modal) {
+        static_cast<QDialog *>(modal)->reject();
+        dismissed = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&dismissed] { return dismissed; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(ModalMoment::active()) << "the moment ends with the dialog";
 }
 
 TEST_F(DialogsTest, FileChooserAnswersTheChosenFileOrNothing)
@@ -95,10 +126,18 @@ TEST_F(DialogsTest, FileChooserAnswersTheChosenFileOrNothing)
         dialog->selectFile(lame);
         static_cast<QDialog *>(dialog)->accept();
     });
-    EXPECT_EQ(dialogs.chooseFile(chooser), std::optional<QString>(lame));
+    QObject context;
+    const auto choose = [&] {
+        std::optional<std::optional<QString>> chosen;
+        dialogs.chooseFile(chooser, &context,
+                           [&chosen](const std::optional<QString> &path) { chosen = path; });
+        EXPECT_TRUE(QTest::qWaitFor([&chosen] { return chosen.has_value(); }, 10000));
+        return chosen.value_or(std::nullopt);
+    };
+    EXPECT_EQ(choose(), std::optional<QString>(lame));
 
     whenModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
-    EXPECT_EQ(dialogs.chooseFile(chooser), std::nullopt);
+    EXPECT_EQ(choose(), std::nullopt);
     EXPECT_EQ(began, 2);
     EXPECT_EQ(ended, 2);
 }
