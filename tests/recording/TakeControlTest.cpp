@@ -599,6 +599,43 @@ INSTANTIATE_TEST_SUITE_P(
         LoginWaitCase{"unplugged_meanwhile", WhileWaiting::Unplug, true, State::Idle, {}}),
     [](const testing::TestParamInfo<LoginWaitCase> &instance) { return instance.param.name; });
 
+// Settings changed during a take, as the window or omvoctl changes them, reach the next take
+// only: the running one ends in the mode, encoding and folder of its press.
+TEST_F(TakeControlTest, settingsChangedDuringATakeApplyFromTheNextTake)
+{
+    OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
+    build();
+    send(Event::Press, kUsageA);
+    expectState(State::RecordingA);
+
+    const QString other = TestEnvironment::makeFolder(QStringLiteral("otherFolder"));
+    OmvoPrefs::setString(other, OmvoPrefs::kRecordedFilesLocation);
+    OmvoPrefs::setInt(0, OmvoPrefs::kAudioEncoding);
+    OmvoPrefs::setInt(2, OmvoPrefs::kButtonAMode);
+    OmvoPrefs::setInt(1, OmvoPrefs::kClickButtonAMode);
+    send(Event::Release, kUsageA);
+    expectState(State::Idle);
+    EXPECT_TRUE(dialogs.calls.isEmpty()) << "a Save take asks nothing";
+    ASSERT_EQ(listedPaths().size(), 1);
+    EXPECT_EQ(QFileInfo(listedPaths()[0]).path(), folder);
+    EXPECT_EQ(QFileInfo(listedPaths()[0]).suffix(), "mp3");
+    EXPECT_TRUE(QFileInfo::exists(listedPaths()[0]));
+    EXPECT_FALSE(QFileInfo::exists(temporaryFile())) << "the take's own capture file is gone";
+
+    // The next take is a Save-as take in the new folder: the chooser opens there (and is
+    // cancelled).
+    build();
+    send(Event::Release, kUsageA);
+    expectState(State::RecordingA);
+    send(Event::Release, kUsageA);
+    expectState(State::Idle);
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].kind, "save");
+    EXPECT_EQ(dialogs.calls[0].chooser.folder, other);
+    EXPECT_EQ(dialogs.calls[0].chooser.nameFilter, "WAV (*.wav)");
+    EXPECT_EQ(listedPaths().size(), 1);
+}
+
 // When the upload worker fails the take is stopped as its on-screen button would stop it.
 TEST_F(TakeControlTest, emulateStopPressedStopsTheRunningTake)
 {
