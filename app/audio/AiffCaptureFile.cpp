@@ -111,7 +111,7 @@ int AiffCaptureFile::write(float *samples, size_t frames)
         return EBADF;
     frames = std::min(frames, mMaxFrames);
     // Rounded to single precision once, so every sample gets the same factor.
-    const auto gain = static_cast<float>(mPreMultiply);
+    const auto gain = static_cast<float>(mGain);
     if (gain != 0.0f) {
         for (size_t i = 0; i < frames; ++i)
             samples[i] *= gain;

@@ -16,11 +16,9 @@ class AiffCaptureFile
 public:
     static constexpr int64_t kDataOffset = 4096;
 
-    // The gain applied to every captured sample before conversion; 0 means no scaling. It is
-    // set before a capture starts and stays for the whole take.
-    static inline double mPreMultiply = 0;
-
-    AiffCaptureFile() = default;
+    // gain is applied to every captured sample before conversion; 0 means no scaling. It is
+    // the take's, and stays for the whole file.
+    explicit AiffCaptureFile(double gain = 0) : mGain(gain) {}
     ~AiffCaptureFile();
     AiffCaptureFile(const AiffCaptureFile &) = delete;
     AiffCaptureFile &operator=(const AiffCaptureFile &) = delete;
@@ -28,7 +26,7 @@ public:
     // Creates (truncating) the file at path for frames at this rate, able to take up to
     // maxFrames per write. Returns 0 or the errno of the failed call.
     int create(const QByteArray &path, uint32_t rate, size_t maxFrames);
-    // Scales the samples in place by mPreMultiply, converts them (limiting values beyond full
+    // Scales the samples in place by the gain, converts them (limiting values beyond full
     // scale) and appends them. Returns 0 or the errno of the failed write.
     int write(float *samples, size_t frames);
     // Completes the header and closes the file; also done by the destructor.
@@ -52,6 +50,7 @@ public:
 private:
     int writeHeader();
 
+    double mGain = 0;
     int mFd = -1;
     uint32_t mRate = 0;
     uint64_t mFrames = 0;

@@ -78,8 +78,7 @@ int startCapture(const char *path, double gain)
     const uint32_t rate = device ? device->rate : 0;
 
     QFile::remove(QFile::decodeName(path));
-    capture.file = std::make_unique<AiffCaptureFile>();
-    AiffCaptureFile::mPreMultiply = gain;
+    capture.file = std::make_unique<AiffCaptureFile>(gain);
     capture.recorder = std::make_unique<CaptureRecorder>();
     if (!system || error.code == AudioSystem::kNoMicrophone)
         return fail(error.text, error.code);

@@ -27,7 +27,6 @@ void writeCaptureFile(const QString &path, const std::vector<int16_t> &samples, 
     std::vector<float> floats(samples.begin(), samples.end());
     for (float &value : floats)
         value /= 32768.0f;
-    AiffCaptureFile::mPreMultiply = 0;
     AiffCaptureFile file;
     if (file.create(QFile::encodeName(path), rate, std::max<size_t>(floats.size(), 1)) != 0 ||
         file.write(floats.data(), floats.size()) != 0 || file.close() != 0) {

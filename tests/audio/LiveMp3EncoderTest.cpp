@@ -90,7 +90,6 @@ TEST_P(LiveTakeTest, makesTheFileOfTheWholeFileEncoder)
     constexpr size_t kBuffer = 32768;
     std::vector<float> samples = varied(take.frames, take.rate);
 
-    AiffCaptureFile::mPreMultiply = 0;
     AiffCaptureFile capture;
     ASSERT_EQ(capture.create(QFile::encodeName(capturePath), take.rate, kBuffer), 0);
     LiveMp3Encoder live(QFile::encodeName(capturePath), take.quality);
