@@ -7,6 +7,12 @@
 //     ./build/bench/bench_kwibbel_load [SECONDS]
 //     tests/support/with-postgres build/bench/bench_kwibbel_load [SECONDS]
 //
+//     ./build/bench/bench_kwibbel_load flood [SECONDS]
+//
+// The second form measures a plain page's time while 250 other addresses (127.0.0.2 to
+// 127.0.0.251) send logins with wrong passwords as fast as they are answered, for SECONDS
+// (default 20), against one instance on SQLite with its usual login limits.
+//
 // SECONDS (default 5) is how long each figure is measured. Measured are one instance on SQLite,
 // and under with-postgres also one instance on PostgreSQL and two on one database, the clients
 // spread over them in turn as a balancer spreads connections. OMVO_KWIBBEL_SERVER names
@@ -163,6 +169,82 @@ std::pair<double, double> latencyWithIdle(const Ports &ports, int idleCount, int
     return {times[times.size() * 99 / 100], times.back()};
 }
 
+// Logins with wrong passwords from an address of its own, one after another, each on a new
+// connection, until the end; the answers counted by their status.
+struct FloodCounts
+{
+    std::atomic<long> wrong{0};
+    std::atomic<long> limited{0}; // 429: too many failures, 503: too many checks waiting
+    std::atomic<long> other{0};
+};
+
+void floodLogins(int port, const std::string &from, Clock::time_point end, FloodCounts &counts)
+{
+    for (int i = 0; Clock::now() < end; ++i) {
+        RawConnection connection(port, from.c_str());
+        const std::string request =
+            std::string("GET ") + kEndpoint + "?mode=get_user&login=user0&password=guess" +
+            std::to_string(i) + from + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (!connection.send(QByteArray::fromStdString(request))) {
+            ++counts.other;
+            continue;
+        }
+        const QByteArray answer = connection.receiveAll(30000);
+        if (answer.contains("Wrong"))
+            ++counts.wrong;
+        else if (answer.startsWith("HTTP/1.1 429") || answer.startsWith("HTTP/1.1 503") ||
+                 answer.contains("Try again"))
+            ++counts.limited;
+        else
+            ++counts.other;
+    }
+}
+
+// A plain page's time (p50, p99, longest, unanswered) while 250 addresses flood the server
+// with wrong logins.
+void measureFlood(std::chrono::seconds length)
+{
+    KwibbelServerProcess server(QString{});
+    server.addUser(QStringLiteral("user0"), QString::fromLatin1(kPassword));
+    server.start();
+    const int port = server.port();
+    FloodCounts counts;
+    const auto end = Clock::now() + length;
+    std::vector<double> times;
+    long unanswered = 0;
+    {
+        std::vector<std::jthread> flood;
+        for (int i = 2; i <= 251; ++i)
+            flood.emplace_back(floodLogins, port, "127.0.0." + std::to_string(i), end,
+                               std::ref(counts));
+        httplib::Client client("127.0.0.1", port);
+        client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);
+        client.set_read_timeout(30);
+        while (Clock::now() < end) {
+            const auto start = Clock::now();
+            const auto reply = client.Get("/");
+            if (!reply || reply->status != 200)
+                ++unanswered;
+            else
+                times.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::sort(times.begin(), times.end());
+    const auto at = [&times](double share) {
+        return times.empty() ? 0.0 : times[std::size_t(double(times.size() - 1) * share)];
+    };
+    std::printf("plain page while 250 addresses send wrong logins, %lld s:\n"
+                "  %zu pages: p50 %.2f ms, p99 %.2f ms, longest %.2f ms; %ld not answered\n"
+                "  logins: %ld checked and wrong (%.1f/s), %ld refused by the limits, %ld other\n",
+                static_cast<long long>(length.count()), times.size(), at(0.5), at(0.99),
+                times.empty() ? 0.0 : times.back(), unanswered, counts.wrong.load(),
+                double(counts.wrong.load()) / double(length.count()), counts.limited.load(),
+                counts.other.load());
+}
+
 // The figures of instances that serve as one server.
 void measure(const Ports &ports, const std::vector<Account> &accounts, std::chrono::seconds length)
 {
@@ -232,8 +314,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     TestEnvironment::isolate();
-    const auto length = std::chrono::seconds(argc > 1 ? std::atoi(argv[1]) : 5);
+    const bool flood = argc > 1 && std::string(argv[1]) == "flood";
+    const char *seconds = argc > (flood ? 2 : 1) ? argv[flood ? 2 : 1] : nullptr;
+    const auto length = std::chrono::seconds(seconds ? std::atoi(seconds) : flood ? 20 : 5);
     try {
+        if (flood) {
+            measureFlood(length);
+            return 0;
+        }
         std::printf("kwibbel-server on loopback, %lld s a figure\n\n",
                     static_cast<long long>(length.count()));
         measureInstances("one instance, SQLite", QString(), 1, length);

@@ -22,6 +22,8 @@ public:
 
     std::optional<std::int32_t> find(const std::string &name, const std::string &password);
     void add(const std::string &name, const std::string &password, std::int32_t userId);
+    // The keyed hash that stands for the pair here.
+    std::string keyOf(const std::string &name, const std::string &password) const;
 
 private:
     struct Entry
@@ -29,8 +31,6 @@ private:
         std::int32_t userId;
         Clock::time_point added;
     };
-
-    std::string keyOf(const std::string &name, const std::string &password) const;
 
     const Clock::duration mLifetime;
     const std::size_t mCapacity;

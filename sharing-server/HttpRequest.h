@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ struct HttpRequest
     Fields headers;   // as they came
     Fields arguments; // decoded, the query's first, then those of a form's body
     std::string body; // a form's
+    // What the work that the request waited for found (see HttpWait); empty before.
+    std::any waited;
 
     // The fields of a form's body ("application/x-www-form-urlencoded"), decoded.
     static Fields formFields(std::string_view body);

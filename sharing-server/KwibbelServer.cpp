@@ -5,6 +5,7 @@
 #include "HttpRange.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
+#include "HttpWait.h"
 #include "KwibbelPages.h"
 #include "MhdHttpServer.h"
 #include "PageAssets.h"
@@ -13,6 +14,8 @@
 #include "UserIdCodes.h"
 #include "UtcTime.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,6 +270,35 @@ struct TooManyMisses : std::exception
     std::chrono::seconds wait;
 };
 
+// Thrown when too many password checks wait already; answered 503.
+struct ChecksBusy : std::exception
+{
+};
+
+// What a request that waited for its password check finds.
+struct CheckedLogin
+{
+    std::optional<std::int32_t> userId;
+    bool busy = false; // not checked: too many checks waited
+};
+
+// What counts as one client for the limits: an IPv4 address (an IPv6-mapped one too), or the
+// /64 network of an IPv6 address, which one subscriber usually has whole.
+std::string clientOf(const std::string &address)
+{
+    in6_addr bytes{};
+    if (::inet_pton(AF_INET6, address.c_str(), &bytes) != 1)
+        return address;
+    char text[INET6_ADDRSTRLEN] = "";
+    if (IN6_IS_ADDR_V4MAPPED(&bytes)) {
+        ::inet_ntop(AF_INET, bytes.s6_addr + 12, text, sizeof text);
+        return text;
+    }
+    std::fill(bytes.s6_addr + 8, bytes.s6_addr + 16, 0);
+    ::inet_ntop(AF_INET6, &bytes, text, sizeof text);
+    return std::string(text) + "/64";
+}
+
 MhdHttpServer::Settings httpSettings(const KwibbelServer::Config &config,
                                      const KwibbelStore::Limits &limits)
 {
@@ -287,7 +319,10 @@ KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
     : mStore(store), mConfig(std::move(config)),
       mServer(std::make_unique<MhdHttpServer>(httpSettings(mConfig, store.limits()))),
       mLoginThrottle(mConfig.loginThrottle, store.loginFailures()),
-      mMisses(mConfig.missesPerMinute), mWaveforms(store)
+      mMisses(mConfig.missesPerMinute), mWaveforms(store),
+      mChecks([this](const std::string &name,
+                     const std::string &password) { return mStore.checkLogin(name, password); },
+              mConfig.passwordCheckers, mConfig.maxWaitingChecks)
 {
     // Before serving, so that the first login with an unknown name takes no longer than others.
     mStore.prepareLogins();
@@ -295,6 +330,12 @@ KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
     mServer->setFailure([](std::exception_ptr error, HttpResponse &response) {
         try {
             std::rethrow_exception(error);
+        } catch (const ChecksBusy &) {
+            // The checks waiting take well under a second.
+            response.status = 503;
+            response.setHeader("Retry-After", "1");
+            sendText(response, "Error: The server is busy checking passwords. Try again in 1 s.");
+            return;
         } catch (const TooManyMisses &refusal) {
             response.status = 429;
             response.setHeader("Retry-After", std::to_string(refusal.wait.count()));
@@ -584,16 +625,34 @@ std::string KwibbelServer::getUser(const HttpRequest &request)
 KwibbelServer::Login KwibbelServer::logIn(const HttpRequest &request, const std::string &name,
                                           const std::string &password)
 {
-    if (const auto wait = mLoginThrottle.begin(name, request.remoteAddress))
-        return {std::nullopt, true, std::chrono::ceil<std::chrono::seconds>(*wait)};
-    auto userId = mCheckedLogins.find(name, password);
-    if (!userId) {
-        userId = mStore.checkLogin(name, password);
-        if (userId)
-            mCheckedLogins.add(name, password, *userId);
+    // Again after its check.
+    if (const auto *checked = std::any_cast<CheckedLogin>(&request.waited)) {
+        if (checked->busy)
+            throw ChecksBusy();
+        return {checked->userId};
     }
-    mLoginThrottle.ended(name, request.remoteAddress, userId.has_value());
-    return {userId};
+    const std::string client = clientOf(request.remoteAddress);
+    const std::string credentials = mCheckedLogins.keyOf(name, password);
+    if (const auto wait = mLoginThrottle.begin(name, client, credentials))
+        return {std::nullopt, true, std::chrono::ceil<std::chrono::seconds>(*wait)};
+    if (const auto userId = mCheckedLogins.find(name, password)) {
+        mLoginThrottle.ended(name, client, credentials, true);
+        return {userId};
+    }
+    throw HttpWait{
+        [this, name, password, client, credentials](const std::function<void(std::any)> &done) {
+            const auto answered = [this, name, password, client, credentials,
+                                   done](std::optional<std::int32_t> userId) {
+                if (userId)
+                    mCheckedLogins.add(name, password, *userId);
+                mLoginThrottle.ended(name, client, credentials, userId.has_value());
+                done(CheckedLogin{userId});
+            };
+            if (!mChecks.check(credentials, name, password, answered)) {
+                mLoginThrottle.ended(name, client, credentials, false, false);
+                done(CheckedLogin{std::nullopt, true});
+            }
+        }};
 }
 
 std::string KwibbelServer::Login::failure(const PageTexts &texts) const
@@ -946,11 +1005,12 @@ std::optional<KwibbelRecording> KwibbelServer::recordingOf(const HttpRequest &re
 std::optional<KwibbelRecording> KwibbelServer::lookUp(const HttpRequest &request, std::int64_t id,
                                                       std::int64_t code)
 {
-    if (const auto wait = mMisses.wait(request.remoteAddress))
+    const std::string client = clientOf(request.remoteAddress);
+    if (const auto wait = mMisses.wait(client))
         throw TooManyMisses(std::chrono::ceil<std::chrono::seconds>(*wait));
     auto recording = mStore.findRecording(id, code);
     if (!recording)
-        mMisses.missed(request.remoteAddress);
+        mMisses.missed(client);
     return recording;
 }
 

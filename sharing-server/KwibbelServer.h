@@ -4,6 +4,7 @@
 #include "KwibbelStore.h"
 #include "LoginThrottle.h"
 #include "MissLimit.h"
+#include "PasswordChecks.h"
 #include "WaveformMaker.h"
 
 #include <chrono>
@@ -65,6 +66,10 @@ public:
         // A login to the account pages ends when it has not been used for this long.
         std::chrono::milliseconds sessionExpiry = std::chrono::days(30);
         LoginThrottle::Settings loginThrottle;
+        // Threads that check passwords (0: one per core), and the most checks that may wait
+        // for one (0: eight per thread); past that a login is answered 503.
+        unsigned passwordCheckers = 0;
+        std::size_t maxWaitingChecks = 0;
     };
 
     KwibbelServer(KwibbelStore &store, Config config);
@@ -149,6 +154,8 @@ private:
         // Why there is no user id, for the user.
         std::string failure(const PageTexts &texts) const;
     };
+    // A password that needs checking is checked on a checker's thread, meanwhile the request
+    // waits (HttpWait); with too many checks waiting, throws ChecksBusy (503).
     Login logIn(const HttpRequest &request, const std::string &name, const std::string &password);
     // Nothing when the request carries the user name and password of an account, whose id is
     // then in userId, else the error text to answer.
@@ -166,4 +173,6 @@ private:
     CredentialCache mCheckedLogins;
     MissLimit mMisses;
     WaveformMaker mWaveforms;
+    // After the server: its waits end before the checkers go.
+    PasswordChecks mChecks;
 };

@@ -18,18 +18,53 @@ std::string pairKey(const std::string &name, const std::string &address)
 } // namespace
 
 std::optional<LoginThrottle::Duration> LoginThrottle::begin(const std::string &name,
-                                                            const std::string &address)
+                                                            const std::string &address,
+                                                            const std::string &credentials)
 {
     const std::int64_t now = UtcTime::now();
-    const LoginFailures::Records records = mFailures.find(pairKey(name, address), address);
-    const Duration wait = std::max(waitLeft(records.pair, now), waitLeft(records.address, now));
+    const std::string pair = pairKey(name, address);
+    const LoginFailures::Records records = mFailures.find(pair, address);
+    std::lock_guard lock(mMutex);
+    const Duration wait = std::max({waitLeft(records.pair, now), waitLeft(records.address, now),
+                                    pendingWait(pair, credentials, records.pair),
+                                    pendingWait(address, credentials, records.address)});
     if (wait > Duration::zero())
         return wait;
+    ++mInProgress[pair][credentials];
+    ++mInProgress[address][credentials];
     return std::nullopt;
 }
 
-void LoginThrottle::ended(const std::string &name, const std::string &address, bool succeeded)
+LoginThrottle::Duration LoginThrottle::pendingWait(const std::string &key,
+                                                   const std::string &credentials,
+                                                   const LoginFailures::Record &record) const
 {
+    const auto found = mInProgress.find(key);
+    if (found == mInProgress.end())
+        return Duration::zero();
+    const int others = int(found->second.size()) - int(found->second.contains(credentials));
+    // Each may fail; the wait after them counts from their answers, so it is at least this.
+    return others > 0 ? waitAfter(record.failures + others) : Duration::zero();
+}
+
+void LoginThrottle::ended(const std::string &name, const std::string &address,
+                          const std::string &credentials, bool succeeded, bool checked)
+{
+    {
+        std::lock_guard lock(mMutex);
+        for (const std::string &key : {pairKey(name, address), address}) {
+            const auto found = mInProgress.find(key);
+            if (found == mInProgress.end())
+                continue;
+            const auto count = found->second.find(credentials);
+            if (count != found->second.end() && --count->second == 0)
+                found->second.erase(count);
+            if (found->second.empty())
+                mInProgress.erase(found);
+        }
+    }
+    if (!checked)
+        return;
     // The address keeps its other failures: a login to one's own account must not clear the
     // guesses at others.
     if (succeeded)

@@ -70,6 +70,15 @@ void sendText(HttpResponse &response, int status, std::string text)
     response.setText(std::move(text));
 }
 
+// For a request that cannot wait for its work now: the server is stopping, or the work itself
+// asked for more.
+void sendUnavailable(HttpResponse &response)
+{
+    response = HttpResponse();
+    response.setHeader("Retry-After", "5");
+    sendText(response, 503, "Error: The server is busy. Try again in 5 s.");
+}
+
 } // namespace
 
 // What the server knows of a connection: whether it waits for a request, receives its body or
@@ -126,6 +135,10 @@ struct MhdHttpServer::Exchange
     MHD_PostProcessor *post = nullptr;
     bool refused = false; // the upload's receiver wants no more of its body
     bool answered = false;
+    // Its answer, given after a wait, could not be queued: the connection ends.
+    bool broken = false;
+    // It waited at its head, which libmicrohttpd then hands over once more.
+    bool headAgain = false;
 };
 
 // The daemon's callbacks, which reach the server's private parts.
@@ -142,6 +155,10 @@ struct MhdCallbacks
             *state = exchange;
             return going ? MHD_YES : MHD_NO;
         }
+        if (exchange->broken)
+            return MHD_NO;
+        if (std::exchange(exchange->headAgain, false) && *uploadSize == 0)
+            return MHD_YES;
         if (*uploadSize > 0) {
             // What comes after an answer given at the head is dropped with the connection.
             if (exchange->answered)
@@ -328,7 +345,8 @@ MHD_Daemon *MhdHttpServer::startDaemon(int listener)
         5, std::chrono::ceil<std::chrono::seconds>(mSettings.requestTimeout).count()));
     const bool threaded = listener >= 0;
     unsigned flags =
-        threaded ? MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC : MHD_USE_NO_LISTEN_SOCKET;
+        (threaded ? MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC : MHD_USE_NO_LISTEN_SOCKET) |
+        MHD_ALLOW_SUSPEND_RESUME;
     std::vector<MHD_OptionItem> options = {
         {MHD_OPTION_CONNECTION_LIMIT,
          std::intptr_t(std::min<std::size_t>(mSettings.maxWaiting + 64, 1u << 20)), nullptr},
@@ -357,7 +375,11 @@ void MhdHttpServer::shutDown()
 {
     MHD_Daemon *daemon = nullptr;
     {
-        std::lock_guard lock(mMutex);
+        // A suspended connection would be lost with the daemon: their work is let finish, and
+        // new waits are answered at once.
+        std::unique_lock lock(mMutex);
+        mStopping = true;
+        mChanged.wait(lock, [this] { return mAwaiting == 0; });
         std::swap(daemon, mDaemon);
     }
     if (mWatcher.joinable()) {
@@ -419,9 +441,9 @@ bool MhdHttpServer::answerHead(MHD_Connection *connection, const char *url, cons
     request.method = method;
     request.path = url;
     request.version = version ? version : "";
-    request.remoteAddress = addressOf(connection);
     // Every header line, those of a name given twice too.
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &collect, &request.headers);
+    request.remoteAddress = addressOf(connection);
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collect, &request.arguments);
 
     HttpResponse response;
@@ -460,26 +482,7 @@ bool MhdHttpServer::answerHead(MHD_Connection *connection, const char *url, cons
                 sendText(response, 413, "Error: Recording too large.");
                 return send(connection, *exchange, std::move(response));
             }
-            try {
-                exchange->upload = found->second(request, response);
-            } catch (...) {
-                mFailure(std::current_exception(), response);
-            }
-            if (!exchange->upload)
-                return send(connection, *exchange, std::move(response));
-            exchange->body = Exchange::Body::Upload;
-            if (bodyIs(request, "multipart/form-data")) {
-                exchange->post =
-                    MHD_create_post_processor(connection, 64 * 1024, &MhdCallbacks::part, exchange);
-                if (!exchange->post) {
-                    exchange->upload.reset();
-                    sendText(response, 400, "Error: The upload did not arrive whole.");
-                    return send(connection, *exchange, std::move(response));
-                }
-            }
-            // Its account's credentials were found right.
-            receiveBody(*state, true);
-            return true;
+            return openUpload(connection, *exchange, found->second);
         }
         if (const auto found = mPosts.find(request.path); found != mPosts.end()) {
             // A form is read whole into memory: it must say how long it is, and be short.
@@ -497,8 +500,78 @@ bool MhdHttpServer::answerHead(MHD_Connection *connection, const char *url, cons
             return true;
         }
     }
-    handle(mNotFound, request, response);
+    if (handle(mNotFound, request, response))
+        sendUnavailable(response);
     return send(connection, *exchange, std::move(response));
+}
+
+bool MhdHttpServer::openUpload(MHD_Connection *connection, Exchange &exchange,
+                               const UploadHandler &handler, bool again)
+{
+    HttpResponse response;
+    try {
+        exchange.upload = handler(exchange.request, response);
+    } catch (HttpWait &wait) {
+        if (!again) {
+            exchange.headAgain = true;
+            return await(connection, exchange, std::move(wait),
+                         [this, connection, &exchange, &handler] {
+                             exchange.broken = !openUpload(connection, exchange, handler, true);
+                         });
+        }
+        sendUnavailable(response);
+    } catch (...) {
+        response = HttpResponse();
+        mFailure(std::current_exception(), response);
+    }
+    if (!exchange.upload)
+        return send(connection, exchange, std::move(response));
+    exchange.body = Exchange::Body::Upload;
+    if (bodyIs(exchange.request, "multipart/form-data")) {
+        exchange.post =
+            MHD_create_post_processor(connection, 64 * 1024, &MhdCallbacks::part, &exchange);
+        if (!exchange.post) {
+            exchange.upload.reset();
+            sendText(response, 400, "Error: The upload did not arrive whole.");
+            return send(connection, exchange, std::move(response));
+        }
+    }
+    // Its account's credentials were found right.
+    receiveBody(*exchange.connection, true);
+    return true;
+}
+
+bool MhdHttpServer::await(MHD_Connection *connection, Exchange &exchange, HttpWait wait,
+                          std::function<void()> again)
+{
+    bool stopping = false;
+    {
+        std::lock_guard lock(mMutex);
+        stopping = mStopping;
+        if (!stopping) {
+            ++mAwaiting;
+            // The wait is the server's: no deadline of the client's runs meanwhile.
+            exchange.connection->phase = Connection::Phase::Answering;
+        }
+    }
+    if (stopping) {
+        HttpResponse response;
+        sendUnavailable(response);
+        return send(connection, exchange, std::move(response));
+    }
+    // Before the work starts, as it may end at once; an answer may be queued while suspended.
+    MHD_suspend_connection(connection);
+    wait.start([this, connection, &exchange, again = std::move(again)](std::any found) {
+        exchange.request.waited = std::move(found);
+        again();
+        MHD_resume_connection(connection);
+        {
+            std::lock_guard lock(mMutex);
+            --mAwaiting;
+        }
+        mChanged.notify_all();
+    });
+    return true;
 }
 
 void MhdHttpServer::receiveBody(Connection &connection, bool known)
@@ -529,7 +602,7 @@ bool MhdHttpServer::takeBody(Exchange &exchange, const char *data, std::size_t s
     return !exchange.refused || !exchange.request.hasHeader("Transfer-Encoding");
 }
 
-bool MhdHttpServer::answerWhole(MHD_Connection *connection, Exchange &exchange)
+bool MhdHttpServer::answerWhole(MHD_Connection *connection, Exchange &exchange, bool again)
 {
     HttpResponse response;
     if (exchange.body == Exchange::Body::Upload) {
@@ -546,25 +619,36 @@ bool MhdHttpServer::answerWhole(MHD_Connection *connection, Exchange &exchange)
             mFailure(std::current_exception(), response);
         }
     } else {
-        if (exchange.body == Exchange::Body::Form &&
+        if (!again && exchange.body == Exchange::Body::Form &&
             bodyIs(exchange.request, "application/x-www-form-urlencoded")) {
             for (auto &field : HttpRequest::formFields(exchange.request.body))
                 exchange.request.arguments.push_back(std::move(field));
         }
-        handle(exchange.handler ? *exchange.handler : mNotFound, exchange.request, response);
+        auto wait =
+            handle(exchange.handler ? *exchange.handler : mNotFound, exchange.request, response);
+        if (wait && !again)
+            return await(connection, exchange, std::move(*wait), [this, connection, &exchange] {
+                exchange.broken = !answerWhole(connection, exchange, true);
+            });
+        if (wait)
+            sendUnavailable(response);
     }
     return send(connection, exchange, std::move(response));
 }
 
-void MhdHttpServer::handle(const Handler &handler, const HttpRequest &request,
-                           HttpResponse &response)
+std::optional<HttpWait> MhdHttpServer::handle(const Handler &handler, const HttpRequest &request,
+                                              HttpResponse &response)
 {
     try {
         handler(request, response);
+    } catch (HttpWait &wait) {
+        response = HttpResponse();
+        return std::move(wait);
     } catch (...) {
         response = HttpResponse();
         mFailure(std::current_exception(), response);
     }
+    return std::nullopt;
 }
 
 bool MhdHttpServer::send(MHD_Connection *connection, Exchange &exchange, HttpResponse response)

@@ -3,6 +3,7 @@
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "HttpUploadBody.h"
+#include "HttpWait.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -32,7 +34,9 @@ struct sockaddr;
 // the body's time limit. When more connections wait for or receive a request than allowed,
 // those idle after an answer are closed first, then the ones of strangers that have waited
 // longest, and the uploads of accounts last, so that a new client always gets in; no client
-// (an IPv4 address, an IPv6 /64) may hold more than its share of connections.
+// (an IPv4 address, an IPv6 /64) may hold more than its share of connections. A handler that
+// waits for work elsewhere (HttpWait) has its connection suspended meanwhile, so that no
+// connection thread waits with it; its answer is 503 once the server is stopping.
 class MhdHttpServer
 {
 public:
@@ -105,9 +109,19 @@ private:
     void receiveBody(Connection &connection, bool known);
     // False when the connection is to end: the body went past a limit or is not wanted.
     bool takeBody(Exchange &exchange, const char *data, std::size_t size);
-    bool answerWhole(MHD_Connection *connection, Exchange &exchange);
+    // again: the handler runs a second time, after the work it waited for.
+    bool answerWhole(MHD_Connection *connection, Exchange &exchange, bool again = false);
+    // The upload's handler for its head: whether its body is to be received or its answer
+    // given (false: the answer could not be queued).
+    bool openUpload(MHD_Connection *connection, Exchange &exchange, const UploadHandler &handler,
+                    bool again = false);
     bool send(MHD_Connection *connection, Exchange &exchange, HttpResponse response);
-    void handle(const Handler &handler, const HttpRequest &request, HttpResponse &response);
+    // The work a handler waits for, when it throws HttpWait.
+    std::optional<HttpWait> handle(const Handler &handler, const HttpRequest &request,
+                                   HttpResponse &response);
+    // Suspends the connection while the work runs; then again() answers, on the work's thread.
+    bool await(MHD_Connection *connection, Exchange &exchange, HttpWait wait,
+               std::function<void()> again);
     void connectionStarted(Connection *connection);
     void connectionClosed(Connection *connection);
     // Closes a connection past the share of its client: one of its idle ones, else itself.
@@ -128,6 +142,9 @@ private:
     std::mutex mMutex;
     std::condition_variable mChanged;
     bool mStopped = false;
+    // Requests suspended while they wait for work elsewhere; none may be when the daemon stops.
+    std::size_t mAwaiting = 0;
+    bool mStopping = false;
     MHD_Daemon *mDaemon = nullptr;
     // The one that serveConnection() runs on the calling thread.
     MHD_Daemon *mDirect = nullptr;

@@ -6,7 +6,7 @@
 //                  [--max-connections N] [--max-connections-per-address N]
 //                  [--take-expiry SECONDS] [--session-expiry SECONDS]
 //                  [--login-failures N] [--login-delay SECONDS] [--login-lockout SECONDS]
-//                  [--max-misses N]
+//                  [--max-misses N] [--password-checkers N]
 //   kwibbel-server [--data DIR] [--database URL] user add NAME   (password on standard input)
 //   kwibbel-server migrate --from DIR --to URL
 #include "KwibbelServer.h"
@@ -56,6 +56,7 @@ void printUsage(FILE *out)
                "                      [--take-expiry SECONDS] [--session-expiry SECONDS]\n"
                "                      [--login-failures N] [--login-delay SECONDS]\n"
                "                      [--login-lockout SECONDS] [--max-misses N]\n"
+               "                      [--password-checkers N]\n"
                "       kwibbel-server [--data DIR] [--database URL] user add NAME\n"
                "                      (password on standard input)\n"
                "       kwibbel-server migrate --from DIR --to URL\n"
@@ -243,6 +244,12 @@ bool parse(const std::vector<std::string> &args, Options &options)
             if (!count)
                 return false;
             options.server.maxConnectionsPerClient = *count;
+        } else if (arg == "--password-checkers" && hasValue) {
+            // 0: one per core, four at most.
+            const auto count = parseCount(args[++i]);
+            if (!count || *count > 256)
+                return false;
+            options.server.passwordCheckers = unsigned(*count);
         } else if (arg.starts_with("--")) {
             return false;
         } else {

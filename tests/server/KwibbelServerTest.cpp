@@ -24,6 +24,8 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -31,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+using testing::AnyOf;
 using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
@@ -52,6 +55,7 @@ QByteArray randomBytes(int size)
 struct RawReply
 {
     int status = 0;
+    std::string head;
     std::string body;
 };
 
@@ -60,8 +64,10 @@ RawReply parseReply(const QByteArray &bytes)
     RawReply reply;
     reply.status = bytes.mid(9, 3).toInt();
     const auto headEnd = bytes.indexOf("\r\n\r\n");
-    if (headEnd >= 0)
+    if (headEnd >= 0) {
+        reply.head = bytes.left(headEnd + 2).toStdString();
         reply.body = bytes.mid(headEnd + 4).toStdString();
+    }
     return reply;
 }
 
@@ -259,13 +265,16 @@ protected:
         return audio;
     }
 
-    // Sends the request as it is, says that nothing more comes, and reads the answer.
-    RawReply rawRequest(const QByteArray &request, const char *from = "127.0.0.1")
+    // Sends the request as it is, says that nothing more comes unless keepSending, and reads
+    // the answer.
+    RawReply rawRequest(const QByteArray &request, const char *from = "127.0.0.1",
+                        bool keepSending = false)
     {
         RawConnection connection(mServer.port(), from);
         EXPECT_TRUE(connection.isOpen());
         connection.send(request);
-        connection.finishSending();
+        if (!keepSending)
+            connection.finishSending();
         return parseReply(connection.receiveAll(20000));
     }
 
@@ -274,7 +283,11 @@ protected:
     {
         const QByteArray query = "mode=get_user&login=" + HttpClient::queryValue(name).toUtf8() +
                                  "&password=" + HttpClient::queryValue(password).toUtf8();
-        return rawRequest(requestHead("GET", "/omvomonitorserver/go.aspx?" + query, ""), address)
+        // As HTTP clients do, its side stays open until the answer: libmicrohttpd ends a
+        // connection once it reads the client's end, and a login reads it while it waits for its
+        // password check.
+        return rawRequest(requestHead("GET", "/omvomonitorserver/go.aspx?" + query, ""), address,
+                          true)
             .body;
     }
 
@@ -432,6 +445,112 @@ TEST_F(KwibbelServerTest, ChecksInProgressAreNoFailures)
     }
     for (const std::string &answer : answers)
         EXPECT_EQ(answer, mUserId.toStdString());
+}
+
+TEST_F(KwibbelServerTest, WrongLoginsSentAtOnceGetNoMoreChecksThanOneAfterAnother)
+{
+    mServer.start();
+    // Three failures pass before the first wait; checks still running count as failures.
+    std::vector<std::string> answers(30);
+    {
+        std::vector<std::jthread> logins;
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            logins.emplace_back([&, i] {
+                answers[i] = loginFrom("127.0.0.2", "alice", "guess" + QString::number(i));
+            });
+    }
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "Error: Wrong user name or password."), 3);
+    for (const std::string &answer : answers)
+        EXPECT_THAT(answer, AnyOf("Error: Wrong user name or password.",
+                                  StartsWith("Error: Too many failed logins.")));
+}
+
+TEST_F(KwibbelServerTest, ALoginPastTheChecksThatMayWaitIsAnsweredAtOnce)
+{
+    // One checker, eight checks waiting for it: of 40 logins at once from 40 addresses, most
+    // are told to come back rather than wait for 39 checks.
+    mServer.start({"--password-checkers", "1"});
+    std::vector<RawReply> replies(40);
+    {
+        std::vector<std::jthread> logins;
+        for (std::size_t i = 0; i < replies.size(); ++i)
+            logins.emplace_back([&, i] {
+                const std::string from = "127.0.1." + std::to_string(i + 1);
+                replies[i] = rawRequest(
+                    requestHead("GET",
+                                "/omvomonitorserver/go.aspx?mode=get_user&login=alice&password=x" +
+                                    QByteArray::number(qulonglong(i)),
+                                ""),
+                    from.c_str(), true);
+            });
+    }
+    int busy = 0;
+    for (const RawReply &reply : replies) {
+        if (reply.status == 503) {
+            ++busy;
+            EXPECT_THAT(reply.head, HasSubstr("\r\nRetry-After: 1\r\n"));
+            EXPECT_THAT(reply.body, StartsWith("Error: The server is busy"));
+        } else {
+            EXPECT_EQ(reply.body, "Error: Wrong user name or password.");
+        }
+    }
+    EXPECT_GE(busy, 10);
+}
+
+TEST_F(KwibbelServerTest, NoRequestOfKnownCredentialsWaitsBehindPasswordChecks)
+{
+    // No waits between failures: every wrong login is a password to check, as from addresses
+    // without end.
+    mServer.start({"--login-failures", "1000000", "--login-delay", "0"});
+    // alice's password checked once, as a client's first login does.
+    ASSERT_EQ(get(QStringLiteral("?mode=get_user&login=alice&password=%1")
+                      .arg(HttpClient::queryValue(kPassword)),
+                  false),
+              mUserId);
+    // 100 other addresses send wrong logins, each as soon as its last was answered.
+    std::atomic<bool> flooding{true};
+    std::atomic<int> floodAnswers{0};
+    std::vector<std::jthread> flood;
+    for (int i = 0; i < 100; ++i)
+        flood.emplace_back([&, i] {
+            const std::string from = "127.0.2." + std::to_string(1 + i);
+            for (int n = 0; flooding; ++n) {
+                const RawReply reply = rawRequest(
+                    requestHead("GET",
+                                "/omvomonitorserver/go.aspx?mode=get_user&login=nobody&password=" +
+                                    QByteArray::number(n),
+                                ""),
+                    from.c_str(), true);
+                floodAnswers += reply.status > 0 ? 1 : 0;
+            }
+        });
+    while (floodAnswers < 100)
+        std::this_thread::sleep_for(10ms);
+
+    // Each kind's middle time of a few: pages, a login and a part of a take with known
+    // credentials. A connection thread that checked passwords held them for seconds.
+    const auto middle = [](std::vector<Clock::duration> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    std::vector<Clock::duration> pages;
+    std::vector<Clock::duration> logins;
+    std::vector<Clock::duration> parts;
+    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    for (int i = 0; i < 7; ++i) {
+        pages.push_back(answerTime());
+        auto start = Clock::now();
+        EXPECT_EQ(loginFrom("127.0.0.1", "alice", kPassword), mUserId.toStdString());
+        logins.push_back(Clock::now() - start);
+        start = Clock::now();
+        EXPECT_EQ(uploadPart(guid, i, false, randomBytes(16000)), QStringLiteral("OK"));
+        parts.push_back(Clock::now() - start);
+    }
+    flooding = false;
+    flood.clear();
+    EXPECT_LT(middle(pages), 1s);
+    EXPECT_LT(middle(logins), 1s);
+    EXPECT_LT(middle(parts), 1s);
 }
 
 TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)
