@@ -306,6 +306,7 @@ MhdHttpServer::Settings httpSettings(const KwibbelServer::Config &config,
     settings.requestTimeout = config.requestTimeout;
     settings.maxWaiting = config.maxConnections;
     settings.maxPerClient = config.maxConnectionsPerClient;
+    settings.trustedProxies = config.trustedProxies;
     settings.maxBodyTime = config.bodyTimeout;
     settings.maxFormBytes = kMaxFormBytes;
     // Room for the multipart headers around the largest file allowed.

@@ -58,6 +58,9 @@ public:
         int missesPerMinute = 60;
         // The most connections waiting for a request; 0: as many as the open-file limit allows.
         std::size_t maxConnections = 0;
+        // Proxies in front whose X-Forwarded-For or Forwarded header names the client that the
+        // per-address limits count (ForwardedFor::normalAddress() texts).
+        std::vector<std::string> trustedProxies;
         // The most connections of one client (an IPv4 address, an IPv6 /64); 0: no limit.
         std::size_t maxConnectionsPerClient = 32;
         // The longest a request's body may take after its head; 0: the largest upload's time

@@ -1,5 +1,6 @@
 #include "MhdHttpServer.h"
 
+#include "ForwardedFor.h"
 #include "HeaderList.h"
 
 #include <microhttpd.h>
@@ -443,7 +444,8 @@ bool MhdHttpServer::answerHead(MHD_Connection *connection, const char *url, cons
     request.version = version ? version : "";
     // Every header line, those of a name given twice too.
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &collect, &request.headers);
-    request.remoteAddress = addressOf(connection);
+    request.remoteAddress =
+        ForwardedFor::clientAddress(request, addressOf(connection), mSettings.trustedProxies);
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collect, &request.arguments);
 
     HttpResponse response;

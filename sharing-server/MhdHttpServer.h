@@ -60,6 +60,9 @@ public:
         std::chrono::milliseconds maxBodyTime{0};
         // The most connections of one client; 0: no limit.
         std::size_t maxPerClient = 32;
+        // The proxies whose X-Forwarded-For or Forwarded header tells a request's client
+        // (ForwardedFor::normalAddress() texts); the connection limits count their peers.
+        std::vector<std::string> trustedProxies;
         unsigned threads = 8;
     };
 

@@ -6,9 +6,10 @@
 //                  [--max-connections N] [--max-connections-per-address N]
 //                  [--take-expiry SECONDS] [--session-expiry SECONDS]
 //                  [--login-failures N] [--login-delay SECONDS] [--login-lockout SECONDS]
-//                  [--max-misses N] [--password-checkers N]
+//                  [--max-misses N] [--password-checkers N] [--trusted-proxy ADDRESS]...
 //   kwibbel-server [--data DIR] [--database URL] user add NAME   (password on standard input)
 //   kwibbel-server migrate --from DIR --to URL
+#include "ForwardedFor.h"
 #include "KwibbelServer.h"
 #include "KwibbelStore.h"
 #include "PostgresStore.h"
@@ -56,7 +57,7 @@ void printUsage(FILE *out)
                "                      [--take-expiry SECONDS] [--session-expiry SECONDS]\n"
                "                      [--login-failures N] [--login-delay SECONDS]\n"
                "                      [--login-lockout SECONDS] [--max-misses N]\n"
-               "                      [--password-checkers N]\n"
+               "                      [--password-checkers N] [--trusted-proxy ADDRESS]...\n"
                "       kwibbel-server [--data DIR] [--database URL] user add NAME\n"
                "                      (password on standard input)\n"
                "       kwibbel-server migrate --from DIR --to URL\n"
@@ -244,6 +245,11 @@ bool parse(const std::vector<std::string> &args, Options &options)
             if (!count)
                 return false;
             options.server.maxConnectionsPerClient = *count;
+        } else if (arg == "--trusted-proxy" && hasValue) {
+            const auto address = ForwardedFor::normalAddress(args[++i]);
+            if (!address)
+                return false;
+            options.server.trustedProxies.push_back(*address);
         } else if (arg == "--password-checkers" && hasValue) {
             // 0: one per core, four at most.
             const auto count = parseCount(args[++i]);

@@ -553,6 +553,46 @@ TEST_F(KwibbelServerTest, NoRequestOfKnownCredentialsWaitsBehindPasswordChecks)
     EXPECT_LT(middle(parts), 1s);
 }
 
+TEST_F(KwibbelServerTest, BehindATrustedProxyTheLimitsCountTheClientItForwards)
+{
+    // Three failures pass; the fourth try of that client waits half a minute.
+    mServer.start({"--trusted-proxy", "127.0.0.5", "--login-delay", "30"});
+    const std::string wrong = "Error: Wrong user name or password.";
+    const std::string right = mUserId.toStdString();
+    const auto refused = StartsWith("Error: Too many failed logins.");
+    const auto login = [this](const char *from, const QByteArray &forwarded, const char *password) {
+        const QByteArray query = "mode=get_user&login=alice&password=" +
+                                 HttpClient::queryValue(QString::fromUtf8(password)).toUtf8();
+        return rawRequest(
+                   requestHead("GET", "/omvomonitorserver/go.aspx?" + query, forwarded + "\r\n"),
+                   from, true)
+            .body;
+    };
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(login("127.0.0.5", "X-Forwarded-For: 192.0.2.1", "wrong"), wrong);
+    EXPECT_THAT(login("127.0.0.5", "X-Forwarded-For: 192.0.2.1", kPassword), refused);
+    EXPECT_EQ(login("127.0.0.5", "X-Forwarded-For: 192.0.2.2", kPassword), right)
+        << "another client behind the same proxy";
+    EXPECT_THAT(login("127.0.0.5", "X-Forwarded-For: 192.0.2.2, 192.0.2.1", kPassword), refused)
+        << "what the client wrote before the proxy's entry is not its address";
+
+    // An IPv6 client, told by Forwarded: its whole /64 is one client.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(login("127.0.0.5", "Forwarded: for=\"[2001:db8:1:2::1]:4711\"", "wrong"), wrong);
+    EXPECT_THAT(
+        login("127.0.0.5", "Forwarded: proto=https;for=\"[2001:db8:1:2:ff::9]\"", kPassword),
+        refused);
+    EXPECT_EQ(login("127.0.0.5", "Forwarded: for=\"[2001:db8:1:3::1]\"", kPassword), right);
+
+    // From a peer that is no trusted proxy, the header says nothing.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(
+            login("127.0.0.6", "X-Forwarded-For: 192.0.2." + QByteArray::number(10 + i), "wrong"),
+            wrong);
+    EXPECT_THAT(login("127.0.0.6", "X-Forwarded-For: 192.0.2.20", kPassword), refused);
+}
+
 TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)
 {
     mServer.start();
