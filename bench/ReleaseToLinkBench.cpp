@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -136,8 +137,10 @@ int main(int argc, char *argv[])
             return 1;
         toSaved.push_back(timer.nsecsElapsed() / 1e9);
         timer.start();
-        if (!shell.sharing().uploadFile(*recordings.recordingAtIndex(recordings.size() - 1),
-                                        false)) {
+        std::optional<bool> uploaded;
+        shell.sharing().uploadFile(recordings.recordingAtIndex(recordings.size() - 1), false,
+                                   [&uploaded](bool ok) { uploaded = ok; });
+        if (!runUntil([&] { return uploaded.has_value(); }) || !*uploaded) {
             std::fprintf(stderr, "the saved take was not uploaded\n");
             return 1;
         }

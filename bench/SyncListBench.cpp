@@ -109,7 +109,8 @@ int main(int argc, char *argv[])
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
-        sync.createSyncList();
+        // The command line's panel: the list is there when the call returns.
+        sync.createSyncList([](bool) {});
         times.push_back(timer.nsecsElapsed() / 1e6);
         if (sync.syncList().size() != count) {
             std::fprintf(stderr, "round %d: %lld rows instead of %d\n", round,

@@ -20,7 +20,7 @@
 #include <QThread>
 
 #include <atomic>
-
+#include <functional>
 #include <optional>
 
 namespace {
@@ -98,6 +98,16 @@ int usage(const char *synopsis)
     return Cli::fail(QStringLiteral("usage: %1").arg(QLatin1String(synopsis)));
 }
 
+// The result of a sharing operation: the command line's panel and dialogs answer before the
+// operation returns.
+bool endedAtOnce(const std::function<void(RecordingSharing::Done done)> &operation)
+{
+    std::optional<bool> result;
+    operation([&result](bool ok) { result = ok; });
+    Q_ASSERT(result);
+    return result.value_or(false);
+}
+
 } // namespace
 
 int loginCommand(const QStringList &args)
@@ -134,7 +144,9 @@ int uploadCommand(const QStringList &args)
     Session session;
     if (const auto failure = session.login())
         return Cli::fail(*failure);
-    if (!session.sharing().uploadFile(*rec, false))
+    if (!endedAtOnce([&](RecordingSharing::Done done) {
+            session.sharing().uploadFile(rec, false, std::move(done));
+        }))
         return Cli::fail(session.lastMessage());
     OmvoRecordingsManager::sharedInstance().saveToPref();
     Cli::print(rec->flink().value_or(QString()));
@@ -152,7 +164,9 @@ int unuploadCommand(const QStringList &args)
     Session session;
     if (const auto failure = session.login())
         return Cli::fail(*failure);
-    if (!session.sharing().deleteUploadFile(rec))
+    if (!endedAtOnce([&](RecordingSharing::Done done) {
+            session.sharing().deleteUploadFile(rec, std::move(done));
+        }))
         return Cli::fail(session.lastMessage());
     OmvoRecordingsManager::sharedInstance().saveToPref();
     return 0;
@@ -167,7 +181,9 @@ int titleCommand(const QStringList &args)
     if (!rec)
         return Cli::fail(why);
     Session session;
-    if (!session.sharing().extractRecTitle(*rec))
+    if (!endedAtOnce([&](RecordingSharing::Done done) {
+            session.sharing().extractRecTitle(rec, std::move(done));
+        }))
         return Cli::fail(QStringLiteral("the server did not give the title of %1").arg(args[0]));
     OmvoRecordingsManager::sharedInstance().saveToPref();
     Cli::print(rec->ftitle().value_or(QString()));
@@ -281,9 +297,12 @@ bool applyDefault(const OmvoSyncRec &row, RecordingSync &sync, Session &session)
 {
     switch (row.getAction()) {
     case OmvoSyncRec::Upload:
-        return session.sharing().uploadFile(*row.getRec(), false);
+        return endedAtOnce([&](RecordingSharing::Done done) {
+            session.sharing().uploadFile(row.getRec(), false, std::move(done));
+        });
     case OmvoSyncRec::Download:
-        return sync.downloadRec(*row.getRec());
+        return endedAtOnce(
+            [&](RecordingSharing::Done done) { sync.downloadRec(row.getRec(), std::move(done)); });
     case OmvoSyncRec::Drop:
         OmvoRecordingsManager::sharedInstance().removeRecording(row.getRec().get());
         return true;
@@ -308,7 +327,7 @@ int syncCommand(const QStringList &args)
     OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
     recordings.refresh();
     RecordingSync sync(recordings, session.sharing(), session.dialogs(), WaitPanel::inPlace());
-    sync.createSyncList();
+    endedAtOnce([&](RecordingSharing::Done done) { sync.createSyncList(std::move(done)); });
     for (const OmvoSyncRec &row : sync.syncList()) {
         QString line = QStringLiteral("%1 %2 %3")
                            .arg(statusName(row.getStatus()), actionName(row.getAction()),

@@ -8,7 +8,6 @@ namespace {
 class InPlaceWaitPanel : public WaitPanel
 {
 public:
-    using WaitPanel::run;
     using WaitPanel::start;
     void start(const QString &, std::function<void()> work, std::chrono::milliseconds,
                QObject *context, Done done) override
@@ -17,11 +16,6 @@ public:
         work();
         if (guard)
             done(true);
-    }
-    bool run(const QString &, const std::function<void()> &work, std::chrono::milliseconds) override
-    {
-        work();
-        return true;
     }
 };
 

@@ -30,14 +30,6 @@ public:
         start(text, std::move(work), std::chrono::milliseconds(0), context, std::move(done));
     }
 
-    // Old blocking form, kept while its callers move to start(): runs work to its end.
-    virtual bool run(const QString &text, const std::function<void()> &work,
-                     std::chrono::milliseconds showAfter) = 0;
-    bool run(const QString &text, const std::function<void()> &work)
-    {
-        return run(text, work, std::chrono::milliseconds(0));
-    }
-
     // Runs the work on the calling thread, without a window and without a cancel.
     static WaitPanel &inPlace();
 };

@@ -92,16 +92,26 @@ void OmvoLoginController::loginProcess(bool interactive)
 {
     beginAttempt();
     const Account account = settingsAccount();
-    Reply reply;
-    const bool finished = mWaitPanel.run(
+    const auto reply = std::make_shared<Reply>();
+    // The attempt's own context: a later attempt drops it, and with it this one's result.
+    mInteractive = std::make_unique<QObject>();
+    mWaitPanel.start(
         QCoreApplication::translate("OmvoLoginController", "Logging in to %1…").arg(account.host),
-        [&] { reply = requestUserId(account); });
-    if (!finished)
-        reply.cancelled = true;
-    apply(account, reply);
-    if (!reply.ok && interactive && !reply.cancelled)
-        mDialogs.alert(QCoreApplication::translate("OmvoLoginController", "Error"), reply.text);
-    emit loginFinished();
+        [account, reply] { *reply = requestUserId(account); }, mInteractive.get(),
+        [this, account, reply, interactive](bool finished) {
+            // Its wait is still delivering: the context goes once that has returned.
+            mInteractive.release()->deleteLater();
+            if (!finished)
+                reply->cancelled = true;
+            apply(account, *reply);
+            if (reply->ok || !interactive || reply->cancelled) {
+                emit loginFinished();
+                return;
+            }
+            // The attempt ends once its alert is closed.
+            mDialogs.alert(QCoreApplication::translate("OmvoLoginController", "Error"), reply->text,
+                           QString(), this, [this] { emit loginFinished(); });
+        });
 }
 
 void OmvoLoginController::loginInBackground()
@@ -140,6 +150,7 @@ void OmvoLoginController::endBackground()
     if (std::exchange(mWaitingForPassword, false))
         disconnect(mPasswordWait);
     mBackground.reset();
+    mInteractive.reset();
 }
 
 QString OmvoLoginController::profileAddress() const

@@ -56,17 +56,21 @@ public:
     // The "get_user" request for account, on the calling thread; changes no state.
     static Reply requestUserId(const Account &account);
 
-    // Logs in with the settings now, the password as known: the transfer runs behind the wait
-    // panel, and an interactive failure (not a cancel) is shown as an "Error" alert. From the
-    // start of the call the application is logged out until the login succeeds.
+    // Logs in with the settings now, the password as known, and returns at once: the transfer
+    // runs behind the wait panel, an interactive failure (not a cancel) is shown as an "Error"
+    // alert, then loginFinished. From the start of the call the application is logged out
+    // until the login succeeds. A later login supersedes it.
     void loginProcess(bool interactive);
     // The login without a window in front (start-up): logged out at once; once the keyring has
     // given the password, the transfer in the background (BackgroundJob), its result applied on
     // the main thread, then loginFinished. Nothing is shown on failure. A later login
     // supersedes it.
     void loginInBackground();
-    // Whether a background login is still running or waiting for the keyring.
-    bool isLoginPending() const { return mWaitingForPassword || mBackground != nullptr; }
+    // Whether a login is still running or waiting for the keyring.
+    bool isLoginPending() const
+    {
+        return mWaitingForPassword || mBackground != nullptr || mInteractive != nullptr;
+    }
 
     // The profile page of the account of the last successful login.
     QString profileAddress() const;
@@ -100,6 +104,8 @@ private:
     QString m_login;
     QString m_password;
     std::unique_ptr<BackgroundJob> mBackground;
+    // The context of the login behind the wait panel, while it runs.
+    std::unique_ptr<QObject> mInteractive;
     // The background login waits for the keyring's answer.
     bool mWaitingForPassword = false;
     QMetaObject::Connection mPasswordWait;

@@ -14,10 +14,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 
-namespace {
-
-} // namespace
+#include <memory>
 
 RecordingSharing::RecordingSharing(OmvoRecordingsManager &recordings, OmvoLoginController &login,
                                    Dialogs &dialogs, WaitPanel &waitPanel)
@@ -25,100 +24,170 @@ RecordingSharing::RecordingSharing(OmvoRecordingsManager &recordings, OmvoLoginC
 {
 }
 
-bool RecordingSharing::uploadFile(OmvoRecording &recording, bool showPreview)
+void RecordingSharing::uploadFile(const OmvoRecordingPtr &recording, bool showPreview, Done done)
 {
-    const QString path = recording.fpath();
+    if (!done)
+        done = [](bool) {};
+    const QString path = recording->fpath();
     const QString userId = mLogin.getUserId().value_or(QString());
     const QString host = mLogin.getServer();
-    QString reply;
     if (!QFile::exists(path)) {
-        reply = QStringLiteral("Error: The file \"%1\" no longer exists.").arg(path);
-    } else {
-        const QString url = ServerAddress::make(host, QStringLiteral("/omvomonitorserver/go.aspx"));
-        const QString user = mLogin.getLogin();
-        const QString password = mLogin.getPassword();
-        // Measuring the file decodes all of it: that runs on the worker too.
-        if (!mWaitPanel.run(tr("Uploading %1…").arg(path), [&] {
-                HttpUpload upload;
-                upload.initWithURL(url, userId, path,
-                                   GetMp3FileDuration(QFile::encodeName(path).constData()));
-                upload.setCredentials(user, password);
-                reply = upload.uploadFileInternal();
-            }))
-            return false;
+        uploaded(recording, host, userId,
+                 QStringLiteral("Error: The file \"%1\" no longer exists.").arg(path), showPreview,
+                 done);
+        return;
     }
+    const QString url = ServerAddress::make(host, QStringLiteral("/omvomonitorserver/go.aspx"));
+    const QString user = mLogin.getLogin();
+    const QString password = mLogin.getPassword();
+    const auto reply = std::make_shared<QString>();
+    // Measuring the file decodes all of it: that runs on the worker too.
+    mWaitPanel.start(
+        tr("Uploading %1…").arg(path),
+        [reply, url, userId, path, user, password] {
+            HttpUpload upload;
+            upload.initWithURL(url, userId, path,
+                               GetMp3FileDuration(QFile::encodeName(path).constData()));
+            upload.setCredentials(user, password);
+            *reply = upload.uploadFileInternal();
+        },
+        &mContext,
+        [this, recording, host, userId, reply, showPreview, done](bool finished) {
+            if (!finished) {
+                done(false);
+                return;
+            }
+            uploaded(recording, host, userId, *reply, showPreview, done);
+        });
+}
+
+void RecordingSharing::uploaded(const OmvoRecordingPtr &recording, const QString &host,
+                                const QString &userId, const QString &reply, bool showPreview,
+                                const Done &done)
+{
     // The alert titles of the server operations are the same in every language.
     if (HttpClient::isErrorReply(reply)) {
-        mDialogs.alert(QStringLiteral("Upload Error"), reply);
-        return false;
+        fail(QStringLiteral("Upload Error"), reply, done);
+        return;
     }
-    recording.setUrl(host, userId, reply);
-    if (showPreview && OmvoPrefs::getIntForKey(OmvoPrefs::kDoPreview) != 0)
-        showBrowser(recording);
-    return true;
+    recording->setUrl(host, userId, reply);
+    if (showPreview && OmvoPrefs::getIntForKey(OmvoPrefs::kDoPreview) != 0) {
+        showBrowser(*recording, [done] { done(true); });
+        return;
+    }
+    done(true);
 }
 
-bool RecordingSharing::deleteUploadFile(const OmvoRecordingPtr &recording)
+void RecordingSharing::fail(const QString &title, const QString &message, const Done &done)
 {
-    if (const auto address = recordAddress(*recording, "del_rec")) {
-        // Only the account's own server learns its password.
-        const bool sameServer = recording->furl() == mLogin.getServer();
-        const QString user = sameServer ? mLogin.getLogin() : QString();
-        const QString password = sameServer ? mLogin.getPassword() : QString();
-        QString reply;
-        bool ok = false;
-        if (!mWaitPanel.run(tr("Removing %1 from the server…").arg(recording->fpath()), [&] {
-                ok = HttpClient::sendGetRequest(*address, reply, false, user, password);
-            }))
-            return false;
-        if (!ok) {
-            mDialogs.alert(QStringLiteral("Delete Upload Error"), reply);
-            return false;
-        }
-    } else {
+    mDialogs.alert(title, message, QString(), &mContext, [done] { done(false); });
+}
+
+void RecordingSharing::deleteUploadFile(const OmvoRecordingPtr &recording, Done done)
+{
+    if (!done)
+        done = [](bool) {};
+    const auto removed = [this, recording, done] {
+        if (recording->fdate())
+            recording->clearLink();
+        else
+            mRecordings.removeRecording(recording.get());
+        done(true);
+    };
+    const auto address = recordAddress(*recording, "del_rec");
+    if (!address) {
         Log::info(QStringLiteral("The link of %1 names no record: nothing to remove on the server")
                       .arg(recording->fpath()));
+        removed();
+        return;
     }
-    if (recording->fdate())
-        recording->clearLink();
-    else
-        mRecordings.removeRecording(recording.get());
-    return true;
+    // Only the account's own server learns its password.
+    const bool sameServer = recording->furl() == mLogin.getServer();
+    const QString user = sameServer ? mLogin.getLogin() : QString();
+    const QString password = sameServer ? mLogin.getPassword() : QString();
+    struct Outcome
+    {
+        bool ok = false;
+        QString reply;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    mWaitPanel.start(
+        tr("Removing %1 from the server…").arg(recording->fpath()),
+        [outcome, address = *address, user, password] {
+            outcome->ok =
+                HttpClient::sendGetRequest(address, outcome->reply, false, user, password);
+        },
+        &mContext,
+        [this, outcome, removed, done](bool finished) {
+            if (!finished)
+                done(false);
+            else if (!outcome->ok)
+                fail(QStringLiteral("Delete Upload Error"), outcome->reply, done);
+            else
+                removed();
+        });
 }
 
-bool RecordingSharing::extractRecTitle(OmvoRecording &recording)
+void RecordingSharing::extractRecTitle(const OmvoRecordingPtr &recording, Done done)
 {
-    const auto address = recordAddress(recording, "gettitle_rec");
-    if (!address)
-        return false;
-    QString reply;
-    bool ok = false;
-    if (!mWaitPanel.run(tr("Fetching the title of %1…").arg(recording.fpath()),
-                        [&] { ok = HttpClient::sendGetRequest(*address, reply, true); }) ||
-        !ok)
-        return false;
-    recording.setTitle(reply);
-    return true;
+    if (!done)
+        done = [](bool) {};
+    const auto address = recordAddress(*recording, "gettitle_rec");
+    if (!address) {
+        done(false);
+        return;
+    }
+    struct Outcome
+    {
+        bool ok = false;
+        QString reply;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    mWaitPanel.start(
+        tr("Fetching the title of %1…").arg(recording->fpath()),
+        [outcome, address = *address] {
+            outcome->ok = HttpClient::sendGetRequest(address, outcome->reply, true);
+        },
+        &mContext,
+        [recording, outcome, done](bool finished) {
+            if (!finished || !outcome->ok) {
+                done(false);
+                return;
+            }
+            recording->setTitle(outcome->reply);
+            done(true);
+        });
 }
 
-void RecordingSharing::showBrowser(OmvoRecording &recording)
+void RecordingSharing::showBrowser(OmvoRecording &recording, std::function<void()> closed)
 {
+    if (!closed)
+        closed = [] {};
     const QString address = recordingPageAddress(recording);
     if (address.isEmpty()) {
         Log::warning(QStringLiteral("The link of %1 names no record: no page to show")
                          .arg(recording.fpath()));
+        closed();
         return;
     }
     if (!mPreview) {
         Log::warning(QStringLiteral("No preview window: %1 is not shown").arg(address));
+        closed();
         return;
     }
+    // The window may close after the sharing has gone.
+    const QPointer<QObject> alive(&mContext);
     mPreview(recording.flink().value_or(QString()), address,
-             [this, path = recording.fpath()](bool loaded) {
-                 if (!loaded)
+             [this, alive, path = recording.fpath(), closed](bool loaded) {
+                 if (!alive)
                      return;
-                 if (const OmvoRecordingPtr listed = mRecordings.containFile(path, nullptr))
-                     extractRecTitle(*listed);
+                 const OmvoRecordingPtr listed =
+                     loaded ? mRecordings.containFile(path, nullptr) : nullptr;
+                 if (!listed) {
+                     closed();
+                     return;
+                 }
+                 extractRecTitle(listed, [closed](bool) { closed(); });
              });
 }
 

@@ -12,19 +12,26 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryFile>
 
+#include <iterator>
 #include <optional>
 #include <vector>
 
 namespace {
 
-// An uploaded recording of the list and the address of its title request (none when its link
-// names no record: such a recording counts as missing on the server), and the reply.
+// An uploaded recording of the list, and where it stands in it.
 struct TitleRequest
 {
     OmvoRecordingPtr rec;
     qsizetype index;
+};
+
+// The address of a recording's title request (none when its link names no record: such a
+// recording counts as missing on the server), and the reply: all that the worker sees.
+struct TitleAnswer
+{
     std::optional<QString> address;
     std::optional<ServerReply> reply;
 
@@ -36,6 +43,29 @@ struct TitleRequest
         return !reply || reply->ok() || reply->kind == ServerReply::Kind::ServerError;
     }
 };
+
+// The row of a recording whose two sides differ, with the title stored when the server has one.
+std::optional<OmvoSyncRec> differingRow(const TitleRequest &request, const TitleAnswer &answer)
+{
+    OmvoRecording &rec = *request.rec;
+    const bool onServer = answer.onServer();
+    if (onServer)
+        rec.setTitle(answer.reply->text);
+    const bool local = rec.fdate().has_value();
+    if (onServer && local)
+        return std::nullopt;
+    const int status = !answer.checked() ? OmvoSyncRec::Unchecked
+                       : onServer        ? OmvoSyncRec::ServerOnly
+                       : local           ? OmvoSyncRec::LocalOnly
+                                         : OmvoSyncRec::BothMissing;
+    OmvoSyncRec row(request.rec, status, OmvoSyncRec::defaultAction(status), request.index);
+    if (status == OmvoSyncRec::Unchecked) {
+        Log::warning(QStringLiteral("%1 could not be compared with its server copy: %2")
+                         .arg(rec.fpath(), answer.reply->text));
+        row.setUncheckedReason(answer.reply->text);
+    }
+    return row;
+}
 
 // The partly downloaded file: removed when the download ends, unless renamed into place.
 class PartFile
@@ -58,49 +88,55 @@ RecordingSync::RecordingSync(OmvoRecordingsManager &recordings, RecordingSharing
 {
 }
 
-bool RecordingSync::createSyncList()
+// The rows of a doSync, and how far it has come.
+struct RecordingSync::Run
+{
+    // A copy: the rows keep their recordings alive whatever happens to the list meanwhile.
+    OmvoSyncList rows;
+    Done done;
+    std::size_t phase = 0;
+    qsizetype next = 0;
+};
+
+void RecordingSync::createSyncList(Done done)
 {
     mSyncList.clear();
     std::vector<TitleRequest> requests;
+    const auto answers = std::make_shared<std::vector<TitleAnswer>>();
     for (qsizetype i = 0; i < mRecordings.size(); ++i) {
         const OmvoRecordingPtr rec = mRecordings.recordingAtIndex(i);
-        if (rec->flink())
-            requests.push_back({rec, i, RecordingSharing::recordAddress(*rec, "gettitle_rec"), {}});
+        if (rec->flink()) {
+            requests.push_back({rec, i});
+            answers->push_back({RecordingSharing::recordAddress(*rec, "gettitle_rec"), {}});
+        }
     }
-    if (requests.empty())
-        return true;
+    if (requests.empty()) {
+        done(true);
+        return;
+    }
     // One wait for every title: the worker sees only the addresses, never the recordings.
-    const bool finished = mWaitPanel.run(tr("Comparing the recordings with the server…"), [&] {
-        for (TitleRequest &request : requests) {
-            if (WorkCancel::requested())
+    mWaitPanel.start(
+        tr("Comparing the recordings with the server…"),
+        [answers] {
+            for (TitleAnswer &answer : *answers) {
+                if (WorkCancel::requested())
+                    return;
+                if (answer.address)
+                    answer.reply = HttpClient::get(*answer.address, true);
+            }
+        },
+        &mContext,
+        [this, requests = std::move(requests), answers, done](bool finished) {
+            if (!finished) {
+                done(false);
                 return;
-            if (request.address)
-                request.reply = HttpClient::get(*request.address, true);
-        }
-    });
-    if (!finished)
-        return false;
-    for (const TitleRequest &request : requests) {
-        OmvoRecording &rec = *request.rec;
-        const bool onServer = request.onServer();
-        if (onServer)
-            rec.setTitle(request.reply->text);
-        const bool local = rec.fdate().has_value();
-        if (onServer && local)
-            continue;
-        const int status = !request.checked() ? OmvoSyncRec::Unchecked
-                           : onServer         ? OmvoSyncRec::ServerOnly
-                           : local            ? OmvoSyncRec::LocalOnly
-                                              : OmvoSyncRec::BothMissing;
-        OmvoSyncRec row(request.rec, status, OmvoSyncRec::defaultAction(status), request.index);
-        if (status == OmvoSyncRec::Unchecked) {
-            Log::warning(QStringLiteral("%1 could not be compared with its server copy: %2")
-                             .arg(rec.fpath(), request.reply->text));
-            row.setUncheckedReason(request.reply->text);
-        }
-        mSyncList.append(row);
-    }
-    return true;
+            }
+            for (std::size_t i = 0; i < requests.size(); ++i) {
+                if (const auto row = differingRow(requests[i], answers->at(i)))
+                    mSyncList.append(*row);
+            }
+            done(true);
+        });
 }
 
 bool RecordingSync::clickColumn(OmvoSyncRec &row, int column)
@@ -124,57 +160,113 @@ bool RecordingSync::clickColumn(OmvoSyncRec &row, int column)
     return true;
 }
 
-bool RecordingSync::doSync()
+void RecordingSync::doSync(Done done)
 {
-    // A copy: the rows keep their recordings alive whatever happens to the list meanwhile.
-    const OmvoSyncList rows = mSyncList;
-    for (const OmvoSyncRec &row : rows) {
-        if (row.getAction() == OmvoSyncRec::Download && !downloadRec(*row.getRec()))
-            return false;
+    auto run = std::make_shared<Run>();
+    run->rows = mSyncList;
+    run->done = std::move(done);
+    nextServerAction(run);
+}
+
+void RecordingSync::nextServerAction(const std::shared_ptr<Run> &run)
+{
+    static constexpr int kPhases[] = {OmvoSyncRec::Download, OmvoSyncRec::Upload,
+                                      OmvoSyncRec::RemoveServer};
+    while (run->phase < std::size(kPhases)) {
+        const int action = kPhases[run->phase];
+        while (run->next < run->rows.size() && run->rows.at(run->next).getAction() != action)
+            ++run->next;
+        if (run->next == run->rows.size()) {
+            ++run->phase;
+            run->next = 0;
+            continue;
+        }
+        const OmvoRecordingPtr rec = run->rows.at(run->next++).getRec();
+        // The sharing's answers may come after the sync has gone.
+        const QPointer<QObject> alive(&mContext);
+        const Done ended = [this, alive, run, action](bool ok) {
+            if (!alive)
+                return;
+            if (!ok) {
+                if (action != OmvoSyncRec::RemoveServer) {
+                    run->done(false);
+                    return;
+                }
+                // A failed removal stops the removals but not the local ones.
+                run->phase = std::size(kPhases);
+            }
+            nextServerAction(run);
+        };
+        if (action == OmvoSyncRec::Download)
+            downloadRec(rec, ended);
+        else if (action == OmvoSyncRec::Upload)
+            mSharing.uploadFile(rec, false, ended);
+        else
+            mSharing.deleteUploadFile(rec, ended);
+        return;
     }
-    for (const OmvoSyncRec &row : rows) {
-        if (row.getAction() == OmvoSyncRec::Upload && !mSharing.uploadFile(*row.getRec(), false))
-            return false;
-    }
-    // A failed removal stops the removals but not the local ones.
-    for (const OmvoSyncRec &row : rows) {
-        if (row.getAction() == OmvoSyncRec::RemoveServer &&
-            !mSharing.deleteUploadFile(row.getRec()))
-            break;
-    }
+    localActions(run->rows);
+    run->done(true);
+}
+
+void RecordingSync::localActions(const OmvoSyncList &rows)
+{
     for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
         if (row->getAction() == OmvoSyncRec::TrashAndDrop)
             trashAndDrop(row->getRec());
         else if (row->getAction() == OmvoSyncRec::Drop)
             mRecordings.removeRecording(row->getRec().get());
     }
-    return true;
 }
 
-bool RecordingSync::downloadRec(OmvoRecording &rec)
+void RecordingSync::downloadRec(const OmvoRecordingPtr &rec, Done done)
 {
-    const auto address = RecordingSharing::recordAddress(rec, "getpath_rec");
+    const auto address = RecordingSharing::recordAddress(*rec, "getpath_rec");
     if (!address) {
-        rec.reloadFileAttr();
-        return true;
+        rec->reloadFileAttr();
+        done(true);
+        return;
     }
-    const QString path = rec.fpath();
-    QString reply;
-    bool ok = false;
-    if (!mWaitPanel.run(tr("Downloading %1…").arg(path),
-                        [&] { ok = HttpClient::sendGetRequest(*address, reply, false); }))
-        return false;
+    struct Outcome
+    {
+        bool ok = false;
+        QString reply;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    mWaitPanel.start(
+        tr("Downloading %1…").arg(rec->fpath()),
+        [outcome, address = *address] {
+            outcome->ok = HttpClient::sendGetRequest(address, outcome->reply, false);
+        },
+        &mContext,
+        [this, rec, outcome, done](bool finished) {
+            if (!finished) {
+                done(false);
+            } else if (!outcome->ok) {
+                if (HttpClient::isErrorReply(outcome->reply))
+                    fail(outcome->reply, done);
+                else
+                    done(false);
+            } else {
+                download(rec, outcome->reply, done);
+            }
+        });
+}
+
+void RecordingSync::fail(const QString &message, const Done &done)
+{
     // The alert titles of the server operations are the same in every language.
-    const QString title = QStringLiteral("Download Error");
-    if (!ok) {
-        if (HttpClient::isErrorReply(reply))
-            mDialogs.alert(title, reply);
-        return false;
-    }
+    mDialogs.alert(QStringLiteral("Download Error"), message, QString(), &mContext,
+                   [done] { done(false); });
+}
+
+void RecordingSync::download(const OmvoRecordingPtr &rec, const QString &source, const Done &done)
+{
+    const QString path = rec->fpath();
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir()) {
-        mDialogs.alert(title, QStringLiteral("Directory %1 does not exists").arg(folder));
-        return false;
+        fail(QStringLiteral("Directory %1 does not exists").arg(folder), done);
+        return;
     }
     // Hidden beside the recording, on the same file system, so that the rename is atomic.
     QString partPath;
@@ -183,66 +275,102 @@ bool RecordingSync::downloadRec(OmvoRecording &rec)
                                QStringLiteral("/.%1.XXXXXX.part").arg(QFileInfo(path).fileName()));
         reserve.setAutoRemove(false);
         if (!reserve.open()) {
-            mDialogs.alert(title, QStringLiteral("Error: File opening failed."));
-            return false;
+            fail(QStringLiteral("Error: File opening failed."), done);
+            return;
         }
         partPath = reserve.fileName();
     }
-    const PartFile part(partPath);
-    QString response;
-    if (!mWaitPanel.run(tr("Downloading %1…").arg(path),
-                        [&] { ok = HttpClient::downloadFile(reply, response, partPath); }))
-        return false;
-    if (!ok) {
-        if (HttpClient::isErrorReply(response))
-            mDialogs.alert(title, response);
-        return false;
-    }
-    // Never replaces a file that appeared at the path during the download: that one is the
-    // recording's file now, and the copy is dropped.
-    if (!QFile::rename(partPath, path)) {
-        if (!QFileInfo::exists(path)) {
-            mDialogs.alert(
-                title, QStringLiteral("Error: The file \"%1\" could not be written.").arg(path));
-            return false;
-        }
-        Log::info(
-            QStringLiteral("%1 appeared during its download: the download is dropped").arg(path));
-    }
-    rec.reloadFileAttr();
-    return true;
+    // Shared with the work, which may still write to it after a cancel.
+    const auto part = std::make_shared<const PartFile>(partPath);
+    struct Outcome
+    {
+        bool ok = false;
+        QString response;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    mWaitPanel.start(
+        tr("Downloading %1…").arg(path),
+        [outcome, part, source, partPath] {
+            outcome->ok = HttpClient::downloadFile(source, outcome->response, partPath);
+        },
+        &mContext,
+        [this, rec, path, outcome, part, partPath, done](bool finished) {
+            if (!finished) {
+                done(false);
+                return;
+            }
+            if (!outcome->ok) {
+                if (HttpClient::isErrorReply(outcome->response))
+                    fail(outcome->response, done);
+                else
+                    done(false);
+                return;
+            }
+            // Never replaces a file that appeared at the path during the download: that one
+            // is the recording's file now, and the copy is dropped.
+            if (!QFile::rename(partPath, path)) {
+                if (!QFileInfo::exists(path)) {
+                    fail(QStringLiteral("Error: The file \"%1\" could not be written.").arg(path),
+                         done);
+                    return;
+                }
+                Log::info(QStringLiteral("%1 appeared during its download: the download is "
+                                         "dropped")
+                              .arg(path));
+            }
+            rec->reloadFileAttr();
+            done(true);
+        });
 }
 
-void RecordingSync::processLocalMissingFiles()
+void RecordingSync::processLocalMissingFiles(std::function<void()> done)
 {
+    if (!done)
+        done = [] {};
     mSyncList.clear();
     for (qsizetype i = 0; i < mRecordings.size(); ++i) {
         const OmvoRecordingPtr rec = mRecordings.recordingAtIndex(i);
         if (rec->flink() && !rec->fdate())
             mSyncList.append(OmvoSyncRec(rec, OmvoSyncRec::ServerOnly, OmvoSyncRec::Download, i));
     }
-    if (mSyncList.isEmpty())
+    if (mSyncList.isEmpty()) {
+        done();
         return;
+    }
     mDialogs.question(
         tr("Error"),
         tr("Some of the selected files are missing. You can try to recover them by "
            "downloading their copies from the server, if they can be found there. Would you "
            "like to download the missing records from the server now?"),
-        tr("Yes"), tr("No"), &mContext, [this](bool yes) {
-            if (yes) {
-                for (qsizetype i = mSyncList.size() - 1; i >= 0; --i) {
-                    if (downloadRec(*mSyncList.at(i).getRec()))
-                        mSyncList.removeAt(i);
-                }
-            }
-            offerToDropMissing();
+        tr("Yes"), tr("No"), &mContext, [this, done](bool yes) {
+            if (yes)
+                downloadMissing(mSyncList.size(), done);
+            else
+                offerToDropMissing(done);
         });
 }
 
-void RecordingSync::offerToDropMissing()
+void RecordingSync::downloadMissing(qsizetype below, const std::function<void()> &done)
 {
-    if (mSyncList.isEmpty())
+    // From the last row up, so that a restored row's removal leaves the others in place.
+    if (below == 0) {
+        offerToDropMissing(done);
         return;
+    }
+    const qsizetype i = below - 1;
+    downloadRec(mSyncList.at(i).getRec(), [this, i, done](bool restored) {
+        if (restored)
+            mSyncList.removeAt(i);
+        downloadMissing(i, done);
+    });
+}
+
+void RecordingSync::offerToDropMissing(const std::function<void()> &done)
+{
+    if (mSyncList.isEmpty()) {
+        done();
+        return;
+    }
     QString list;
     for (const OmvoSyncRec &row : std::as_const(mSyncList))
         list += row.getRec()->fpath() + QLatin1Char('\n');
@@ -250,11 +378,12 @@ void RecordingSync::offerToDropMissing()
         QStringLiteral("%1\n%2%3")
             .arg(tr("The following files:"), list,
                  tr("are missing. Remove the missing files from the Recordings Manager."));
-    mDialogs.question(tr("Error"), message, tr("Yes"), tr("No"), &mContext, [this](bool yes) {
-        if (!yes)
-            return;
-        for (qsizetype i = mSyncList.size() - 1; i >= 0; --i)
-            trashAndDrop(mSyncList.at(i).getRec());
+    mDialogs.question(tr("Error"), message, tr("Yes"), tr("No"), &mContext, [this, done](bool yes) {
+        if (yes) {
+            for (qsizetype i = mSyncList.size() - 1; i >= 0; --i)
+                trashAndDrop(mSyncList.at(i).getRec());
+        }
+        done();
     });
 }
 

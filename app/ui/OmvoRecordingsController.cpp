@@ -126,6 +126,8 @@ void OmvoRecordingsController::initializeWidgets()
             &OmvoRecordingsController::updateButtonStatus);
     connect(tableRecordedFiles, &QTableView::doubleClicked, this,
             &OmvoRecordingsController::doDblClick);
+    connect(syncController, &OmvoSyncController::finished, this,
+            &OmvoRecordingsController::syncChosen);
 
     refreshRecordingsList();
 }
@@ -177,17 +179,22 @@ void OmvoRecordingsController::refreshRecordingsList()
 void OmvoRecordingsController::processMissing()
 {
     refreshRecordingsList();
-    syncController->processLocalMissingFiles();
-    saveAndRedisplay();
+    syncController->processLocalMissingFiles([this] { saveAndRedisplay(); });
 }
 
 void OmvoRecordingsController::syncFiles()
 {
     refreshRecordingsList();
-    if (syncController->runModal() > 0)
-        syncController->doSync();
+    syncController->open();
+}
+
+void OmvoRecordingsController::syncChosen(int code)
+{
     // Whatever happened: the recordings already handled keep their new state.
-    saveAndRedisplay();
+    if (code > 0)
+        syncController->doSync([this](bool) { saveAndRedisplay(); });
+    else
+        saveAndRedisplay();
 }
 
 QList<int> OmvoRecordingsController::selectedRows() const
@@ -277,6 +284,7 @@ void OmvoRecordingsController::saveAndRedisplay()
                 mModel->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     updateButtonStatus();
+    emit listSaved();
 }
 
 void OmvoRecordingsController::uploadSelectedFiles()
@@ -284,8 +292,7 @@ void OmvoRecordingsController::uploadSelectedFiles()
     const QList<OmvoRecordingPtr> selected = getSelectedRecordings();
     if (selected.isEmpty())
         return;
-    uploadFile(*selected.first(), true);
-    saveAndRedisplay();
+    uploadFile(selected.first(), true, [this](bool) { saveAndRedisplay(); });
 }
 
 void OmvoRecordingsController::deleteUploadSelectedFiles()
@@ -293,8 +300,7 @@ void OmvoRecordingsController::deleteUploadSelectedFiles()
     const QList<OmvoRecordingPtr> selected = getSelectedRecordings();
     if (selected.isEmpty())
         return;
-    deleteUploadFile(selected.first());
-    saveAndRedisplay();
+    deleteUploadFile(selected.first(), [this](bool) { saveAndRedisplay(); });
 }
 
 void OmvoRecordingsController::editPressed()
@@ -302,27 +308,29 @@ void OmvoRecordingsController::editPressed()
     const QList<OmvoRecordingPtr> selected = getSelectedRecordings();
     if (selected.isEmpty())
         return;
-    showBrowser(*selected.first());
     // The page may have changed the title.
-    saveAndRedisplay();
+    showBrowser(*selected.first(), [this] { saveAndRedisplay(); });
 }
 
-bool OmvoRecordingsController::uploadFile(OmvoRecording &recording, bool showPreview)
+void OmvoRecordingsController::uploadFile(const OmvoRecordingPtr &recording, bool showPreview,
+                                          RecordingSharing::Done done)
 {
-    return mSharing.uploadFile(recording, showPreview);
+    mSharing.uploadFile(recording, showPreview, std::move(done));
 }
 
-bool OmvoRecordingsController::deleteUploadFile(const OmvoRecordingPtr &recording)
+void OmvoRecordingsController::deleteUploadFile(const OmvoRecordingPtr &recording,
+                                                RecordingSharing::Done done)
 {
-    return mSharing.deleteUploadFile(recording);
+    mSharing.deleteUploadFile(recording, std::move(done));
 }
 
-bool OmvoRecordingsController::extractRecTitle(OmvoRecording &recording)
+void OmvoRecordingsController::extractRecTitle(const OmvoRecordingPtr &recording,
+                                               RecordingSharing::Done done)
 {
-    return mSharing.extractRecTitle(recording);
+    mSharing.extractRecTitle(recording, std::move(done));
 }
 
-void OmvoRecordingsController::showBrowser(OmvoRecording &recording)
+void OmvoRecordingsController::showBrowser(OmvoRecording &recording, std::function<void()> closed)
 {
-    mSharing.showBrowser(recording);
+    mSharing.showBrowser(recording, std::move(closed));
 }

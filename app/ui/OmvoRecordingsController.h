@@ -2,6 +2,7 @@
 
 #include "OmvoAbstractController.h"
 #include "OmvoRecording.h"
+#include "RecordingSharing.h"
 
 #include <QStringList>
 
@@ -13,7 +14,6 @@ class OmvoSyncController;
 class QTableView;
 class QWidget;
 class RecordingDelivery;
-class RecordingSharing;
 class RecordingsTableModel;
 
 // The Recordings page: the recordings list in a table and the actions on the selected recordings.
@@ -60,11 +60,12 @@ public:
     void uploadSelectedFiles();
     void deleteUploadSelectedFiles();
     void editPressed();
-    // The server operations on one recording.
-    bool uploadFile(OmvoRecording &recording, bool showPreview);
-    bool deleteUploadFile(const OmvoRecordingPtr &recording);
-    bool extractRecTitle(OmvoRecording &recording);
-    void showBrowser(OmvoRecording &recording);
+    // The server operations on one recording: each returns at once and reports its end.
+    void uploadFile(const OmvoRecordingPtr &recording, bool showPreview,
+                    RecordingSharing::Done done);
+    void deleteUploadFile(const OmvoRecordingPtr &recording, RecordingSharing::Done done);
+    void extractRecTitle(const OmvoRecordingPtr &recording, RecordingSharing::Done done);
+    void showBrowser(OmvoRecording &recording, std::function<void()> closed);
     void doDblClick();
 
     // Outlets.
@@ -80,12 +81,19 @@ public:
     OmvoSyncController *syncController = nullptr;
     RecordingsTableModel *model() const { return mModel; }
 
+signals:
+    // A server operation or a synchronisation of the page has ended, its alerts closed: the
+    // recordings list is saved and shown again.
+    void listSaved();
+
 private:
     void buildPage(QWidget *page);
     void initializeWidgets();
     QList<int> selectedRows() const;
-    // Saves the recordings list, shows it again and recomputes the buttons: after every server
-    // operation, whatever its result.
+    // The synchronisation dialog has closed with code.
+    void syncChosen(int code);
+    // Saves the recordings list, shows it again and recomputes the buttons, then listSaved:
+    // after every server operation, whatever its result.
     void saveAndRedisplay();
 
     RecordingDelivery &mDelivery;

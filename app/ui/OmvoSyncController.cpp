@@ -3,7 +3,6 @@
 #include "DesktopServices.h"
 #include "Dialogs.h"
 #include "Log.h"
-#include "ModalMoment.h"
 #include "OmvoButton.h"
 #include "OmvoImages.h"
 #include "OmvoRecordingsController.h"
@@ -94,30 +93,42 @@ void OmvoSyncController::initializeWidgets()
     connect(buttonOK, &OmvoButton::clicked, this, &OmvoSyncController::okPressed);
     // Closing the window or Escape ends it with 0 too: Cancel.
     connect(buttonCancel, &OmvoButton::clicked, this, &OmvoSyncController::cancelPressed);
+    connect(window, &QDialog::finished, this, &OmvoSyncController::closed);
 }
 
-int OmvoSyncController::runModal()
+void OmvoSyncController::open()
 {
-    if (!mSync.createSyncList()) {
+    mSync.createSyncList([this](bool listed) {
         mModel->reload();
-        return 0;
-    }
+        if (listed)
+            show();
+        else
+            emit finished(0);
+    });
+    // The list is empty while the server is asked.
     mModel->reload();
-    for (;;) {
-        int code = 0;
-        {
-            const ModalMoment moment;
-            setOnTop(true);
-            code = window->exec();
-            setOnTop(false);
-        }
-        if (code != kBothMissing)
-            return code;
-        mDialogs.alert(tr("Error"),
-                       tr("Both locally stored file and the copy of the selected record on the "
-                          "server are missing."),
-                       tr("OK"));
+}
+
+void OmvoSyncController::show()
+{
+    mMoment.emplace();
+    setOnTop(true);
+    // Application-modal as it was built: open() would make it window-modal.
+    window->show();
+}
+
+void OmvoSyncController::closed(int code)
+{
+    setOnTop(false);
+    mMoment.reset();
+    if (code != kBothMissing) {
+        emit finished(code);
+        return;
     }
+    mDialogs.alert(tr("Error"),
+                   tr("Both locally stored file and the copy of the selected record on the "
+                      "server are missing."),
+                   tr("OK"), this, [this] { show(); });
 }
 
 void OmvoSyncController::setOnTop(bool onTop)

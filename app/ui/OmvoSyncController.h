@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ModalMoment.h"
 #include "OmvoAbstractController.h"
 #include "RecordingSync.h"
+
+#include <functional>
+#include <optional>
 
 class OmvoButton;
 class OmvoRecordingsManager;
@@ -26,12 +30,16 @@ public:
                        RecordingSharing &sharing);
     ~OmvoSyncController() override;
 
-    // Builds the list and shows the dialog until OK (1) or Cancel (0). While it is shown it
-    // stays above other windows, except while its own alert is shown.
-    int runModal();
-    // Carries out the choices; false when a download or an upload failed.
-    bool doSync() { return mSync.doSync(); }
-    void processLocalMissingFiles() { mSync.processLocalMissingFiles(); }
+    // Builds the list, then shows the dialog, and returns at once; `finished` tells how it
+    // ended: OK (1) or Cancel (0, also when the list was not built). While it is shown it stays
+    // above other windows, except while its own alert is shown.
+    void open();
+    // Carries out the choices; done hears false when a download or an upload failed.
+    void doSync(RecordingSync::Done done) { mSync.doSync(std::move(done)); }
+    void processLocalMissingFiles(std::function<void()> done)
+    {
+        mSync.processLocalMissingFiles(std::move(done));
+    }
 
     // Table actions: a click changes the row's action; a double click opens the recording.
     void doClick(const QModelIndex &index);
@@ -48,14 +56,22 @@ public:
     QDialog *window = nullptr;
     QWidget *parentWindow = nullptr;
 
+signals:
+    // The dialog has closed with OK (1) or Cancel (0).
+    void finished(int code);
+
 private:
     // The server copy's page in the desktop's browser, when its link is a web address.
     static void openServerCopy(const OmvoRecording &recording);
     void buildWindow();
     void initializeWidgets();
+    void show();
+    void closed(int code);
     void setOnTop(bool onTop);
 
     Dialogs &mDialogs;
     RecordingSync mSync;
     SyncTableModel *mModel = nullptr;
+    // While the dialog is shown.
+    std::optional<ModalMoment> mMoment;
 };

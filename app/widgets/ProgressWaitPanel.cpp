@@ -5,7 +5,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -153,34 +152,4 @@ void ProgressWaitPanel::start(const QString &text, std::function<void()> work,
     Q_ASSERT(context);
     // Owned by the context: gone with it, or by its own deleteLater at the work's end.
     new WaitSession(text, std::move(work), showAfter, context, std::move(done));
-}
-
-bool ProgressWaitPanel::run(const QString &text, const std::function<void()> &work,
-                            std::chrono::milliseconds showAfter)
-{
-    ModalMoment moment;
-    QEventLoop loop;
-    // The work runs as all background work does; its end is delivered through this loop.
-    const std::unique_ptr<BackgroundJob> job = BackgroundJob::start<bool>(
-        [&work] {
-            work();
-            return true;
-        },
-        [&loop](bool) { loop.quit(); });
-    std::atomic<bool> cancel{false};
-    WaitDialog dialog(text, cancel, [&job] { job->cancel(); });
-    if (showAfter.count() > 0) {
-        // Until the dialog shows, the windows take no input.
-        QTimer::singleShot(showAfter, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!job->isFinished()) {
-        dialog.show();
-        dialog.raise();
-        dialog.activateWindow();
-        loop.exec();
-    }
-    // The work uses the caller's objects: it has ended before they go.
-    job->waitForFinished();
-    return !cancel.load();
 }

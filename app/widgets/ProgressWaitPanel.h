@@ -8,10 +8,7 @@
 class ProgressWaitPanel : public WaitPanel
 {
 public:
-    using WaitPanel::run;
     using WaitPanel::start;
     void start(const QString &text, std::function<void()> work, std::chrono::milliseconds showAfter,
                QObject *context, Done done) override;
-    bool run(const QString &text, const std::function<void()> &work,
-             std::chrono::milliseconds showAfter) override;
 };

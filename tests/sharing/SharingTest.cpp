@@ -13,13 +13,17 @@
 #include "WorkCancel.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 #include <QThread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <thread>
 
 using testing::HasSubstr;
@@ -64,6 +68,38 @@ protected:
     }
 
     QList<ScriptedDialogs::Call> alerts() const { return mDialogs.calls; }
+
+    // What an operation of the sharing reported, once it has (20 s at most).
+    static bool ended(const std::function<void(RecordingSharing::Done)> &operation)
+    {
+        const auto result = std::make_shared<std::optional<bool>>();
+        operation([result](bool ok) { *result = ok; });
+        EXPECT_TRUE(QTest::qWaitFor([&result] { return result->has_value(); }, 20000))
+            << "the operation never reported its end";
+        return result->value_or(false);
+    }
+    bool upload(const OmvoRecordingPtr &rec, bool showPreview)
+    {
+        return ended([&](RecordingSharing::Done done) {
+            mSharing.uploadFile(rec, showPreview, std::move(done));
+        });
+    }
+    bool removeUpload(const OmvoRecordingPtr &rec)
+    {
+        return ended(
+            [&](RecordingSharing::Done done) { mSharing.deleteUploadFile(rec, std::move(done)); });
+    }
+    bool fetchTitle(const OmvoRecordingPtr &rec)
+    {
+        return ended(
+            [&](RecordingSharing::Done done) { mSharing.extractRecTitle(rec, std::move(done)); });
+    }
+    void browse(const OmvoRecordingPtr &rec)
+    {
+        ended([&](RecordingSharing::Done done) {
+            mSharing.showBrowser(*rec, [done] { done(true); });
+        });
+    }
 
     // A recording of the recordings folder, as the list holds it.
     OmvoRecordingPtr listed(const QString &name)
@@ -200,15 +236,12 @@ class CancellingPanel : public WaitPanel
 {
 public:
     explicit CancellingPanel(TestHttpServer &server) : mServer(server) {}
-    using WaitPanel::run;
     using WaitPanel::start;
-    void start(const QString &text, std::function<void()> work, std::chrono::milliseconds showAfter,
-               QObject *, Done done) override
+    // Answers before it returns, as the command line's panel does.
+    void start(const QString &, std::function<void()> work, std::chrono::milliseconds,
+               QObject *context, Done done) override
     {
-        done(run(text, work, showAfter));
-    }
-    bool run(const QString &, const std::function<void()> &work, std::chrono::milliseconds) override
-    {
+        const QPointer<QObject> guard(context);
         std::atomic<bool> cancel{false};
         std::thread worker([&] {
             WorkCancel::Scope scope(cancel);
@@ -217,7 +250,8 @@ public:
         waitUntil([this] { return !mServer.seen().empty(); });
         cancel = true;
         worker.join();
-        return false;
+        if (guard)
+            done(false);
     }
 
 private:
@@ -298,7 +332,7 @@ TEST_F(SharingTest, UploadStoresTheLoginsHostUserIdAndLinkAndPreviewsItsPage)
     // A later change of the host setting does not move the account's uploads.
     OmvoPrefs::setString(closedHost(), OmvoPrefs::kServerHostName);
 
-    ASSERT_TRUE(mSharing.uploadFile(*rec, true)) << text(alerts().value(0).message);
+    ASSERT_TRUE(upload(rec, true)) << text(alerts().value(0).message);
 
     EXPECT_EQ(rec->furl(), mKwibbel.host());
     EXPECT_EQ(rec->fUID(), mUserId);
@@ -315,10 +349,10 @@ TEST_F(SharingTest, UploadStoresTheLoginsHostUserIdAndLinkAndPreviewsItsPage)
     // Without "Do preview", or for the synchronisation, no page.
     OmvoPrefs::setInt(0, OmvoPrefs::kDoPreview);
     const OmvoRecordingPtr second = listed(QStringLiteral("vm2.mp3"));
-    ASSERT_TRUE(mSharing.uploadFile(*second, true));
+    ASSERT_TRUE(upload(second, true));
     const OmvoRecordingPtr third = listed(QStringLiteral("vm3.mp3"));
     OmvoPrefs::setInt(1, OmvoPrefs::kDoPreview);
-    ASSERT_TRUE(mSharing.uploadFile(*third, false));
+    ASSERT_TRUE(upload(third, false));
     EXPECT_EQ(previews.size(), 2);
 }
 
@@ -326,23 +360,23 @@ TEST_F(SharingTest, TitleIsFetchedAfterAPreviewThatLoadedAndRemovalClearsTheLink
 {
     mLogin.loginProcess(true);
     const OmvoRecordingPtr rec = listed(QStringLiteral("vm1.mp3"));
-    ASSERT_TRUE(mSharing.uploadFile(*rec, false));
+    ASSERT_TRUE(upload(rec, false));
 
     bool loaded = false;
     mSharing.setPreview([&loaded](const QString &, const QString &,
                                   std::function<void(bool)> closed) { closed(loaded); });
-    mSharing.showBrowser(*rec);
+    browse(rec);
     EXPECT_FALSE(rec->ftitle()) << "no title request after a page failed";
     loaded = true;
-    mSharing.showBrowser(*rec);
+    browse(rec);
     EXPECT_EQ(rec->ftitle(), QString()) << "a new recording's title is empty";
 
-    ASSERT_TRUE(mSharing.deleteUploadFile(rec)) << text(alerts().value(0).message);
+    ASSERT_TRUE(removeUpload(rec)) << text(alerts().value(0).message);
     EXPECT_FALSE(rec->flink());
     EXPECT_FALSE(rec->furl());
     EXPECT_FALSE(rec->ftitle());
     EXPECT_TRUE(recordings().containFile(rec->fpath()));
-    EXPECT_FALSE(mSharing.extractRecTitle(*rec));
+    EXPECT_FALSE(fetchTitle(rec));
     EXPECT_TRUE(alerts().isEmpty());
 }
 
@@ -381,12 +415,12 @@ TEST_F(SharingTest, UploadSendsTheOwnersCredentialsInAHeaderNotTheAddress)
     storeAccount(server.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
     mLogin.loginProcess(true);
     const OmvoRecordingPtr rec = listed(QStringLiteral("vm1.mp3"));
-    ASSERT_TRUE(mSharing.uploadFile(*rec, false));
+    ASSERT_TRUE(upload(rec, false));
     EXPECT_EQ(server.authorization(), "Basic YWxpY2U6cHcx"); // alice:pw1
     EXPECT_THAT(server.seen().back().target, testing::Not(HasSubstr("pw1")));
 
     // The removal goes to the stored host; its owner's credentials go only there.
-    ASSERT_TRUE(mSharing.deleteUploadFile(rec));
+    ASSERT_TRUE(removeUpload(rec));
     EXPECT_EQ(server.seen().back().target,
               "/omvomonitorserver/go.aspx?mode=del_rec&recid=5&reccode=6");
     EXPECT_EQ(server.authorization(), "Basic YWxpY2U6cHcx");
@@ -394,7 +428,7 @@ TEST_F(SharingTest, UploadSendsTheOwnersCredentialsInAHeaderNotTheAddress)
     ScriptedServer other("ok");
     const OmvoRecordingPtr foreign = listed(QStringLiteral("vm2.mp3"));
     foreign->setUrl(other.host(), QStringLiteral("99"), QStringLiteral("x?id=1&code=2"));
-    ASSERT_TRUE(mSharing.deleteUploadFile(foreign));
+    ASSERT_TRUE(removeUpload(foreign));
     ASSERT_EQ(other.seen().size(), 1u);
     EXPECT_EQ(other.authorization(), "");
 }
@@ -423,7 +457,7 @@ TEST_P(UploadFailures, FailedUploadAlertsAndLeavesTheRecordingWithoutALink)
     if (c.removeFile)
         QFile::remove(rec->fpath());
 
-    const bool ok = mSharing.uploadFile(*rec, false);
+    const bool ok = upload(rec, false);
 
     EXPECT_EQ(ok, *c.message == '\0');
     if (*c.message) {
@@ -457,8 +491,8 @@ TEST_F(SharingTest, RemovalWithoutRecordNumbersSendsNothingAndClearsOrDrops)
     recordings().addRecording(serverOnly);
     ASSERT_FALSE(serverOnly->fdate());
 
-    EXPECT_TRUE(mSharing.deleteUploadFile(local));
-    EXPECT_TRUE(mSharing.deleteUploadFile(serverOnly));
+    EXPECT_TRUE(removeUpload(local));
+    EXPECT_TRUE(removeUpload(serverOnly));
 
     EXPECT_TRUE(server.seen().empty());
     EXPECT_FALSE(local->flink());
@@ -474,13 +508,13 @@ TEST_F(SharingTest, FailedRemovalAlertsWithTheServersTextAndChangesNothing)
                 QStringLiteral("http://h/rec.aspx?id=1&code=2"));
     rec->setTitle(QStringLiteral("kept"));
 
-    EXPECT_FALSE(mSharing.deleteUploadFile(rec));
+    EXPECT_FALSE(removeUpload(rec));
     ASSERT_EQ(alerts().size(), 1);
     EXPECT_EQ(alerts()[0].title, QStringLiteral("Delete Upload Error"));
     EXPECT_EQ(alerts()[0].message, QStringLiteral("Error: Requested URL not found."));
     EXPECT_TRUE(rec->flink());
     EXPECT_EQ(rec->ftitle(), QStringLiteral("kept"));
-    EXPECT_FALSE(mSharing.extractRecTitle(*rec)) << "a failed title request";
+    EXPECT_FALSE(fetchTitle(rec)) << "a failed title request";
     EXPECT_EQ(rec->ftitle(), QStringLiteral("kept"));
     EXPECT_EQ(alerts().size(), 1) << "a failed title request shows nothing";
 }

@@ -17,6 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,6 +50,34 @@ protected:
         ASSERT_TRUE(mLogin.isLoggedIn());
     }
 
+    // What an operation reported, once it has (20 s at most).
+    static bool ended(const std::function<void(RecordingSync::Done)> &operation)
+    {
+        const auto result = std::make_shared<std::optional<bool>>();
+        operation([result](bool ok) { *result = ok; });
+        EXPECT_TRUE(QTest::qWaitFor([&result] { return result->has_value(); }, 20000))
+            << "the operation never reported its end";
+        return result->value_or(false);
+    }
+    bool listed()
+    {
+        return ended([this](RecordingSync::Done done) { mSync.createSyncList(std::move(done)); });
+    }
+    bool synced()
+    {
+        return ended([this](RecordingSync::Done done) { mSync.doSync(std::move(done)); });
+    }
+    bool download(const OmvoRecordingPtr &rec)
+    {
+        return ended([&](RecordingSync::Done done) { mSync.downloadRec(rec, std::move(done)); });
+    }
+    void offerMissing()
+    {
+        ended([this](RecordingSync::Done done) {
+            mSync.processLocalMissingFiles([done] { done(true); });
+        });
+    }
+
     // A recording of the recordings folder with its own content, uploaded to kwibbel-server.
     OmvoRecordingPtr uploaded(const QString &name)
     {
@@ -52,7 +85,9 @@ protected:
                                                         "audio of " + name.toUtf8());
         auto rec = std::make_shared<OmvoRecording>(path);
         recordings().addRecording(rec);
-        EXPECT_TRUE(mSharing.uploadFile(*rec, false)) << text(lastMessage());
+        EXPECT_TRUE(ended([&](RecordingSharing::Done done) {
+            mSharing.uploadFile(rec, false, std::move(done));
+        })) << text(lastMessage());
         return rec;
     }
 
@@ -103,7 +138,7 @@ protected:
 
 TEST_F(SyncTest, ListHoldsTheUploadedRecordingsWhoseSidesDifferInListOrder)
 {
-    EXPECT_TRUE(mSync.createSyncList());
+    EXPECT_TRUE(listed());
     EXPECT_TRUE(mSync.syncList().isEmpty()) << "no uploaded recording, no row";
 
     const OmvoRecordingPtr both = uploaded(QStringLiteral("a.mp3"));
@@ -117,7 +152,7 @@ TEST_F(SyncTest, ListHoldsTheUploadedRecordingsWhoseSidesDifferInListOrder)
     removeServerCopy(*none);
     both->setTitle(std::nullopt);
 
-    ASSERT_TRUE(mSync.createSyncList());
+    ASSERT_TRUE(listed());
 
     EXPECT_THAT(rows(), ElementsAre("b.mp3 1 1", "c.mp3 0 0", "d.mp3 2 4"));
     for (const OmvoSyncRec &row : mSync.syncList()) {
@@ -151,7 +186,7 @@ TEST_F(SyncTest, TitleRequestsThatFailCountAsMissingOnTheServerOneByOne)
             .containFile(mFolder + QStringLiteral("/r%1.mp3").arg(i), nullptr)
             ->setUrl(flaky.host(), QStringLiteral("1"), links[i]);
 
-    ASSERT_TRUE(mSync.createSyncList());
+    ASSERT_TRUE(listed());
 
     EXPECT_THAT(rows(), ElementsAre("r0.mp3 0 0", "r2.mp3 0 0"))
         << "an error reply and a link without a record both count as missing";
@@ -196,7 +231,7 @@ TEST_F(SyncTest, OnlyTheServersOwnNotFoundCountsAsMissing)
         removeLocalFile(*rec);
     }
 
-    ASSERT_TRUE(mSync.createSyncList());
+    ASSERT_TRUE(listed());
 
     EXPECT_THAT(rows(), ElementsAre("notfound.mp3 2 4", "status.mp3 3 -1", "refused.mp3 3 -1"));
     EXPECT_THAT(text(mSync.syncList()[1].uncheckedReason()), HasSubstr("Unknown server error"));
@@ -206,7 +241,7 @@ TEST_F(SyncTest, OnlyTheServersOwnNotFoundCountsAsMissing)
         EXPECT_FALSE(RecordingSync::clickColumn(unchecked, column))
             << "an unchecked row takes no action, column " << column;
     }
-    ASSERT_TRUE(mSync.doSync());
+    ASSERT_TRUE(synced());
     QStringList kept;
     for (qsizetype i = 0; i < recordings().size(); ++i)
         kept << QFileInfo(recordings().recordingAtIndex(i)->fpath()).fileName();
@@ -259,16 +294,16 @@ TEST_F(SyncTest, DefaultActionsRestoreBothSidesAndDropTheLostRecord)
     removeServerCopy(*localOnly);
     removeLocalFile(*none);
     removeServerCopy(*none);
-    ASSERT_TRUE(mSync.createSyncList());
+    ASSERT_TRUE(listed());
 
-    ASSERT_TRUE(mSync.doSync()) << text(lastMessage());
+    ASSERT_TRUE(synced()) << text(lastMessage());
 
     EXPECT_EQ(TestEnvironment::readFile(serverOnly->fpath()), "audio of b.mp3");
     EXPECT_TRUE(serverOnly->fdate()) << "the download gives the recording its date back";
     EXPECT_NE(localOnly->flink(), oldLink) << "uploaded again under a new link";
     EXPECT_FALSE(recordings().containFile(none->fpath()));
     EXPECT_TRUE(leftovers().isEmpty());
-    ASSERT_TRUE(mSync.createSyncList());
+    ASSERT_TRUE(listed());
     EXPECT_TRUE(mSync.syncList().isEmpty()) << testing::PrintToString(rows());
 }
 
@@ -282,13 +317,13 @@ TEST_F(SyncTest, ServerRemovalAndDropInOneRunLeaveExactlyThoseTwoOut)
     removeLocalFile(*none);
     removeServerCopy(*none);
     removeServerCopy(*trashed);
-    ASSERT_TRUE(mSync.createSyncList());
+    ASSERT_TRUE(listed());
     ASSERT_THAT(rows(), ElementsAre("b.mp3 1 1", "d.mp3 2 4", "e.mp3 0 0"));
     RecordingSync::clickColumn(mSync.syncList()[0], 2);
     RecordingSync::clickColumn(mSync.syncList()[2], 2);
     const qsizetype before = recordings().size();
 
-    ASSERT_TRUE(mSync.doSync()) << text(lastMessage());
+    ASSERT_TRUE(synced()) << text(lastMessage());
 
     EXPECT_EQ(recordings().size(), before - 3);
     EXPECT_TRUE(recordings().containFile(kept->fpath()));
@@ -308,11 +343,11 @@ TEST_F(SyncTest, DownloadIntoADeletedFolderStopsTheDownloadsWithThatFolder)
     removeLocalFile(*first);
     removeLocalFile(*second);
     removeServerCopy(*upload);
-    ASSERT_TRUE(mSync.createSyncList());
+    ASSERT_TRUE(listed());
     ASSERT_TRUE(QDir(mFolder + QStringLiteral("/sub")).removeRecursively());
     const QString link = *upload->flink();
 
-    EXPECT_FALSE(mSync.doSync());
+    EXPECT_FALSE(synced());
 
     ASSERT_EQ(mDialogs.calls.size(), 1);
     EXPECT_EQ(mDialogs.calls[0].title, QStringLiteral("Download Error"));
@@ -370,10 +405,11 @@ TEST_P(DownloadCases, DownloadNeverLeavesAPartialFileNorReplacesOne)
         if (c.fileAppears)
             TestEnvironment::writeFile(path, "restored meanwhile");
     });
-    OmvoRecording rec(path);
-    rec.setUrl(server.host(), QStringLiteral("1"), QStringLiteral("http://h/rec.aspx?id=3&code=4"));
+    const auto rec = std::make_shared<OmvoRecording>(path);
+    rec->setUrl(server.host(), QStringLiteral("1"),
+                QStringLiteral("http://h/rec.aspx?id=3&code=4"));
 
-    EXPECT_EQ(mSync.downloadRec(rec), c.ok);
+    EXPECT_EQ(download(rec), c.ok);
 
     if (*c.message) {
         ASSERT_EQ(mDialogs.calls.size(), 1);
@@ -384,10 +420,10 @@ TEST_P(DownloadCases, DownloadNeverLeavesAPartialFileNorReplacesOne)
     }
     if (*c.fileContent) {
         EXPECT_EQ(TestEnvironment::readFile(path), QByteArray(c.fileContent));
-        EXPECT_TRUE(rec.fdate());
+        EXPECT_TRUE(rec->fdate());
     } else {
         EXPECT_FALSE(QFile::exists(path));
-        EXPECT_FALSE(rec.fdate());
+        EXPECT_FALSE(rec->fdate());
     }
     EXPECT_TRUE(leftovers().isEmpty()) << text(leftovers().join(QLatin1Char(' ')));
 }
@@ -406,12 +442,12 @@ TEST_F(SyncTest, LinkWithoutRecordDownloadsNothing)
 {
     DownloadServer server("", [](httplib::Response &) {});
     const QString path = mFolder + QStringLiteral("/here.mp3");
-    OmvoRecording rec(path);
-    rec.setUrl(server.host(), QStringLiteral("1"), QStringLiteral("http://h/rec.aspx?code=4"));
+    const auto rec = std::make_shared<OmvoRecording>(path);
+    rec->setUrl(server.host(), QStringLiteral("1"), QStringLiteral("http://h/rec.aspx?code=4"));
     TestEnvironment::writeFile(path, "back");
 
-    EXPECT_TRUE(mSync.downloadRec(rec));
-    EXPECT_TRUE(rec.fdate()) << "the file attributes are read again";
+    EXPECT_TRUE(download(rec));
+    EXPECT_TRUE(rec->fdate()) << "the file attributes are read again";
     EXPECT_TRUE(server.seen().empty());
 }
 
@@ -425,7 +461,7 @@ TEST_F(SyncTest, MissingFilesAreOfferedForDownloadThenTheRestForRemoval)
     removeServerCopy(*lost);
     mDialogs.answers = {true, true};
 
-    mSync.processLocalMissingFiles();
+    offerMissing();
 
     ASSERT_EQ(mDialogs.calls.size(), 3) << "two questions and the failed download's alert";
     EXPECT_EQ(mDialogs.calls[0].kind, QStringLiteral("question"));
@@ -449,7 +485,7 @@ TEST_F(SyncTest, MissingFilesKeptWhenTheUserDeclinesBothQuestions)
     removeLocalFile(*second);
     const qsizetype before = recordings().size();
 
-    mSync.processLocalMissingFiles();
+    offerMissing();
 
     ASSERT_EQ(mDialogs.calls.size(), 2);
     EXPECT_THAT(
@@ -460,7 +496,7 @@ TEST_F(SyncTest, MissingFilesKeptWhenTheUserDeclinesBothQuestions)
 
     mDialogs.calls.clear();
     removeServerCopy(*first);
-    mSync.processLocalMissingFiles();
+    offerMissing();
     EXPECT_EQ(mDialogs.calls.size(), 2) << "asked again on the next visit";
 }
 
@@ -473,14 +509,14 @@ TEST_F(SyncTest, ListChangedBeforeTheSyncDropsOnlyTheRowsOwnRecords)
         removeLocalFile(*rec);
         removeServerCopy(*rec);
     }
-    ASSERT_TRUE(mSync.createSyncList());
+    ASSERT_TRUE(listed());
     ASSERT_THAT(rows(), ElementsAre("a.mp3 2 4", "b.mp3 2 4"));
     // The list changes under the rows: the first is gone already, another record comes first.
     recordings().removeRecording(first.get());
     recordings().removeRecording(other.get());
     recordings().addRecording(other);
 
-    ASSERT_TRUE(mSync.doSync());
+    ASSERT_TRUE(synced());
 
     ASSERT_EQ(recordings().size(), 1);
     EXPECT_EQ(recordings().recordingAtIndex(0), other);

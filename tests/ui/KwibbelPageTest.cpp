@@ -83,6 +83,17 @@ protected:
         }
     }
 
+    // Presses Login and waits until the login it started, if any, has ended: it runs behind the
+    // wait panel.
+    void pressLogin()
+    {
+        const QSignalSpy finished(&mLogin, &OmvoLoginController::loginFinished);
+        mController->buttonLogin->click();
+        if (mLogin.isLoginPending()) {
+            ASSERT_TRUE(QTest::qWaitFor([&finished] { return !finished.isEmpty(); }, 20000));
+        }
+    }
+
     // Types into a text field and leaves it, as the user does.
     static void type(QLineEdit *field, const QString &text)
     {
@@ -171,7 +182,7 @@ TEST_P(FailedLogin, PutsTheAccountBackToTheLastSuccess)
     const bool before = GetParam().loggedInBefore;
     if (before) {
         typeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
-        mController->buttonLogin->click();
+        pressLogin();
         ASSERT_TRUE(mLogin.isLoggedIn());
         EXPECT_FALSE(mController->buttonLogin->isEnabled());
     }
@@ -179,7 +190,7 @@ TEST_P(FailedLogin, PutsTheAccountBackToTheLastSuccess)
     EXPECT_TRUE(mController->buttonLogin->isEnabled()) << "a change enables Login";
     EXPECT_EQ(mLogin.isLoggedIn(), before) << "a change alone logs nobody out";
 
-    mController->buttonLogin->click();
+    pressLogin();
 
     ASSERT_EQ(alerts().size(), 1);
     EXPECT_EQ(alerts()[0].title, QStringLiteral("Error"));
@@ -213,7 +224,7 @@ TEST_F(KwibbelPageTest, EmptyFieldsAlertAndSendNothing)
     server.start();
     openPage();
     typeAccount(server.host(), QStringLiteral("alice"), QString());
-    mController->buttonLogin->click();
+    pressLogin();
     ASSERT_EQ(alerts().size(), 1);
     EXPECT_EQ(alerts()[0].message, QStringLiteral("Some of the required fields are empty."));
     EXPECT_TRUE(server.seen().empty());
@@ -262,20 +273,23 @@ TEST_F(KwibbelPageTest, ProfileOpensTheAccountPageInTheBrowserOrSaysWhyNot)
               QStringLiteral("Cannot launch the default Internet browser to view the profile."));
 }
 
-// Presses Cancel on the wait panel once the server holds the request.
-void cancelWhenSeen(TestHttpServer &server)
+// Presses Cancel on the wait panel once the server holds the request; true once it has.
+std::shared_ptr<bool> cancelWhenSeen(TestHttpServer &server)
 {
+    auto pressed = std::make_shared<bool>(false);
     auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, &server] {
+    QObject::connect(poll, &QTimer::timeout, [poll, &server, pressed] {
         auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
         if (!dialog || server.seen().empty())
             return;
         EXPECT_TRUE(dialog->isModal());
         EXPECT_TRUE(ModalMoment::active()) << "device events wait meanwhile";
         dialog->findChild<QPushButton *>()->click();
+        *pressed = true;
         poll->deleteLater();
     });
     poll->start(20);
+    return pressed;
 }
 
 TEST_F(KwibbelPageTest, CancelOfAStalledLoginEndsItWithoutAlert)
@@ -288,10 +302,15 @@ TEST_F(KwibbelPageTest, CancelOfAStalledLoginEndsItWithoutAlert)
     server.start();
     openPage();
     typeAccount(server.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
-    cancelWhenSeen(server);
+    const std::shared_ptr<bool> cancelled = cancelWhenSeen(server);
+    const QSignalSpy finished(&mLogin, &OmvoLoginController::loginFinished);
 
     mController->buttonLogin->click();
+    EXPECT_FALSE(*cancelled) << "the press returns while the login waits: no loop of its own";
+    EXPECT_TRUE(mLogin.isLoginPending());
+    ASSERT_TRUE(QTest::qWaitFor([&finished] { return !finished.isEmpty(); }, 20000));
 
+    EXPECT_TRUE(*cancelled);
     EXPECT_FALSE(mLogin.isLoggedIn());
     EXPECT_TRUE(alerts().isEmpty());
     EXPECT_EQ(OmvoPrefs::getTextForKey(OmvoPrefs::kUserName), QString()) << "a failed login";
@@ -379,6 +398,13 @@ protected:
         mController->setRecordingsRefresh([this] { mRecordingsController->updateButtonStatus(); });
     }
     void selectRow(int row) const { mRecordingsController->tableRecordedFiles->selectRow(row); }
+    // Presses a server button of the page and waits until the page has saved the list.
+    void pressAndWaitForSave(OmvoButton *button) const
+    {
+        const QSignalSpy saved(mRecordingsController, &OmvoRecordingsController::listSaved);
+        button->click();
+        ASSERT_TRUE(QTest::qWaitFor([&saved] { return !saved.isEmpty(); }, 20000));
+    }
 
     RecordingDelivery mDelivery{recordings(), mDialogs};
     RecordingSharing mSharing{recordings(), mLogin, mDialogs, mWaitPanel};
@@ -395,7 +421,7 @@ TEST_F(RecordingsServerTest, UploadEditAndRemovalFromTheButtons)
     EXPECT_FALSE(mRecordingsController->buttonUploadSelectedFiles->isEnabled()) << "logged out";
 
     typeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
-    mController->buttonLogin->click();
+    pressLogin();
     ASSERT_TRUE(mRecordingsController->buttonUploadSelectedFiles->isEnabled())
         << "the login refreshes the Recordings page";
 
@@ -405,7 +431,7 @@ TEST_F(RecordingsServerTest, UploadEditAndRemovalFromTheButtons)
             previews << link;
             closed(true);
         });
-    mRecordingsController->buttonUploadSelectedFiles->click();
+    pressAndWaitForSave(mRecordingsController->buttonUploadSelectedFiles);
     ASSERT_TRUE(alerts().isEmpty()) << alerts()[0].message.toStdString();
     const OmvoRecordingPtr rec = recordings().recordingAtIndex(0);
     ASSERT_TRUE(rec->flink());
@@ -419,17 +445,17 @@ TEST_F(RecordingsServerTest, UploadEditAndRemovalFromTheButtons)
     EXPECT_TRUE(mRecordingsController->buttonDeleteUploadFiles->isEnabled());
     EXPECT_TRUE(mRecordingsController->buttonEdit->isEnabled());
 
-    mRecordingsController->buttonEdit->click();
+    pressAndWaitForSave(mRecordingsController->buttonEdit);
     EXPECT_EQ(previews.size(), 2);
 
-    mRecordingsController->buttonDeleteUploadFiles->click();
+    pressAndWaitForSave(mRecordingsController->buttonDeleteUploadFiles);
     EXPECT_TRUE(alerts().isEmpty());
     EXPECT_FALSE(recordings().recordingAtIndex(0)->flink());
     EXPECT_TRUE(mRecordingsController->buttonUploadSelectedFiles->isEnabled());
 
     // A failed login logs out, and the page hears of it.
     typeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("wrong"));
-    mController->buttonLogin->click();
+    pressLogin();
     EXPECT_FALSE(mRecordingsController->buttonUploadSelectedFiles->isEnabled());
     EXPECT_FALSE(mRecordingsController->buttonSync->isEnabled());
 }

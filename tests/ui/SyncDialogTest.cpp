@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using testing::ElementsAre;
 
@@ -56,6 +58,23 @@ public:
     std::vector<bool> seenAtAlert;
 };
 
+// What an operation reported, once it has (20 s at most): the panel's work runs in the
+// background.
+bool ended(const std::function<void(RecordingSharing::Done)> &operation)
+{
+    const auto result = std::make_shared<std::optional<bool>>();
+    operation([result](bool ok) { *result = ok; });
+    EXPECT_TRUE(QTest::qWaitFor([&result] { return result->has_value(); }, 20000))
+        << "the operation never reported its end";
+    return result->value_or(false);
+}
+
+// Waits until spy has heard its signal (30 s at most).
+bool heard(const QSignalSpy &spy)
+{
+    return QTest::qWaitFor([&spy] { return !spy.isEmpty(); }, 30000);
+}
+
 class SyncDialogTest : public RecordingsFolderTest
 {
 protected:
@@ -66,7 +85,9 @@ protected:
         mKwibbel.addUser(QStringLiteral("alice"), QStringLiteral("pw1"));
         mKwibbel.start();
         storeAccount(mKwibbel.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+        const QSignalSpy loggedIn(&mLogin, &OmvoLoginController::loginFinished);
         mLogin.loginProcess(true);
+        ASSERT_TRUE(heard(loggedIn));
         ASSERT_TRUE(mLogin.isLoggedIn());
     }
 
@@ -77,17 +98,19 @@ protected:
         QList<OmvoRecording> stored;
         for (int i = 0; sides[i]; ++i) {
             const QString name = QStringLiteral("%1.mp3").arg(QChar(u'a' + i));
-            OmvoRecording rec(file(name));
-            EXPECT_TRUE(mSharing.uploadFile(rec, false));
+            const auto rec = std::make_shared<OmvoRecording>(file(name));
+            EXPECT_TRUE(ended([&](RecordingSharing::Done done) {
+                mSharing.uploadFile(rec, false, std::move(done));
+            }));
             if (sides[i] == 'l' || sides[i] == 'b')
-                QFile::remove(rec.fpath());
+                QFile::remove(rec->fpath());
             if (sides[i] == 's' || sides[i] == 'b') {
                 QString reply;
                 EXPECT_TRUE(HttpClient::sendGetRequest(
-                    *RecordingSharing::recordAddress(rec, "del_rec"), reply, false,
+                    *RecordingSharing::recordAddress(*rec, "del_rec"), reply, false,
                     QStringLiteral("alice"), QStringLiteral("pw1")));
             }
-            stored.append(rec);
+            stored.append(*rec);
         }
         storeRecordings(stored);
         mPage = std::make_unique<QWidget>();
@@ -126,8 +149,18 @@ protected:
         return out;
     }
 
-    // Runs step once the dialog shows (the next time it does; the waits for the server before
-    // it run event loops of their own).
+    // Opens the dialog and waits until it has closed: its code, -1 when it never did.
+    int openAndWait()
+    {
+        const QSignalSpy finished(mSync, &OmvoSyncController::finished);
+        mSync->open();
+        EXPECT_TRUE(finished.isEmpty()) << "open() returns before the dialog has closed";
+        if (!heard(finished))
+            return -1;
+        return finished.first().first().toInt();
+    }
+
+    // Runs step once the dialog shows (the next time it does).
     void whenShown(std::function<void()> step)
     {
         auto *poll = new QTimer(mSync->window);
@@ -181,7 +214,7 @@ TEST_F(SyncDialogTest, DialogShowsTheDifferingRecordingsAndClicksChangeTheirActi
         QTest::mouseClick(mSync->buttonCancel, Qt::LeftButton);
     });
 
-    EXPECT_EQ(mSync->runModal(), 0);
+    EXPECT_EQ(openAndWait(), 0);
 
     EXPECT_TRUE(floated) << "the dialog floats while modal";
     EXPECT_FALSE(mSync->window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -209,7 +242,7 @@ TEST_F(SyncDialogTest, DoubleClicksOpenTheFileOrPageOrAlertAndReturnToTheDialogU
         whenShown([&] { QTest::mouseClick(mSync->buttonOK, Qt::LeftButton); });
     });
 
-    EXPECT_EQ(mSync->runModal(), 1);
+    EXPECT_EQ(openAndWait(), 1);
 
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], *recordings().recordingAtIndex(0)->flink()) << "the page in a browser";
@@ -228,9 +261,11 @@ TEST_F(SyncDialogTest, SyncButtonCarriesOutTheChoicesAndSavesTheList)
 {
     makeRecordings("klb");
     whenShown([&] { QTest::mouseClick(mSync->buttonOK, Qt::LeftButton); });
+    const QSignalSpy saved(mController, &OmvoRecordingsController::listSaved);
 
     mController->buttonSync->click();
 
+    ASSERT_TRUE(heard(saved));
     EXPECT_TRUE(QFile::exists(mFolder + QStringLiteral("/b.mp3"))) << "downloaded";
     recordings().refresh(); // from what was saved
     EXPECT_EQ(recordings().size(), 2) << "the record without either side is dropped";
@@ -243,9 +278,11 @@ TEST_F(SyncDialogTest, ChoosingThePageOffersTheMissingFilesAndSavesTheResult)
 {
     makeRecordings("lbk");
     mDialogs.answers = {true, true};
+    const QSignalSpy saved(mController, &OmvoRecordingsController::listSaved);
 
     mController->processMissing();
 
+    ASSERT_TRUE(heard(saved));
     ASSERT_EQ(mDialogs.calls.size(), 3); // the offer, the failed download, the removal
     EXPECT_EQ(mDialogs.calls[2].message,
               QStringLiteral("The following files:\n%1/b.mp3\nare missing. Remove the missing "
