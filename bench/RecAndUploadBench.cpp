@@ -59,12 +59,12 @@ int main(int argc, char *argv[])
     const QString capturePath = folder + QStringLiteral("/_temporary.aiff");
     const QString totalPath = folder + QStringLiteral("/vm1.mp3");
 
-    AiffCaptureFile capture;
+    RecAndUploadWorker worker(totalPath, account, {});
+    AiffCaptureFile capture(0, {worker.captureListener()});
     if (capture.create(QFile::encodeName(capturePath), kRate, kBuffer) != 0) {
         std::fprintf(stderr, "cannot create the capture file\n");
         return 1;
     }
-    RecAndUploadWorker worker(capturePath, totalPath, account, {});
     const double mainCpuBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const double processCpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const size_t buffers = size_t(minutes * 60 * kRate / kBuffer);

@@ -225,17 +225,19 @@ int recordUploadCommand(const QStringList &args)
     OmvoHIDUtils::loadCatalogue();
     const double gain = getPremultiply();
     OmvoHIDUtils::discardCatalogue();
-    int code = start_recording(QFile::encodeName(capturePath).constData(), gain);
-    if (code == 0 && (code = wait_for_capture_start()) != 0)
-        stop_recording();
-    if (code != 0)
-        return Cli::fail(
-            QStringLiteral("cannot record from the default input (status %1)").arg(code));
-
     std::atomic<bool> failed{false};
     RecAndUploadWorker::Callbacks callbacks;
     callbacks.uploadFailed = [&failed](const QString &) { failed = true; };
-    RecAndUploadWorker worker(capturePath, totalPath, account, std::move(callbacks));
+    RecAndUploadWorker worker(totalPath, account, std::move(callbacks));
+    int code = start_recording(QFile::encodeName(capturePath).constData(), gain,
+                               {worker.captureListener()});
+    if (code == 0 && (code = wait_for_capture_start()) != 0)
+        stop_recording();
+    if (code != 0) {
+        worker.request(RecAndUploadWorker::Abort);
+        return Cli::fail(
+            QStringLiteral("cannot record from the default input (status %1)").arg(code));
+    }
     captureFor(seconds, failed);
     stop_recording();
     QElapsedTimer afterStop;

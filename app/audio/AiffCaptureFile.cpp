@@ -116,10 +116,17 @@ int AiffCaptureFile::write(float *samples, size_t frames)
         for (size_t i = 0; i < frames; ++i)
             samples[i] *= gain;
     }
-    for (size_t i = 0; i < frames; ++i)
-        putU16(mBytes.get() + 2 * i, static_cast<uint16_t>(toInt16Sample(samples[i])));
+    mSamples.resize(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        mSamples[i] = toInt16Sample(samples[i]);
+        putU16(mBytes.get() + 2 * i, static_cast<uint16_t>(mSamples[i]));
+    }
     const auto offset = static_cast<off_t>(kHeaderSize + mFrames * 2);
-    if (int error = writeAll(mFd, mBytes.get(), frames * 2, offset))
+    const int error = writeAll(mFd, mBytes.get(), frames * 2, offset);
+    // A full disk loses the capture file's copy only: the take's encoders have the samples.
+    for (const auto &listener : mListeners)
+        listener->captured(mSamples.data(), frames, mRate);
+    if (error)
         return error;
     mFrames += frames;
     return writeHeader();
@@ -133,6 +140,8 @@ int AiffCaptureFile::close()
     if (::close(mFd) < 0 && !error)
         error = errno;
     mFd = -1;
+    for (const auto &listener : mListeners)
+        listener->captureEnded();
     return error;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "CaptureListener.h"
+
 #include <QByteArray>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The capture file: AIFF, 16-bit signed big-endian mono PCM. Its header fills exactly the
 // first 4096 bytes (FORM, COMM, a filler chunk, the SSND header), so that samples start at byte
@@ -17,8 +20,13 @@ public:
     static constexpr int64_t kDataOffset = 4096;
 
     // gain is applied to every captured sample before conversion; 0 means no scaling. It is
-    // the take's, and stays for the whole file.
-    explicit AiffCaptureFile(double gain = 0) : mGain(gain) {}
+    // the take's, and stays for the whole file. The listeners hear every block written and the
+    // file's close: they are the take's encoders, so that nothing reads the growing file.
+    explicit AiffCaptureFile(double gain = 0,
+                             std::vector<std::shared_ptr<CaptureListener>> listeners = {})
+        : mGain(gain), mListeners(std::move(listeners))
+    {
+    }
     ~AiffCaptureFile();
     AiffCaptureFile(const AiffCaptureFile &) = delete;
     AiffCaptureFile &operator=(const AiffCaptureFile &) = delete;
@@ -27,7 +35,8 @@ public:
     // maxFrames per write. Returns 0 or the errno of the failed call.
     int create(const QByteArray &path, uint32_t rate, size_t maxFrames);
     // Scales the samples in place by the gain, converts them (limiting values beyond full
-    // scale) and appends them. Returns 0 or the errno of the failed write.
+    // scale) and appends them; the listeners hear them even when the write failed. Returns 0
+    // or the errno of the failed write.
     int write(float *samples, size_t frames);
     // Completes the header and closes the file; also done by the destructor.
     int close();
@@ -51,6 +60,8 @@ private:
     int writeHeader();
 
     double mGain = 0;
+    std::vector<std::shared_ptr<CaptureListener>> mListeners;
+    std::vector<int16_t> mSamples;
     int mFd = -1;
     uint32_t mRate = 0;
     uint64_t mFrames = 0;

@@ -68,7 +68,8 @@ std::optional<QString> defaultInputName()
     return ProductAudioDevice::catalogueName(*device);
 }
 
-int startCapture(const char *path, double gain)
+int startCapture(const char *path, double gain,
+                 std::vector<std::shared_ptr<CaptureListener>> listeners)
 {
     AudioError error;
     AudioSystem *system = soundServer().system(&error);
@@ -78,7 +79,7 @@ int startCapture(const char *path, double gain)
     const uint32_t rate = device ? device->rate : 0;
 
     QFile::remove(QFile::decodeName(path));
-    capture.file = std::make_unique<AiffCaptureFile>(gain);
+    capture.file = std::make_unique<AiffCaptureFile>(gain, std::move(listeners));
     capture.recorder = std::make_unique<CaptureRecorder>();
     if (!system || error.code == AudioSystem::kNoMicrophone)
         return fail(error.text, error.code);
@@ -112,10 +113,11 @@ void wait_for_sound_server()
         system->waitUntilCurrent();
 }
 
-int start_recording(const char *path, double gain)
+int start_recording(const char *path, double gain,
+                    std::vector<std::shared_ptr<CaptureListener>> listeners)
 {
     try {
-        return startCapture(path, gain);
+        return startCapture(path, gain, std::move(listeners));
     } catch (const std::exception &) {
         endCapture();
         StatusCode::printUnknownError();

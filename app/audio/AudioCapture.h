@@ -1,5 +1,10 @@
 #pragma once
 
+#include "CaptureListener.h"
+
+#include <memory>
+#include <vector>
+
 // Capture of one take at a time from the default input into an AIFF capture file (16-bit signed
 // big-endian mono at the input's own rate, first sample byte at 4096).
 
@@ -16,7 +21,9 @@ void wait_for_sound_server();
 // input's rate is 0 or for an unknown failure, AudioSystem::kNoMicrophone when the default
 // input is the monitor of an output) after printing why on standard error. It does not wait
 // for the server to start the record stream: the first samples reach the file once it runs.
-int start_recording(const char *path, double gain);
+// listeners hear every block written and the capture's end (the take's encoders).
+int start_recording(const char *path, double gain,
+                    std::vector<std::shared_ptr<CaptureListener>> listeners = {});
 // Whether the running capture's record stream runs; false until the server started it, and
 // after it failed (logged).
 bool is_capture_running();

@@ -128,27 +128,32 @@ int OmvoAudioController::startRecording(const Take::Press &press)
         take.account = uploadAccount();
     mNeighbours.recordingStarted();
     take.startedAt = mClock();
-    const QByteArray capturePath = QFile::encodeName(take.capturePath);
-    const int err = start_recording(capturePath.constData(), take.gain);
+    mTake = std::move(take);
+    // The capture feeds the take's one encoder, in memory: an MP3 take's, so that the stop has
+    // little left to do, or a record-and-upload take's worker, which also sends it.
+    std::vector<std::shared_ptr<CaptureListener>> listeners;
+    if (mTake->mode == kModeUpload) {
+        startUploadWorker();
+        listeners.push_back(mUploadWorker->captureListener());
+    } else if (const auto quality = mTake->builtInMp3Quality()) {
+        mLiveEncoder = std::make_shared<LiveMp3Encoder>(*quality);
+        listeners.push_back(mLiveEncoder);
+    }
+    const QByteArray capturePath = QFile::encodeName(mTake->capturePath);
+    const int err = start_recording(capturePath.constData(), mTake->gain, std::move(listeners));
     if (err != 0) {
         // The Advanced page is locked only while capture runs.
+        mLiveEncoder.reset();
+        abortUploadWorker();
+        mTake.reset();
         mNeighbours.recordingStopped();
         return err;
     }
-    mTake = std::move(take);
     // Should the program be killed during the take, the next start finds the marker.
     QFile marker(mTake->runningMarkerPath);
     if (!marker.open(QIODevice::WriteOnly))
         Log::warning(
             QStringLiteral("Cannot mark the take as running: %1").arg(marker.errorString()));
-    // An MP3 take is encoded while it is captured; a record-and-upload take by its worker,
-    // which also sends it.
-    if (mTake->mode != kModeUpload) {
-        if (const auto quality = mTake->builtInMp3Quality())
-            mLiveEncoder = std::make_shared<LiveMp3Encoder>(capturePath, *quality);
-    } else {
-        startUploadWorker();
-    }
     return 0;
 }
 
@@ -163,8 +168,8 @@ void OmvoAudioController::startUploadWorker()
         QMetaObject::invokeMethod(
             this, [this, take] { uploadFailed(take); }, Qt::QueuedConnection);
     };
-    mUploadWorker = std::make_unique<RecAndUploadWorker>(mTake->capturePath, totalPath,
-                                                         mUploadAccount, std::move(callbacks));
+    mUploadWorker =
+        std::make_unique<RecAndUploadWorker>(totalPath, mUploadAccount, std::move(callbacks));
 }
 
 void OmvoAudioController::uploadFailed(quint64 take)

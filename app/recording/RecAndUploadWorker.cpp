@@ -1,6 +1,5 @@
 #include "RecAndUploadWorker.h"
 
-#include "AiffCaptureFile.h"
 #include "BackgroundJob.h"
 #include "HttpUpload.h"
 #include "LameEncoder.h"
@@ -14,66 +13,15 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::atomic<int> pollMs{100};
 constexpr uint32_t kDecimatedRate = 44100;
 std::atomic<int> retryFirstMs{500};
 std::atomic<int> retryAttempts{3};
-
-class Fd
-{
-public:
-    explicit Fd(const QString &path) : mFd(::open(QFile::encodeName(path).constData(), O_RDONLY)) {}
-    ~Fd()
-    {
-        if (mFd >= 0)
-            ::close(mFd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return mFd; }
-
-private:
-    int mFd;
-};
-
-// The samples that arrived in the capture file since offset, and the capture's rate. False
-// when the file cannot be read.
-bool readArrived(const QString &path, int64_t &offset, std::vector<int16_t> &samples,
-                 uint32_t &rate)
-{
-    samples.clear();
-    const Fd capture(path);
-    if (capture.get() < 0)
-        return false;
-    const std::optional<AiffCaptureFile::Header> header =
-        AiffCaptureFile::readHeader(capture.get());
-    struct stat info
-    {
-    };
-    if (!header || fstat(capture.get(), &info) != 0)
-        return false;
-    rate = header->rate;
-    // Whole samples only: an odd last byte is read again in the next pass.
-    const int64_t size = (static_cast<int64_t>(info.st_size) - offset) & ~int64_t(1);
-    if (size <= 0)
-        return true;
-    samples.resize(static_cast<size_t>(size / 2));
-    const auto first = static_cast<uint64_t>(offset - AiffCaptureFile::kDataOffset) / 2;
-    if (AiffCaptureFile::readFrames(capture.get(), first, samples.size(), samples.data()) != 0)
-        return false;
-    offset += size;
-    return true;
-}
 
 // The take's one encoder: 16-bit samples at the capture's rate in, MP3 at 11025 Hz out, appended
 // to the take's MP3 file and handed back for the part.
@@ -182,18 +130,68 @@ private:
 
 } // namespace
 
-RecAndUploadWorker::RecAndUploadWorker(QString capturePath, QString totalPath, Account account,
-                                       Callbacks callbacks)
-    : mCapturePath(std::move(capturePath)), mTotalPath(std::move(totalPath)),
-      mAccount(std::move(account)), mCallbacks(std::move(callbacks))
+// The capture's side of the worker: the capture file may outlive the worker (the program ends
+// during a take), so the worker detaches it before it goes.
+class RecAndUploadWorker::Feed : public CaptureListener
+{
+public:
+    explicit Feed(RecAndUploadWorker &worker) : mWorker(&worker) {}
+
+    void captured(const int16_t *samples, size_t frames, uint32_t rate) override
+    {
+        std::lock_guard lock(mMutex);
+        if (mWorker)
+            mWorker->queue(samples, frames, rate);
+    }
+    // The rest goes with the finish, which comes after the capture's end.
+    void captureEnded() override {}
+    void detach()
+    {
+        std::lock_guard lock(mMutex);
+        mWorker = nullptr;
+    }
+
+private:
+    std::mutex mMutex;
+    RecAndUploadWorker *mWorker;
+};
+
+RecAndUploadWorker::RecAndUploadWorker(QString totalPath, Account account, Callbacks callbacks)
+    : mTotalPath(std::move(totalPath)), mAccount(std::move(account)),
+      mCallbacks(std::move(callbacks)), mFeed(std::make_shared<Feed>(*this))
 {
     mThread = std::thread(&RecAndUploadWorker::run, this);
 }
 
 RecAndUploadWorker::~RecAndUploadWorker()
 {
+    mFeed->detach();
     request(Abort);
     mThread.join();
+}
+
+std::shared_ptr<CaptureListener> RecAndUploadWorker::captureListener() const
+{
+    return mFeed;
+}
+
+void RecAndUploadWorker::queue(const int16_t *samples, size_t frames, uint32_t rate)
+{
+    {
+        std::lock_guard lock(mMutex);
+        mArrived.insert(mArrived.end(), samples, samples + frames);
+        mRate = rate;
+    }
+    mChanged.notify_all();
+}
+
+RecAndUploadWorker::Arrived RecAndUploadWorker::takeArrived()
+{
+    std::unique_lock lock(mMutex);
+    mChanged.wait(lock, [this] { return mArrived.size() >= kPartFrames || mRequest != Running; });
+    Arrived arrived{std::move(mArrived), mRate};
+    mArrived.clear();
+    return arrived;
 }
 
 void RecAndUploadWorker::abortInBackground(std::unique_ptr<RecAndUploadWorker> worker)
@@ -269,12 +267,6 @@ void RecAndUploadWorker::keepLocally()
     mChanged.notify_all();
 }
 
-void RecAndUploadWorker::pause(std::chrono::milliseconds time)
-{
-    std::unique_lock lock(mMutex);
-    mChanged.wait_for(lock, time, [this] { return mRequest != Running || mStopSending; });
-}
-
 bool RecAndUploadWorker::pauseBeforeRetry(std::chrono::milliseconds time)
 {
     std::unique_lock lock(mMutex);
@@ -287,11 +279,6 @@ void RecAndUploadWorker::simpleSampleRateConvert(const int16_t *in, std::size_t 
         const int32_t sum = int32_t(in[4 * i]) + in[4 * i + 1] + in[4 * i + 2] + in[4 * i + 3];
         out[i] = static_cast<int16_t>(sum / 4);
     }
-}
-
-void RecAndUploadWorker::setPollInterval(std::chrono::milliseconds interval)
-{
-    pollMs = static_cast<int>(interval.count());
 }
 
 void RecAndUploadWorker::setRetryPauses(std::chrono::milliseconds first, int attempts)
@@ -319,27 +306,22 @@ public:
         mResult.fileName = w.mTotalPath;
         if (const auto failure = mEncoder.failure())
             return failWithoutFile(*failure);
-        int64_t offset = AiffCaptureFile::kDataOffset;
-        std::vector<int16_t> samples;
-        uint32_t rate = 0;
-        const std::chrono::milliseconds poll(pollMs.load());
-        // Capture writes whole buffers: the first one comes later than this.
-        w.pause(poll);
         for (;;) {
+            // A finish comes once the capture has ended: all its samples are here then.
+            const Arrived arrived = w.takeArrived();
             const Request request = w.currentRequest();
             if (request == Abort) {
                 QFile::remove(w.mTotalPath);
                 return {};
             }
             const bool isLast = request == Finish;
-            if (!readArrived(w.mCapturePath, offset, samples, rate))
-                return captureUnreadable(isLast);
-            if (samples.empty() && !isLast) {
-                w.pause(poll);
+            if (isLast && mBlock == 0 && arrived.samples.empty())
+                return nothingCaptured();
+            if (arrived.samples.empty() && !isLast)
                 continue;
-            }
             QByteArray bytes;
-            if (!mEncoder.encode(samples, rate, bytes) || (isLast && !mEncoder.finish(bytes)))
+            if (!mEncoder.encode(arrived.samples, arrived.rate, bytes) ||
+                (isLast && !mEncoder.finish(bytes)))
                 return failWithoutFile(
                     QStringLiteral("Error: Mp3 encoding failed (%1)").arg(mEncoder.error()));
             if (mUploading)
@@ -347,7 +329,6 @@ public:
             ++mBlock;
             if (isLast)
                 return mResult;
-            w.pause(poll);
         }
     }
 
@@ -433,19 +414,12 @@ private:
         }
     }
 
-    Result captureUnreadable(bool isLast)
+    // A take with nothing in it is not kept.
+    Result nothingCaptured()
     {
-        const QString text =
-            QStringLiteral("Error: The capture file %1 cannot be read.").arg(w.mCapturePath);
-        if (!isLast)
-            w.reportUploadFailed(text);
-        // What was encoded is completed; a take with nothing in it is not kept.
-        QByteArray rest;
-        if (mBlock == 0 || !mEncoder.finish(rest)) {
-            QFile::remove(w.mTotalPath);
-            mResult.fileName.reset();
-        }
-        mResult.message = text;
+        QFile::remove(w.mTotalPath);
+        mResult.fileName.reset();
+        mResult.message = QStringLiteral("Error: The take has no sound.");
         mResult.exitWithError = true;
         return mResult;
     }

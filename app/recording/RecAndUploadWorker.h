@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureListener.h"
 #include "OmvoLoginController.h"
 #include "ServerReply.h"
 
@@ -14,11 +15,13 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
-// The worker of a record-and-upload take: it follows the growing capture file every 100 ms,
-// encodes what arrived into the take's MP3 file with one encoder for the whole take, and sends
-// the same bytes as the next numbered part of the take to the sharing server; at the finish the
-// rest and the encoder's remainder go as the last part, whose reply is the recording's link.
+// The worker of a record-and-upload take: it listens to the capture (captureListener(), given
+// to the capture file when the capture starts), and for every capture buffer that arrived
+// encodes it into the take's MP3 file with one encoder for the whole take and sends the same
+// bytes as the next numbered part of the take to the sharing server; at the finish the rest
+// and the encoder's remainder go as the last part, whose reply is the recording's link.
 // No take is lost: a part that fails on the network is tried again; when the upload cannot go
 // on, the take goes on being encoded into its MP3 file, which is completed for the recordings
 // list without a link. No widgets; the callback runs on the worker's thread. The take's file is
@@ -62,11 +65,13 @@ public:
         Abort = 2
     };
 
-    // Starts following capturePath (created already) into totalPath (the take's MP3 file).
-    RecAndUploadWorker(QString capturePath, QString totalPath, Account account,
-                       Callbacks callbacks);
+    // Starts waiting for the capture's samples, to be encoded into totalPath (the take's MP3
+    // file).
+    RecAndUploadWorker(QString totalPath, Account account, Callbacks callbacks);
     // Aborts a worker still running and waits for its end.
     ~RecAndUploadWorker();
+    // What the capture file tells of the take; it may outlive the worker.
+    std::shared_ptr<CaptureListener> captureListener() const;
     // Aborts the worker and lets it end on a thread of the background work (BackgroundJob), so
     // that the caller never waits for a transfer.
     static void abortInBackground(std::unique_ptr<RecAndUploadWorker> worker);
@@ -92,21 +97,28 @@ public:
 
     // The pauses before the repeats of a part that failed on the network (tests shorten them).
     static void setRetryPauses(std::chrono::milliseconds first, int attempts);
-    // How often the capture file is looked at: 100 ms unless a test needs it slower.
-    static void setPollInterval(std::chrono::milliseconds interval);
+    // A part is sent once this many frames have arrived: one capture buffer.
+    static constexpr size_t kPartFrames = 32768;
 
 private:
     class Pass;
+    class Feed;
+    // The samples that arrived, taken out once a part's worth is there, or all of them when a
+    // request came; waits until then, or until the sending was stopped.
+    struct Arrived
+    {
+        std::vector<int16_t> samples;
+        uint32_t rate = 0;
+    };
+    Arrived takeArrived();
+    void queue(const int16_t *samples, size_t frames, uint32_t rate);
 
     void run();
-    // Waits for up to the poll interval, or until a request comes.
-    void pause(std::chrono::milliseconds time);
     // Waits before the next try of a part; false when the sending was stopped meanwhile.
     bool pauseBeforeRetry(std::chrono::milliseconds time);
     Request currentRequest() const;
     void reportUploadFailed(const QString &failure);
 
-    const QString mCapturePath;
     const QString mTotalPath;
     const Account mAccount;
     std::mutex mCallbackMutex;
@@ -116,9 +128,12 @@ private:
     std::condition_variable mChanged;
     Request mRequest = Running;
     bool mEnded = false;
+    std::vector<int16_t> mArrived;
+    uint32_t mRate = 0;
     Result mResult;
     std::atomic<bool> mKeepLocally{false};
     // Set by keepLocally() and by an abort: ends the transfer under way (WorkCancel).
     std::atomic<bool> mStopSending{false};
+    std::shared_ptr<Feed> mFeed;
     std::thread mThread;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -31,17 +32,6 @@ std::vector<float> varied(size_t frames, double rate)
                      noise(random);
     }
     return samples;
-}
-
-bool waitForEncoded(const LiveMp3Encoder &live, uint64_t frames)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (live.framesEncoded() < frames) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 int encodeWhole(Quality quality, const QString &input, const QString &output)
@@ -80,8 +70,8 @@ class LiveTakeTest : public testing::TestWithParam<TakeCase>
 
 } // namespace
 
-// Capture appends 32768 frames at a time; every full buffer is encoded before the stop, the
-// last stretch by finish().
+// Capture appends 32768 frames at a time; each block is encoded as it is written, the
+// encoder's remainder by finish().
 TEST_P(LiveTakeTest, makesTheFileOfTheWholeFileEncoder)
 {
     const TakeCase &take = GetParam();
@@ -90,21 +80,21 @@ TEST_P(LiveTakeTest, makesTheFileOfTheWholeFileEncoder)
     constexpr size_t kBuffer = 32768;
     std::vector<float> samples = varied(take.frames, take.rate);
 
-    AiffCaptureFile capture;
+    const auto live = std::make_shared<LiveMp3Encoder>(take.quality);
+    AiffCaptureFile capture(0, {live});
     ASSERT_EQ(capture.create(QFile::encodeName(capturePath), take.rate, kBuffer), 0);
-    LiveMp3Encoder live(QFile::encodeName(capturePath), take.quality);
     size_t written = 0;
     while (take.frames - written >= kBuffer) {
         ASSERT_EQ(capture.write(samples.data() + written, kBuffer), 0);
         written += kBuffer;
-        ASSERT_TRUE(waitForEncoded(live, written)) << "still at " << live.framesEncoded();
+        EXPECT_EQ(live->framesEncoded(), written) << "encoded as it is written";
     }
     ASSERT_EQ(capture.write(samples.data() + written, take.frames - written), 0);
     ASSERT_EQ(capture.close(), 0);
 
     QString why;
-    ASSERT_TRUE(live.finish(QFile::encodeName(folder + "/live.mp3"), &why)) << why.toStdString();
-    EXPECT_EQ(live.framesEncoded(), take.frames);
+    ASSERT_TRUE(live->finish(QFile::encodeName(folder + "/live.mp3"), &why)) << why.toStdString();
+    EXPECT_EQ(live->framesEncoded(), take.frames);
     ASSERT_EQ(encodeWhole(take.quality, capturePath, folder + "/whole.mp3"), 0);
     const QByteArray whole = TestEnvironment::readFile(folder + "/whole.mp3");
     EXPECT_GT(whole.size(), 0);
@@ -121,42 +111,48 @@ TEST(LiveMp3EncoderTest, reportsWhatGoesWrong)
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("failures"));
     const QString capturePath = folder + "/_temporary.aiff";
     std::vector<float> samples = varied(40000, 44100);
-    const auto writeTake = [&] {
-        AiffCaptureFile capture;
-        ASSERT_EQ(capture.create(QFile::encodeName(capturePath), 44100, samples.size()), 0);
-        ASSERT_EQ(capture.write(samples.data(), samples.size()), 0);
-    };
 
     struct Case
     {
         const char *name;
-        std::function<void()> before; // once the encoder has read the whole take
+        bool closed; // the capture ended before finish()
         QString output;
         const char *why;
     } cases[] = {
-        {"a folder that does not exist", [] {}, folder + "/gone/take.mp3", "opening the MP3 file"},
-        // What a failed write of the capture leaves: fewer frames than its header counts.
-        {"a capture file cut short",
-         [&] { QFile::resize(capturePath, AiffCaptureFile::kDataOffset + 1000); },
-         folder + "/take.mp3", "shorter than its header"},
-        {"not a capture file",
-         [&] { TestEnvironment::writeFile(capturePath, QByteArray(5000, 'x')); },
-         folder + "/take.mp3", "no capture header"},
+        {"a folder that does not exist", true, folder + "/gone/take.mp3", "opening the MP3 file"},
+        {"a capture still running", false, folder + "/take.mp3", "the capture has not ended"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeTake();
-        LiveMp3Encoder live(QFile::encodeName(capturePath), Quality::High);
-        ASSERT_TRUE(waitForEncoded(live, samples.size()));
-        c.before();
+        const auto live = std::make_shared<LiveMp3Encoder>(Quality::High);
+        AiffCaptureFile capture(0, {live});
+        ASSERT_EQ(capture.create(QFile::encodeName(capturePath), 44100, samples.size()), 0);
+        std::vector<float> copy = samples;
+        ASSERT_EQ(capture.write(copy.data(), copy.size()), 0);
+        if (c.closed) {
+            ASSERT_EQ(capture.close(), 0);
+        }
         QString why;
-        EXPECT_FALSE(live.finish(QFile::encodeName(c.output), &why));
+        EXPECT_FALSE(live->finish(QFile::encodeName(c.output), &why));
         EXPECT_TRUE(why.contains(QString::fromUtf8(c.why))) << why.toStdString();
+        EXPECT_FALSE(QFile::exists(folder + "/take.mp3"));
     }
+}
 
-    QFile::remove(capturePath);
-    LiveMp3Encoder missing(QFile::encodeName(capturePath), Quality::Normal);
+// A capture file that cannot be written (a full disk) loses its own copy only: the encoder has
+// every sample, and the recording is whole.
+TEST(LiveMp3EncoderTest, aFailedWriteOfTheCaptureFileLosesNothingOfTheRecording)
+{
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("fullDisk"));
+    std::vector<float> samples = varied(40000, 44100);
+    const auto live = std::make_shared<LiveMp3Encoder>(Quality::Normal);
+    {
+        AiffCaptureFile capture(0, {live});
+        ASSERT_EQ(capture.create("/dev/full", 44100, samples.size()), ENOSPC);
+        std::vector<float> copy = samples;
+        EXPECT_EQ(capture.write(copy.data(), copy.size()), ENOSPC);
+    }
     QString why;
-    EXPECT_FALSE(missing.finish(QFile::encodeName(folder + "/take.mp3"), &why));
-    EXPECT_TRUE(why.startsWith("opening the capture file")) << why.toStdString();
+    ASSERT_TRUE(live->finish(QFile::encodeName(folder + "/take.mp3"), &why)) << why.toStdString();
+    EXPECT_EQ(live->framesEncoded(), samples.size());
 }

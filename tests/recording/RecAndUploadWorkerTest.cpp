@@ -36,11 +36,12 @@ void waitUntil(const std::function<bool()> &done)
         std::this_thread::sleep_for(5ms);
 }
 
-// The capture file as capture writes it: a tone, buffer by buffer.
+// The capture file as capture writes it, heard by the worker: a tone, buffer by buffer.
 class Capture
 {
 public:
-    Capture(const QString &path, uint32_t rate) : mRate(rate)
+    Capture(const QString &path, uint32_t rate, const Worker &worker)
+        : mFile(0, {worker.captureListener()}), mRate(rate)
     {
         EXPECT_EQ(mFile.create(QFile::encodeName(path), rate, 1 << 20), 0);
     }
@@ -138,7 +139,7 @@ protected:
             std::lock_guard lock(mMutex);
             mFailures << failure;
         };
-        return std::make_unique<Worker>(mCapturePath, mTotalPath,
+        return std::make_unique<Worker>(mTotalPath,
                                         Worker::Account{mServer.host(), QStringLiteral("42"),
                                                         QStringLiteral("alice"),
                                                         QStringLiteral("pw1")},
@@ -192,16 +193,14 @@ TEST(SimpleSampleRateConvert, MeansOfFourTruncatedTowardZero)
 
 TEST_F(RecAndUploadWorkerTest, TakeShorterThanABufferGoesAsOneOrdinaryUpload)
 {
-    // Capture writes the only, partial buffer at the stop; the finish comes before the worker
-    // looks again.
-    Worker::setPollInterval(60s);
-    Capture capture(mCapturePath, 44100);
+    // Capture writes the only, partial buffer at the stop: less than a part, it waits for the
+    // finish.
+    const auto worker = start();
+    Capture capture(mCapturePath, 44100, *worker);
     capture.write(20000);
     capture.close();
-    const auto worker = start();
     worker->request(Worker::Finish);
     worker->waitForEnd();
-    Worker::setPollInterval(100ms);
 
     const Worker::Result result = worker->result();
     EXPECT_EQ(result.message, QStringLiteral("http://h/rec.aspx?id=7&code=8"));
@@ -218,8 +217,8 @@ TEST_F(RecAndUploadWorkerTest, TakeShorterThanABufferGoesAsOneOrdinaryUpload)
 
 TEST_F(RecAndUploadWorkerTest, PartsFollowTheCaptureAndJoinIntoTheTakesFile)
 {
-    Capture capture(mCapturePath, 44100);
     const auto worker = start();
+    Capture capture(mCapturePath, 44100, *worker);
     for (size_t k = 1; k <= 3; ++k) {
         capture.write(kBuffer);
         waitUntil([&] { return mServer.count() >= k; });
@@ -253,8 +252,8 @@ TEST_F(RecAndUploadWorkerTest, PartsFollowTheCaptureAndJoinIntoTheTakesFile)
 // Save mode makes of the capture file: no sample lost or added, the capture header not encoded.
 TEST_F(RecAndUploadWorkerTest, TakeAtAnotherRateIsTheSavedTakeByteForByte)
 {
-    Capture capture(mCapturePath, 48000);
     const auto worker = start();
+    Capture capture(mCapturePath, 48000, *worker);
     capture.write(kBuffer);
     waitUntil([&] { return mServer.count() >= 1; });
     // More than the encoder's buffer takes at once arrives in one pass.
@@ -274,8 +273,8 @@ TEST_F(RecAndUploadWorkerTest, TakeAtAnotherRateIsTheSavedTakeByteForByte)
 
 TEST_F(RecAndUploadWorkerTest, FinishAfterEverythingWasSentEndsWithTheEncodersRemainder)
 {
-    Capture capture(mCapturePath, 44100);
     const auto worker = start();
+    Capture capture(mCapturePath, 44100, *worker);
     capture.write(kBuffer);
     capture.close();
     waitUntil([&] { return mServer.count() >= 1; });
@@ -290,8 +289,8 @@ TEST_F(RecAndUploadWorkerTest, FinishAfterEverythingWasSentEndsWithTheEncodersRe
 
 TEST_F(RecAndUploadWorkerTest, AbortDeletesTheTakesFileAndSendsNoMore)
 {
-    Capture capture(mCapturePath, 44100);
     const auto worker = start();
+    Capture capture(mCapturePath, 44100, *worker);
     capture.write(kBuffer);
     waitUntil([&] { return mServer.count() >= 1; });
     worker->request(Worker::Abort);
@@ -324,8 +323,8 @@ TEST_P(Refusals, RefusedPartStopsTheSendingButNotTheTake)
     mServer.answer = [&c](const PartServer::Part &part, int before) {
         return part.num == "1" && before == 0 ? std::string(c.reply) : std::string();
     };
-    Capture capture(mCapturePath, 44100);
     const auto worker = start();
+    Capture capture(mCapturePath, 44100, *worker);
     for (size_t k = 1; k <= 2; ++k) {
         capture.write(kBuffer);
         waitUntil([&] { return mServer.count() >= k + (c.final ? 0 : k - 1); });
@@ -363,9 +362,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"stalled_then_working", "<stall>", false}),
     [](const testing::TestParamInfo<RefusalCase> &instance) { return instance.param.name; });
 
-TEST_F(RecAndUploadWorkerTest, UnreadableCaptureEndsTheWorkerAndItsWaitAtOnce)
+TEST_F(RecAndUploadWorkerTest, ATakeThatCapturedNothingEndsAtOnceWithoutAFile)
 {
-    const auto worker = start(); // no capture file at all
+    const auto worker = start(); // no capture at all
     worker->request(Worker::Finish);
     worker->waitForEnd();
     EXPECT_TRUE(worker->result().exitWithError);
@@ -379,8 +378,8 @@ TEST_F(RecAndUploadWorkerTest, KeepingLocallyEndsAStalledLastPartWithTheTakeComp
     mServer.answer = [](const PartServer::Part &part, int) {
         return part.status == "last" ? std::string("<stall>") : std::string();
     };
-    Capture capture(mCapturePath, 44100);
     const auto worker = start();
+    Capture capture(mCapturePath, 44100, *worker);
     capture.write(kBuffer);
     waitUntil([&] { return mServer.count() >= 1; });
     capture.write(kBuffer);
@@ -401,8 +400,8 @@ TEST_F(RecAndUploadWorkerTest, KeepingLocallyEndsAStalledLastPartWithTheTakeComp
 TEST_F(RecAndUploadWorkerTest, AbortEndsAStalledPartAtOnce)
 {
     mServer.answer = [](const PartServer::Part &, int) { return std::string("<stall>"); };
-    Capture capture(mCapturePath, 44100);
     const auto worker = start();
+    Capture capture(mCapturePath, 44100, *worker);
     capture.write(kBuffer);
     waitUntil([&] { return mServer.count() >= 1; });
     const auto aborted = std::chrono::steady_clock::now();
@@ -424,8 +423,8 @@ TEST_F(RecAndUploadWorkerTest, TakeNeverReplacesAFileOfItsName)
 {
     const QByteArray before = "a recording of the user's";
     TestEnvironment::writeFile(mTotalPath, before);
-    Capture capture(mCapturePath, 44100);
     const auto worker = start();
+    Capture capture(mCapturePath, 44100, *worker);
     capture.write(kBuffer);
     capture.close();
     worker->request(Worker::Finish);
@@ -455,8 +454,8 @@ TEST_P(LastReplies, OnlyAWebAddressIsTheLink)
     mServer.answer = [&c](const PartServer::Part &part, int) {
         return part.status == "last" ? std::string(c.reply) : std::string();
     };
-    Capture capture(mCapturePath, 44100);
     const auto worker = start();
+    Capture capture(mCapturePath, 44100, *worker);
     capture.write(kBuffer);
     waitUntil([&] { return mServer.count() >= 1; });
     capture.write(kBuffer);
