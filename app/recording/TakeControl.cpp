@@ -6,7 +6,6 @@
 #include "Log.h"
 #include "OmvoAudioController.h"
 #include "OmvoNotification.h"
-#include "OmvoNotificationCenter.h"
 #include "OmvoPrefs.h"
 #include "Variant.h"
 
@@ -44,19 +43,11 @@ TakeControl::~TakeControl()
 
 void TakeControl::observeDevice()
 {
-    OmvoNotificationCenter &center = OmvoNotificationCenter::defaultCenter();
-    center.addObserver(
-        QLatin1String(OmvoDeviceAddedNotification),
-        [this](const OmvoNotification &n) { doDeviceAdded(n); }, this);
-    center.addObserver(
-        QLatin1String(OmvoDeviceRemovedNotification),
-        [this](const OmvoNotification &n) { doDeviceRemoved(n); }, this);
-    center.addObserver(
-        QLatin1String(OmvoButtonPressedNotification),
-        [this](const OmvoNotification &n) { doButtonPressed(n); }, this);
-    center.addObserver(
-        QLatin1String(OmvoButtonReleasedNotification),
-        [this](const OmvoNotification &n) { doButtonReleased(n); }, this);
+    // Direct connections: the take has acted on an event when the service's post returns.
+    connect(&mDevice, &DeviceEvents::added, this, &TakeControl::doDeviceAdded);
+    connect(&mDevice, &DeviceEvents::removed, this, &TakeControl::doDeviceRemoved);
+    connect(&mDevice, &DeviceEvents::pressed, this, &TakeControl::doButtonPressed);
+    connect(&mDevice, &DeviceEvents::released, this, &TakeControl::doButtonReleased);
 }
 
 int TakeControl::mode(Side side)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DeviceEvents.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,7 +9,6 @@
 
 class Dialogs;
 class OmvoAudioController;
-class OmvoNotification;
 
 // The take state machine: whether a take runs, and for which side. A side is a device button
 // (A or B) with its on-screen record button and its picture. It turns the device's button
@@ -127,6 +128,7 @@ private:
 
     OmvoAudioController &mAudioController;
     Dialogs &mDialogs;
+    DeviceEvents mDevice;
     State mState = Idle;
     SideState mA;
     SideState mB;
