@@ -7,7 +7,6 @@
 #include "OmvoLoginController.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsManager.h"
-#include "PasswordStore.h"
 #include "RecordingDelivery.h"
 #include "RecordingSharing.h"
 #include "RecordingSync.h"
@@ -35,15 +34,17 @@ public:
     {
     }
 
-    // Nothing on success, else the reason.
-    std::optional<QString> login()
+    // Nothing on success, else the reason; once the keyring has had its chance to answer
+    // (Cli::afterKeyring), `answered` when it did.
+    std::optional<QString> login(bool answered)
     {
-        if (!Cli::waitForKeyring(PasswordStore::shared()))
+        if (!answered)
             return Cli::keyringSilentText();
         if (!OmvoLoginController::settingsAccount().complete())
             return QStringLiteral("Some of the required fields are empty (set \"%1\", \"%2\" and "
                                   "the password with the prefs command).")
                 .arg(OmvoPrefs::kServerHostName, OmvoPrefs::kUserName);
+        // The command line's panel logs in before the call returns.
         mLogin.loginProcess(true);
         if (!mLogin.isLoggedIn())
             return QStringLiteral("login failed: %1").arg(mDialogs.lastMessage());
@@ -114,22 +115,26 @@ int loginCommand(const QStringList &args)
 {
     if (!args.isEmpty())
         return usage("login");
-    Session session;
-    if (const auto failure = session.login())
-        return Cli::fail(*failure);
-    Cli::print(session.account().getUserId().value_or(QString()).trimmed());
-    return 0;
+    return Cli::afterKeyring([](bool answered) {
+        Session session;
+        if (const auto failure = session.login(answered))
+            return Cli::fail(*failure);
+        Cli::print(session.account().getUserId().value_or(QString()).trimmed());
+        return 0;
+    });
 }
 
 int profileCommand(const QStringList &args)
 {
     if (!args.isEmpty())
         return usage("profile");
-    Session session;
-    if (const auto failure = session.login())
-        return Cli::fail(*failure);
-    Cli::print(session.account().profileAddress());
-    return 0;
+    return Cli::afterKeyring([](bool answered) {
+        Session session;
+        if (const auto failure = session.login(answered))
+            return Cli::fail(*failure);
+        Cli::print(session.account().profileAddress());
+        return 0;
+    });
 }
 
 int uploadCommand(const QStringList &args)
@@ -141,16 +146,18 @@ int uploadCommand(const QStringList &args)
         return Cli::fail(notListed(args[0]));
     if (rec->flink())
         return Cli::fail(QStringLiteral("%1 is uploaded already: %2").arg(args[0], *rec->flink()));
-    Session session;
-    if (const auto failure = session.login())
-        return Cli::fail(*failure);
-    if (!endedAtOnce([&](RecordingSharing::Done done) {
-            session.sharing().uploadFile(rec, false, std::move(done));
-        }))
-        return Cli::fail(session.lastMessage());
-    OmvoRecordingsManager::sharedInstance().saveToPref();
-    Cli::print(rec->flink().value_or(QString()));
-    return 0;
+    return Cli::afterKeyring([rec](bool answered) {
+        Session session;
+        if (const auto failure = session.login(answered))
+            return Cli::fail(*failure);
+        if (!endedAtOnce([&](RecordingSharing::Done done) {
+                session.sharing().uploadFile(rec, false, std::move(done));
+            }))
+            return Cli::fail(session.lastMessage());
+        OmvoRecordingsManager::sharedInstance().saveToPref();
+        Cli::print(rec->flink().value_or(QString()));
+        return 0;
+    });
 }
 
 int unuploadCommand(const QStringList &args)
@@ -161,15 +168,17 @@ int unuploadCommand(const QStringList &args)
     const OmvoRecordingPtr rec = uploadedRecording(args[0], &why);
     if (!rec)
         return Cli::fail(why);
-    Session session;
-    if (const auto failure = session.login())
-        return Cli::fail(*failure);
-    if (!endedAtOnce([&](RecordingSharing::Done done) {
-            session.sharing().deleteUploadFile(rec, std::move(done));
-        }))
-        return Cli::fail(session.lastMessage());
-    OmvoRecordingsManager::sharedInstance().saveToPref();
-    return 0;
+    return Cli::afterKeyring([rec](bool answered) {
+        Session session;
+        if (const auto failure = session.login(answered))
+            return Cli::fail(*failure);
+        if (!endedAtOnce([&](RecordingSharing::Done done) {
+                session.sharing().deleteUploadFile(rec, std::move(done));
+            }))
+            return Cli::fail(session.lastMessage());
+        OmvoRecordingsManager::sharedInstance().saveToPref();
+        return 0;
+    });
 }
 
 int titleCommand(const QStringList &args)
@@ -201,6 +210,8 @@ void captureFor(double seconds, const std::atomic<bool> &failed)
         QThread::msleep(20);
 }
 
+int recordAndUpload(double seconds, bool answered);
+
 } // namespace
 
 int recordUploadCommand(const QStringList &args)
@@ -210,8 +221,16 @@ int recordUploadCommand(const QStringList &args)
         args.size() == 2 && args.at(0) == QLatin1String("--seconds") ? args.at(1).toDouble(&ok) : 0;
     if (!ok || seconds <= 0)
         return usage("record-upload --seconds N");
+    return Cli::afterKeyring(
+        [seconds](bool answered) { return recordAndUpload(seconds, answered); });
+}
+
+namespace {
+
+int recordAndUpload(double seconds, bool answered)
+{
     Session session;
-    if (const auto failure = session.login())
+    if (const auto failure = session.login(answered))
         return Cli::fail(*failure);
     const RecAndUploadWorker::Account account = *session.account().currentLogin();
 
@@ -264,8 +283,6 @@ int recordUploadCommand(const QStringList &args)
     return 0;
 }
 
-namespace {
-
 QString statusName(int status)
 {
     switch (status) {
@@ -313,17 +330,13 @@ bool applyDefault(const OmvoSyncRec &row, RecordingSync &sync, Session &session)
     }
 }
 
-} // namespace
-
-int syncCommand(const QStringList &args)
+// Lists the rows of the sync and, with apply, carries out their default actions.
+int sync(bool apply, bool answered)
 {
-    const bool apply = args == QStringList{QStringLiteral("--apply")};
-    if (!args.isEmpty() && !apply)
-        return usage("sync [--apply]");
     Session session;
     // Uploads need the account; the comparison does not.
     if (apply) {
-        if (const auto failure = session.login())
+        if (const auto failure = session.login(answered))
             return Cli::fail(*failure);
     }
     OmvoRecordingsManager &recordings = OmvoRecordingsManager::sharedInstance();
@@ -358,4 +371,16 @@ int syncCommand(const QStringList &args)
     }
     recordings.saveToPref();
     return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int syncCommand(const QStringList &args)
+{
+    const bool apply = args == QStringList{QStringLiteral("--apply")};
+    if (!args.isEmpty() && !apply)
+        return usage("sync [--apply]");
+    if (!apply)
+        return sync(false, true);
+    return Cli::afterKeyring([](bool answered) { return sync(true, answered); });
 }

@@ -3,6 +3,7 @@
 #include "Variant.h"
 
 #include <cstdio>
+#include <utility>
 
 int catalogueCommand(const QStringList &args);
 int httpCommand(const QStringList &args);
@@ -86,7 +87,24 @@ std::span<const CliCommand> cliCommands()
     return commands;
 }
 
+namespace {
+
+std::function<int()> continuation;
+
+} // namespace
+
 namespace Cli {
+
+int inEventLoop(std::function<int()> then)
+{
+    continuation = std::move(then);
+    return kInEventLoop;
+}
+
+std::function<int()> takeContinuation()
+{
+    return std::exchange(continuation, nullptr);
+}
 
 int fail(const QString &message)
 {

@@ -4,10 +4,12 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 // One subcommand of the command-line companion. run() gets the arguments after the
-// subcommand's name and returns the exit status.
+// subcommand's name and returns the exit status, or Cli::kInEventLoop when it goes on in
+// main's event loop.
 struct CliCommand
 {
     const char *name;
@@ -19,6 +21,15 @@ struct CliCommand
 std::span<const CliCommand> cliCommands();
 
 namespace Cli {
+// What run() returns when the command waits for an event: main runs the program's one event
+// loop until the command quits it (QCoreApplication::quit), then the continuation the command
+// left with inEventLoop(), whose result is the status (or kInEventLoop again).
+constexpr int kInEventLoop = -1;
+// Leaves the command's continuation for main; returns kInEventLoop.
+int inEventLoop(std::function<int()> then);
+// The continuation left by the command that returned kInEventLoop (main's part).
+std::function<int()> takeContinuation();
+
 // Writes "<program>: <message>" to standard error and returns the failure status 1.
 int fail(const QString &message);
 // Prints text to standard output, followed by a line break.

@@ -12,10 +12,11 @@ namespace {
 // Shown for the password while the keyring has not answered.
 const QString kNoAnswer = QStringLiteral("<no answer from the keyring>");
 
+// Once the keyring has had its chance to answer (Cli::afterKeyring).
 QString passwordText()
 {
-    PasswordStore &store = PasswordStore::shared();
-    if (!Cli::waitForKeyring(store))
+    const PasswordStore &store = PasswordStore::shared();
+    if (store.isBusy())
         return kNoAnswer;
     switch (store.state()) {
     case PasswordStore::State::InKeyring:
@@ -81,15 +82,16 @@ int setPassword(const QString &value)
         return Cli::fail(
             QStringLiteral("give the password on standard input: prefs set Password -"));
     QTextStream in(stdin);
-    PasswordStore &store = PasswordStore::shared();
-    store.setPassword(in.readLine());
-    if (!Cli::waitForKeyring(store))
-        return Cli::fail(Cli::keyringSilentText() +
-                         QStringLiteral("; the password was not stored"));
-    if (store.state() == PasswordStore::State::SessionOnly)
-        return Cli::fail(
-            QStringLiteral("the keyring is not reachable; the password was not stored"));
-    return 0;
+    PasswordStore::shared().setPassword(in.readLine());
+    return Cli::afterKeyring([](bool answered) {
+        if (!answered)
+            return Cli::fail(Cli::keyringSilentText() +
+                             QStringLiteral("; the password was not stored"));
+        if (PasswordStore::shared().state() == PasswordStore::State::SessionOnly)
+            return Cli::fail(
+                QStringLiteral("the keyring is not reachable; the password was not stored"));
+        return 0;
+    });
 }
 
 int set(const QString &key, const QString &value)
@@ -135,10 +137,15 @@ int set(const QString &key, const QString &value)
 int prefsCommand(const QStringList &args)
 {
     const QString action = args.value(0);
+    // The password's line says what the keyring holds: it is asked first.
     if (action == QLatin1String("list") && args.size() == 1)
-        return list();
-    if (action == QLatin1String("get") && args.size() == 2)
-        return get(args.at(1));
+        return Cli::afterKeyring([](bool) { return list(); });
+    if (action == QLatin1String("get") && args.size() == 2) {
+        const QString key = args.at(1);
+        if (OmvoPrefs::kindOf(key) == OmvoPrefs::Kind::Data)
+            return Cli::afterKeyring([key](bool) { return get(key); });
+        return get(key);
+    }
     if (action == QLatin1String("set") && args.size() == 3)
         return set(args.at(1), args.at(2));
     return Cli::fail(QStringLiteral("usage: prefs list | get KEY | set KEY VALUE"));

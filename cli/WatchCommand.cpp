@@ -3,9 +3,10 @@
 #include "OmvoNotificationCenter.h"
 #include "TerminationSignals.h"
 
-#include <QCoreApplication>
+#include <QObject>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -33,18 +34,24 @@ int watchCommand(const QStringList &args)
     else if (!rest.isEmpty())
         return Cli::fail(QStringLiteral("usage: watch [--catalogue FILE]"));
     // Ctrl-C, SIGTERM and a closed terminal end the loop, so the devices are let go of.
-    const TerminationSignals termination;
-    if (!termination.isWatching())
+    struct Watch
+    {
+        TerminationSignals termination;
+        QObject observers;
+    };
+    auto watch = std::make_shared<Watch>();
+    if (!watch->termination.isWatching())
         return Cli::fail(QStringLiteral("cannot catch interrupts"));
 
-    QObject observers;
-    printAs(OmvoDeviceAddedNotification, "added", &observers);
-    printAs(OmvoDeviceRemovedNotification, "removed", &observers);
-    printAs(OmvoButtonPressedNotification, "pressed", &observers);
-    printAs(OmvoButtonReleasedNotification, "released", &observers);
+    printAs(OmvoDeviceAddedNotification, "added", &watch->observers);
+    printAs(OmvoDeviceRemovedNotification, "removed", &watch->observers);
+    printAs(OmvoButtonPressedNotification, "pressed", &watch->observers);
+    printAs(OmvoButtonReleasedNotification, "released", &watch->observers);
     if (OmvoHIDUtils::initializeHIDUtils(cataloguePath) != 0)
         return Cli::fail(QStringLiteral("the device monitor cannot start (no udev?)"));
-    QCoreApplication::exec();
-    OmvoHIDUtils::shutDownHIDUtils();
-    return 0;
+    return Cli::inEventLoop([watch]() mutable {
+        OmvoHIDUtils::shutDownHIDUtils();
+        watch.reset();
+        return 0;
+    });
 }

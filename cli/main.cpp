@@ -4,8 +4,21 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
+
+// A command that waits for an event goes on in the program's one event loop, run here.
+int run(const CliCommand &command, const QStringList &args)
+{
+    int status = command.run(args);
+    while (status == Cli::kInEventLoop) {
+        const std::function<int()> then = Cli::takeContinuation();
+        QCoreApplication::exec();
+        status = then();
+    }
+    return status;
+}
 
 int usage(FILE *out)
 {
@@ -36,7 +49,7 @@ int main(int argc, char *argv[])
     }
     for (const CliCommand &command : cliCommands()) {
         if (name == QLatin1String(command.name))
-            return Cli::wantsHelp(args) ? Cli::showHelp(command) : command.run(args);
+            return Cli::wantsHelp(args) ? Cli::showHelp(command) : run(command, args);
     }
     return Cli::fail(QStringLiteral("unknown command '%1' (see --help)").arg(name));
 }
