@@ -1,7 +1,5 @@
 #include "LiveMp3Encoder.h"
 
-#include "RateConverter.h"
-
 #include <cerrno>
 #include <cstring>
 
@@ -17,10 +15,12 @@ QString errnoText(const char *step)
 
 } // namespace
 
-LiveMp3Encoder::LiveMp3Encoder(LameEncoder::Quality quality) : mLame(quality)
+LiveMp3Encoder::LiveMp3Encoder(LameEncoder::Quality quality)
+    : mStream(quality, Mp3Stream::Resampling::Converter,
+              [this](const unsigned char *bytes, size_t size) { return append(bytes, size); })
 {
-    if (mLame.status() != 0) {
-        fail(QStringLiteral("LAME refused its settings (%1)").arg(mLame.status()));
+    if (mStream.status() != 0) {
+        fail(QStringLiteral("LAME refused its settings (%1)").arg(mStream.status()));
         return;
     }
     mEncoded.reset(std::tmpfile());
@@ -32,31 +32,8 @@ LiveMp3Encoder::~LiveMp3Encoder() = default;
 
 void LiveMp3Encoder::captured(const int16_t *samples, size_t frames, uint32_t rate)
 {
-    if (!mFailure.isEmpty() || frames == 0)
-        return;
-    QString error;
-    if (!mConverter) {
-        mRate = rate;
-        mConverter = RateConverter::create(rate, mLame.inputRate(), &error);
-        if (!mConverter) {
-            fail(error);
-            return;
-        }
-    }
-    if (rate != mRate) {
-        fail(QStringLiteral("the capture changed its rate"));
-        return;
-    }
-    // As libsndfile reads the capture file's 16-bit samples.
-    mInput.resize(frames);
-    for (size_t i = 0; i < frames; ++i)
-        mInput[i] = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
-    if (!mConverter->convert(mInput.data(), frames, mSamples, &error)) {
-        fail(error);
-        return;
-    }
-    if (encodeSamples())
-        mFramesEncoded += frames;
+    if (mFailure.isEmpty() && !mStream.encode(samples, frames, rate))
+        fail(mStream.error());
 }
 
 bool LiveMp3Encoder::finish(const QByteArray &outputPath, QString *why)
@@ -66,27 +43,12 @@ bool LiveMp3Encoder::finish(const QByteArray &outputPath, QString *why)
             return false;
         if (!mEnded)
             return fail(QStringLiteral("the capture has not ended"));
-        QString error;
-        if (mConverter && (!mConverter->finish(mSamples, &error) || !encodeSamples()))
-            return error.isEmpty() ? false : fail(error);
-        const int bytes = mLame.flush();
-        if (bytes < 0)
-            return fail(QStringLiteral("lame_encode_flush: %1").arg(bytes));
-        return append(mLame.bytes(), static_cast<size_t>(bytes)) && writeOutput(outputPath);
+        if (!mStream.finish())
+            return fail(mStream.error());
+        return writeOutput(outputPath);
     }();
     *why = mFailure;
     return done;
-}
-
-bool LiveMp3Encoder::encodeSamples()
-{
-    const int result = mLame.encodeAll(
-        mSamples.data(), mSamples.size(),
-        [this](const unsigned char *bytes, size_t size) { return append(bytes, size); });
-    if (result < 0)
-        return fail(QStringLiteral("lame_encode_buffer: %1").arg(result));
-    mSamples.clear();
-    return result == 0;
 }
 
 bool LiveMp3Encoder::append(const unsigned char *bytes, size_t size)
@@ -118,7 +80,7 @@ bool LiveMp3Encoder::writeOutput(const QByteArray &outputPath)
     }
     if (std::ferror(mEncoded.get()))
         return fail(errnoText("reading the temporary file"));
-    mLame.writeTag(output.get());
+    mStream.writeTag(output.get());
     if (std::fclose(output.release()) != 0)
         return fail(errnoText("writing the MP3 file"));
     return true;

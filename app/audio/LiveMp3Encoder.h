@@ -1,17 +1,13 @@
 #pragma once
 
 #include "CaptureListener.h"
-#include "LameEncoder.h"
+#include "Mp3Stream.h"
 #include "StdioFile.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
-#include <memory>
-#include <vector>
-
-class RateConverter;
 
 // Encodes a take into MP3 while it is being captured, so that at the stop only the encoder's
 // remainder is left. It listens to the capture file: every block the capture writes is
@@ -28,9 +24,9 @@ public:
     LiveMp3Encoder(const LiveMp3Encoder &) = delete;
     LiveMp3Encoder &operator=(const LiveMp3Encoder &) = delete;
 
-    LameEncoder::Quality quality() const { return mLame.quality(); }
+    LameEncoder::Quality quality() const { return mStream.quality(); }
     // Frames of the capture encoded so far; read it once the capture has ended.
-    uint64_t framesEncoded() const { return mFramesEncoded; }
+    uint64_t framesEncoded() const { return mStream.frames(); }
 
     void captured(const int16_t *samples, size_t frames, uint32_t rate) override;
     void captureEnded() override { mEnded = true; }
@@ -41,18 +37,12 @@ public:
     bool finish(const QByteArray &outputPath, QString *why);
 
 private:
-    bool encodeSamples();
     bool append(const unsigned char *bytes, size_t size);
     bool fail(const QString &why);
     bool writeOutput(const QByteArray &outputPath);
 
-    LameEncoder mLame;
     StdioFile mEncoded;
-    std::unique_ptr<RateConverter> mConverter;
-    uint32_t mRate = 0;
-    std::vector<float> mInput;
-    std::vector<int16_t> mSamples;
-    uint64_t mFramesEncoded = 0;
+    Mp3Stream mStream;
     bool mEnded = false;
     QString mFailure;
 };

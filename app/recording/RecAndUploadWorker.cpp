@@ -2,9 +2,8 @@
 
 #include "BackgroundJob.h"
 #include "HttpUpload.h"
-#include "LameEncoder.h"
 #include "Log.h"
-#include "RateConverter.h"
+#include "Mp3Stream.h"
 #include "ServerAddress.h"
 #include "StdioFile.h"
 #include "WorkCancel.h"
@@ -19,7 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t kDecimatedRate = 44100;
 std::atomic<int> retryFirstMs{500};
 std::atomic<int> retryAttempts{3};
 
@@ -31,17 +29,22 @@ public:
     // The take's file is new: a file that has its name already (another take of the same
     // second, a file of the user's) is never replaced.
     explicit TakeEncoder(const QString &totalPath)
-        : mTotal(std::fopen(QFile::encodeName(totalPath).constData(), "wbx+"))
+        : mTotal(std::fopen(QFile::encodeName(totalPath).constData(), "wbx+")),
+          mStream(LameEncoder::Quality::Normal, Mp3Stream::Resampling::QuarterAt44100,
+                  [this](const unsigned char *bytes, size_t size) { return append(bytes, size); })
     {
     }
 
     // The playing time of what was encoded so far, in whole seconds (truncated).
-    uint32_t seconds() const { return mRate ? static_cast<uint32_t>(mFrames / mRate) : 0; }
+    uint32_t seconds() const
+    {
+        return mStream.rate() ? static_cast<uint32_t>(mStream.frames() / mStream.rate()) : 0;
+    }
 
     std::optional<QString> failure() const
     {
-        if (mLame.status() != 0)
-            return QStringLiteral("Error: Mp3 encoding failed (%1)").arg(mLame.status());
+        if (mStream.status() != 0)
+            return QStringLiteral("Error: Mp3 encoding failed (%1)").arg(mStream.status());
         if (!mTotal)
             return QStringLiteral("Error: Mp3 encoding failed (%1)").arg(-81);
         return std::nullopt;
@@ -49,83 +52,34 @@ public:
 
     bool encode(const std::vector<int16_t> &samples, uint32_t rate, QByteArray &out)
     {
-        if (samples.empty())
-            return true;
-        mFrames += samples.size();
-        mRate = rate;
-        if (rate == kDecimatedRate) {
-            // Samples beyond the last whole group of four wait for the next pass.
-            mCarry.insert(mCarry.end(), samples.begin(), samples.end());
-            const size_t used = mCarry.size() / 4 * 4;
-            mReduced.resize(used / 4);
-            RecAndUploadWorker::simpleSampleRateConvert(mCarry.data(), used, mReduced.data());
-            mCarry.erase(mCarry.begin(), mCarry.begin() + static_cast<std::ptrdiff_t>(used));
-        } else {
-            QString error;
-            if (!mConverter)
-                mConverter = RateConverter::create(rate, mLame.inputRate(), &error);
-            mFloat.resize(samples.size());
-            for (size_t i = 0; i < samples.size(); ++i)
-                mFloat[i] = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
-            if (!mConverter || !mConverter->convert(mFloat.data(), mFloat.size(), mReduced, &error))
-                return fail(error);
-        }
-        return feed(out);
+        mOut = &out;
+        return mStream.encode(samples.data(), samples.size(), rate);
     }
 
     // The converter's and the encoder's remainder, then the stream tag into the take's file,
     // which is closed.
     bool finish(QByteArray &out)
     {
-        QString error;
-        if (mConverter && !mConverter->finish(mReduced, &error))
-            return fail(error);
-        if (!feed(out))
+        mOut = &out;
+        if (!mStream.finish())
             return false;
-        const int bytes = mLame.flush();
-        if (bytes < 0 || !append(mLame.bytes(), bytes, out))
-            return fail(QStringLiteral("lame_encode_flush: %1").arg(bytes));
         std::fflush(mTotal.get());
-        mLame.writeTag(mTotal.get());
+        mStream.writeTag(mTotal.get());
         return std::fclose(mTotal.release()) == 0;
     }
 
-    const QString &error() const { return mError; }
+    const QString &error() const { return mStream.error(); }
 
 private:
-    // Encodes mReduced in pieces that fit the encoder's output buffer.
-    bool feed(QByteArray &out)
+    bool append(const unsigned char *bytes, size_t size)
     {
-        const int result = mLame.encodeAll(mReduced.data(), mReduced.size(),
-                                           [this, &out](const unsigned char *bytes, size_t size) {
-                                               return append(bytes, static_cast<int>(size), out);
-                                           });
-        mReduced.clear();
-        return result == 0 || fail(QStringLiteral("lame_encode_buffer: %1").arg(result));
+        mOut->append(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(size));
+        return size == 0 || std::fwrite(bytes, 1, size, mTotal.get()) == size;
     }
 
-    bool append(const unsigned char *bytes, int size, QByteArray &out)
-    {
-        out.append(reinterpret_cast<const char *>(bytes), size);
-        return size == 0 ||
-               std::fwrite(bytes, 1, static_cast<size_t>(size), mTotal.get()) == size_t(size);
-    }
-
-    bool fail(const QString &why)
-    {
-        mError = why;
-        return false;
-    }
-
-    LameEncoder mLame{LameEncoder::Quality::Normal};
     StdioFile mTotal;
-    std::unique_ptr<RateConverter> mConverter;
-    std::vector<int16_t> mCarry;
-    std::vector<int16_t> mReduced;
-    std::vector<float> mFloat;
-    QString mError;
-    uint64_t mFrames = 0;
-    uint32_t mRate = 0;
+    Mp3Stream mStream;
+    QByteArray *mOut = nullptr;
 };
 
 } // namespace
@@ -271,14 +225,6 @@ bool RecAndUploadWorker::pauseBeforeRetry(std::chrono::milliseconds time)
 {
     std::unique_lock lock(mMutex);
     return !mChanged.wait_for(lock, time, [this] { return mStopSending.load(); });
-}
-
-void RecAndUploadWorker::simpleSampleRateConvert(const int16_t *in, std::size_t count, int16_t *out)
-{
-    for (std::size_t i = 0; i < count / 4; ++i) {
-        const int32_t sum = int32_t(in[4 * i]) + in[4 * i + 1] + in[4 * i + 2] + in[4 * i + 3];
-        out[i] = static_cast<int16_t>(sum / 4);
-    }
 }
 
 void RecAndUploadWorker::setRetryPauses(std::chrono::milliseconds first, int attempts)

@@ -91,10 +91,6 @@ public:
     // No callback runs from here on: whoever set them may go before the worker ends.
     void forgetCallbacks();
 
-    // 4:1 decimation of 16-bit samples: each output is the mean of four inputs, summed in 32
-    // bits and truncated toward zero. count / 4 samples are written; the rest is not used.
-    static void simpleSampleRateConvert(const int16_t *in, std::size_t count, int16_t *out);
-
     // The pauses before the repeats of a part that failed on the network (tests shorten them).
     static void setRetryPauses(std::chrono::milliseconds first, int attempts);
     // A part is sent once this many frames have arrived: one capture buffer.

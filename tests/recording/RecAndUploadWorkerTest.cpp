@@ -5,6 +5,7 @@
 #include "CurlEasy.h"
 #include "Encoders.h"
 #include "Mp3Info.h"
+#include "Mp3Stream.h"
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
 
@@ -175,7 +176,7 @@ struct ConvertCase
     std::vector<int16_t> out;
 };
 
-TEST(SimpleSampleRateConvert, MeansOfFourTruncatedTowardZero)
+TEST(QuarterRate, MeansOfFourTruncatedTowardZero)
 {
     const ConvertCase cases[] = {
         {{1, 2, 3, -7}, {0}},
@@ -186,7 +187,7 @@ TEST(SimpleSampleRateConvert, MeansOfFourTruncatedTowardZero)
     };
     for (const ConvertCase &c : cases) {
         std::vector<int16_t> out(c.in.size() / 4);
-        Worker::simpleSampleRateConvert(c.in.data(), c.in.size(), out.data());
+        Mp3Stream::quarterRate(c.in.data(), c.in.size(), out.data());
         EXPECT_EQ(out, c.out);
     }
 }
