@@ -147,6 +147,23 @@ const CatalogueEntry *DeviceCatalogue::find(const std::string &name, int32_t ven
     return nullptr;
 }
 
+bool DeviceCatalogue::buttonCookies(const char *name, int32_t vendor, int32_t product,
+                                    int32_t *cookieVolDec, int32_t *cookieVolInc) const
+{
+    if (cookieVolDec)
+        *cookieVolDec = 0;
+    if (cookieVolInc)
+        *cookieVolInc = 0;
+    const CatalogueEntry *entry = name ? find(name, vendor, product) : nullptr;
+    if (!entry)
+        return false;
+    if (cookieVolDec)
+        *cookieVolDec = entry->cookieVolumeDecrement;
+    if (cookieVolInc)
+        *cookieVolInc = entry->cookieVolumeIncrement;
+    return true;
+}
+
 bool DeviceCatalogue::containsName(const std::string &name) const
 {
     for (const CatalogueEntry &entry : mEntries) {

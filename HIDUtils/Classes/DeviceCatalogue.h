@@ -33,6 +33,10 @@ public:
     const std::vector<CatalogueEntry> &entries() const { return mEntries; }
 
     const CatalogueEntry *find(const std::string &name, int32_t vendor, int32_t product) const;
+    // Whether a row names this device; the cookies (each may be null) hold the row's button
+    // cookies, or 0 when none does.
+    bool buttonCookies(const char *name, int32_t vendor, int32_t product, int32_t *cookieVolDec,
+                       int32_t *cookieVolInc) const;
     bool containsName(const std::string &name) const;
     bool hasVolumeControl(const std::string &name) const;
     std::optional<double> premultiply(const std::string &name) const;

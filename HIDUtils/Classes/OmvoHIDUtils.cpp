@@ -22,6 +22,7 @@ std::unique_ptr<HIDNotifyPort> gNotifyPort;
 // Written only while the service starts and stops, outside the event loop; lookups from any
 // thread read it without a lock.
 DeviceCatalogue omvoDevices;
+DeviceArrivalContext gArrival;
 
 QString libraryFolder()
 {
@@ -37,20 +38,7 @@ QString libraryFolder()
 bool OmvoHIDUtils::isOmvoDevice(const char *name, int32_t vendor, int32_t product,
                                 int32_t *cookieVolDec, int32_t *cookieVolInc)
 {
-    if (cookieVolDec)
-        *cookieVolDec = 0;
-    if (cookieVolInc)
-        *cookieVolInc = 0;
-    if (!name)
-        return false;
-    const CatalogueEntry *entry = omvoDevices.find(name, vendor, product);
-    if (!entry)
-        return false;
-    if (cookieVolDec)
-        *cookieVolDec = entry->cookieVolumeDecrement;
-    if (cookieVolInc)
-        *cookieVolInc = entry->cookieVolumeIncrement;
-    return true;
+    return omvoDevices.buttonCookies(name, vendor, product, cookieVolDec, cookieVolInc);
 }
 
 bool OmvoHIDUtils::isOmvoDeviceByName(const QString &name)
@@ -120,15 +108,16 @@ int32_t OmvoHIDUtils::initializeHIDUtils(const QString &cataloguePath)
         hidPrint("ERR: Couldn't create a udev monitor(%08x)\n", static_cast<unsigned>(status));
         return -1;
     }
-    HIDIterator present =
-        gNotifyPort->addMatchingNotification(DeviceAddedNotification, gNotifyPort.get());
-    DeviceAddedNotification(gNotifyPort.get(), present);
+    gArrival = {gNotifyPort.get(), &omvoDevices};
+    HIDIterator present = gNotifyPort->addMatchingNotification(DeviceAddedNotification, &gArrival);
+    DeviceAddedNotification(&gArrival, present);
     return 0;
 }
 
 void OmvoHIDUtils::shutDownHIDUtils()
 {
     gNotifyPort.reset();
+    gArrival = {};
     // Let go of the devices' nodes and grabs now rather than when the process ends.
     CHIDDevice::destroyAll();
     NotificationHold::instance().clear();
@@ -158,7 +147,8 @@ std::vector<OmvoInputDevice> OmvoHIDUtils::inputDevices()
         device.productID = service.productID();
         int32_t cookieVolDec = 0;
         int32_t cookieVolInc = 0;
-        device.accepted = IsProductButtonNode(service, name, &cookieVolDec, &cookieVolInc);
+        device.accepted =
+            IsProductButtonNode(omvoDevices, service, name, &cookieVolDec, &cookieVolInc);
         devices.push_back(device);
     }
     return devices;

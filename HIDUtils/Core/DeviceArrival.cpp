@@ -1,15 +1,15 @@
 #include "DeviceArrival.h"
 
 #include "CHIDDevice.h"
+#include "DeviceCatalogue.h"
 #include "HIDDiagnostics.h"
 #include "NotificationBridge.h"
-#include "OmvoHIDUtils.h"
 
-bool IsProductButtonNode(const HIDService &service, const char *name, int32_t *cookieVolDec,
-                         int32_t *cookieVolInc)
+bool IsProductButtonNode(const DeviceCatalogue &catalogue, const HIDService &service,
+                         const char *name, int32_t *cookieVolDec, int32_t *cookieVolInc)
 {
-    if (!OmvoHIDUtils::isOmvoDevice(name, service.vendorID(), service.productID(), cookieVolDec,
-                                    cookieVolInc))
+    if (!catalogue.buttonCookies(name, service.vendorID(), service.productID(), cookieVolDec,
+                                 cookieVolInc))
         return false;
     // A row without a cookie for a button asks nothing of the node for that button.
     for (const int32_t cookie : {*cookieVolDec, *cookieVolInc}) {
@@ -24,7 +24,8 @@ bool IsProductButtonNode(const HIDService &service, const char *name, int32_t *c
 
 void DeviceAddedNotification(void *refcon, HIDIterator &iterator)
 {
-    auto *port = static_cast<HIDNotifyPort *>(refcon);
+    const auto *context = static_cast<const DeviceArrivalContext *>(refcon);
+    HIDNotifyPort *port = context->port;
     hidPrint("==== sDeviceAddedNotification called ====\n");
     while (std::optional<HIDService> service = iterator.next()) {
         char name[256];
@@ -36,7 +37,7 @@ void DeviceAddedNotification(void *refcon, HIDIterator &iterator)
 
         int32_t cookieVolDec = 0;
         int32_t cookieVolInc = 0;
-        if (!IsProductButtonNode(*service, name, &cookieVolDec, &cookieVolInc))
+        if (!IsProductButtonNode(*context->catalogue, *service, name, &cookieVolDec, &cookieVolInc))
             continue;
         hidPrint("\tDevice \"%s\" matched, trying to construct object...\n", name);
         if (CreateDeviceObject(*service, port, cookieVolDec, cookieVolInc) == 0)
