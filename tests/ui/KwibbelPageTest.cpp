@@ -273,14 +273,15 @@ TEST_F(KwibbelPageTest, ProfileOpensTheAccountPageInTheBrowserOrSaysWhyNot)
               QStringLiteral("Cannot launch the default Internet browser to view the profile."));
 }
 
-// Presses Cancel on the wait panel once the server holds the request; true once it has.
-std::shared_ptr<bool> cancelWhenSeen(TestHttpServer &server)
+// Presses Cancel on the wait panel once the server holds the request (its requests number
+// `requests`); true once it has.
+std::shared_ptr<bool> cancelWhenSeen(TestHttpServer &server, std::size_t requests = 1)
 {
     auto pressed = std::make_shared<bool>(false);
     auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, &server, pressed] {
+    QObject::connect(poll, &QTimer::timeout, [poll, &server, pressed, requests] {
         auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-        if (!dialog || server.seen().empty())
+        if (!dialog || server.seen().size() < requests)
             return;
         EXPECT_TRUE(dialog->isModal());
         EXPECT_TRUE(ModalMoment::active()) << "device events wait meanwhile";
@@ -458,6 +459,41 @@ TEST_F(RecordingsServerTest, UploadEditAndRemovalFromTheButtons)
     pressLogin();
     EXPECT_FALSE(mRecordingsController->buttonUploadSelectedFiles->isEnabled());
     EXPECT_FALSE(mRecordingsController->buttonSync->isEnabled());
+}
+
+// The upload runs behind the wait panel: the press returns while the server holds it, and the
+// page saves the list once it has ended (here by the user's Cancel), without a link or alert.
+TEST_F(RecordingsServerTest, UploadPressReturnsWhileTheServerHoldsTheUpload)
+{
+    TestHttpServer server;
+    server.server().Get(kEndpoint, [](const httplib::Request &, httplib::Response &response) {
+        response.set_content("1", "text/plain"); // the login's user id
+    });
+    server.server().Post(kEndpoint, [&server](const httplib::Request &, httplib::Response &) {
+        while (!server.stopping())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    server.start();
+    file(QStringLiteral("vm1.mp3"));
+    openPage();
+    openRecordings();
+    typeAccount(server.host(), QStringLiteral("alice"), QStringLiteral("pw1"));
+    pressLogin();
+    ASSERT_TRUE(mLogin.isLoggedIn());
+    selectRow(0);
+    const std::shared_ptr<bool> cancelled = cancelWhenSeen(server, 2);
+    const QSignalSpy saved(mRecordingsController, &OmvoRecordingsController::listSaved);
+
+    mRecordingsController->buttonUploadSelectedFiles->click();
+    EXPECT_FALSE(*cancelled) << "the press returns while the upload waits: no loop of its own";
+    EXPECT_TRUE(saved.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&saved] { return !saved.isEmpty(); }, 20000));
+
+    EXPECT_TRUE(*cancelled);
+    EXPECT_FALSE(recordings().recordingAtIndex(0)->flink());
+    EXPECT_TRUE(alerts().isEmpty()) << "a cancel shows nothing";
+    EXPECT_TRUE(mRecordingsController->buttonUploadSelectedFiles->isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace
