@@ -35,6 +35,9 @@ constexpr const char *kSessionCookie = "kwibbel_session";
 constexpr const char *kLoginCookie = "kwibbel_login";
 // The forms of the account pages are small; only an upload may be larger.
 constexpr std::uint64_t kMaxFormBytes = 64 * 1024;
+// The longest a page waits for its picture being made; a picture of usual audio takes a few
+// milliseconds, and a chat application's preview card keeps the first answer it got.
+constexpr std::chrono::milliseconds kPictureWait{2000};
 // The longest name a sender may show, in bytes.
 constexpr std::size_t kMaxShownName = 200;
 // Audio and waveforms do not change once stored; the reader's browser may keep them a day.
@@ -270,6 +273,19 @@ struct TooManyMisses : std::exception
     std::chrono::seconds wait;
 };
 
+// Whether the first bytes of a file are those of another kind of sound file than MP3 (which
+// begins with an ID3 tag or a frame, and has no signature of its own): a FLAC, WAVE, Ogg, AIFF,
+// Matroska, MP4 or ASF file, of far more sound than its bytes as MP3 would hold.
+bool isOtherSound(std::string_view head)
+{
+    for (const std::string_view signature : {"fLaC", "RIFF", "OggS", "FORM", "\x1a\x45\xdf\xa3",
+                                             "\x30\x26\xb2\x75", ".snd", "caff", "wvpk", "MAC "}) {
+        if (head.starts_with(signature))
+            return true;
+    }
+    return head.size() >= 8 && head.substr(4, 4) == "ftyp";
+}
+
 // Thrown when too many password checks wait already; answered 503.
 struct ChecksBusy : std::exception
 {
@@ -320,7 +336,7 @@ KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
     : mStore(store), mConfig(std::move(config)),
       mServer(std::make_unique<MhdHttpServer>(httpSettings(mConfig, store.limits()))),
       mLoginThrottle(mConfig.loginThrottle, store.loginFailures()),
-      mMisses(mConfig.missesPerMinute), mWaveforms(store),
+      mMisses(mConfig.missesPerMinute), mWaveforms(store, mConfig.waveformProgram),
       mChecks([this](const std::string &name,
                      const std::string &password) { return mStore.checkLogin(name, password); },
               mConfig.passwordCheckers, mConfig.maxWaitingChecks)
@@ -432,8 +448,10 @@ public:
         mReceived += data.size();
         if (mReceived > mLimit)
             return false;
-        if (mInFile)
+        if (mInFile) {
+            mHead.append(data.substr(0, kHeadBytes - std::min(kHeadBytes, mHead.size())));
             mWritten = mIncoming.write(data.data(), data.size());
+        }
         return mWritten;
     }
     // The answer once the body has ended; whole: it came whole and well formed.
@@ -460,6 +478,11 @@ private:
         }
         if (!mHaveFile)
             return "Error: No file sent.";
+        // A recording's start: its first part, or the whole.
+        if ((mUpload.whole || mUpload.part.num == 0) && isOtherSound(mHead)) {
+            response.status = 415;
+            return "Error: Only MP3 recordings are accepted.";
+        }
         return mUpload.whole ? mServer.storeWhole(mRequest, mUpload.part, mIncoming.name())
                              : mServer.storePart(mRequest, mUpload.part, mIncoming.name());
     }
@@ -474,6 +497,9 @@ private:
     bool mHaveFile = false;
     bool mInFile = false;
     bool mWritten = true;
+    // The file's first bytes, which tell its kind.
+    static constexpr std::size_t kHeadBytes = 12;
+    std::string mHead;
 };
 
 void KwibbelServer::route()
@@ -692,7 +718,7 @@ std::string KwibbelServer::storeWhole(const HttpRequest &request, const KwibbelS
     if (!mStore.userExists(upload.userId))
         return "Error: Unknown user.";
     const KwibbelRecording recording = mStore.addRecording(upload.userId, upload.duration, file);
-    mWaveforms.add(recording.id);
+    mWaveforms.add(recording.id, recording.duration);
     return link(request, recording);
 }
 
@@ -704,7 +730,7 @@ std::string KwibbelServer::storePart(const HttpRequest &request, const KwibbelSt
         return *error;
     if (!finished)
         return "OK";
-    mWaveforms.add(finished->id);
+    mWaveforms.add(finished->id, finished->duration);
     return link(request, *finished);
 }
 
@@ -716,7 +742,7 @@ void KwibbelServer::recordingPage(const HttpRequest &request, HttpResponse &resp
         return;
     }
     sendPage(request, response,
-             KwibbelPages::recording(shown(*recording, true), pageContext(request)),
+             KwibbelPages::recording(shown(*recording, &request), pageContext(request)),
              recording->created);
 }
 
@@ -744,7 +770,7 @@ void KwibbelServer::profilePage(const HttpRequest &request, HttpResponse &respon
     // Pictures not made yet are made in the background rather than holding up the page.
     std::vector<KwibbelPages::Shown> recordings;
     for (const KwibbelRecording &recording : mStore.recordingsOf(session->userId))
-        recordings.push_back(shown(recording, false));
+        recordings.push_back(shown(recording));
     sendPage(request, response,
              KwibbelPages::account(pageContext(request), mStore.shownName(session->userId),
                                    recordings, session->csrf));
@@ -761,7 +787,7 @@ void KwibbelServer::ownersRecordingPage(const HttpRequest &request, HttpResponse
     const auto session = sessionOf(request);
     const bool owner = session && session->userId == recording->userId;
     sendPage(request, response,
-             KwibbelPages::ownersRecording(shown(*recording, true),
+             KwibbelPages::ownersRecording(shown(*recording, &request),
                                            owner ? pageContext(request)
                                                  : loginPageContext(request, response),
                                            owner ? session->csrf : ""),
@@ -787,9 +813,8 @@ void KwibbelServer::loginPressed(const HttpRequest &request, HttpResponse &respo
         const std::string failure =
             fromOurForm ? login.failure(context.texts) : context.texts.staleLoginForm;
         sendPage(request, response,
-                 recording
-                     ? KwibbelPages::ownersRecording(shown(*recording, true), context, "", failure)
-                     : KwibbelPages::login(context, failure));
+                 recording ? KwibbelPages::ownersRecording(shown(*recording), context, "", failure)
+                           : KwibbelPages::login(context, failure));
         return;
     }
     const std::int32_t userId = *login.userId;
@@ -871,7 +896,10 @@ void KwibbelServer::audioFile(const HttpRequest &request, HttpResponse &response
 void KwibbelServer::waveformFile(const HttpRequest &request, HttpResponse &response)
 {
     const auto recording = recordingOf(request, "id", "code");
-    if (!recording || !mWaveforms.ready(recording->id)) {
+    if (recording)
+        waitForPicture(request, *recording);
+    if (!recording ||
+        mWaveforms.picture(recording->id, recording->duration) != WaveformMaker::Picture::Ready) {
         sendRecordingNotFound(response);
         return;
     }
@@ -898,7 +926,8 @@ void KwibbelServer::oembedAnswer(const HttpRequest &request, HttpResponse &respo
         sendRecordingNotFound(response);
         return;
     }
-    const std::string json = KwibbelPages::oembed(shown(*recording, true), pageContext(request));
+    const std::string json =
+        KwibbelPages::oembed(shown(*recording, &request), pageContext(request));
     if (HttpCaching::answeredNotModified(
             request, response, {HttpCaching::etagOf(json), recording->created, kAskedPage, false}))
         return;
@@ -977,14 +1006,25 @@ std::string KwibbelServer::cookie(const char *name, const std::string &value) co
            (secure ? "; Secure" : "");
 }
 
-KwibbelPages::Shown KwibbelServer::shown(const KwibbelRecording &recording, bool makeWaveform)
+KwibbelPages::Shown KwibbelServer::shown(const KwibbelRecording &recording,
+                                         const HttpRequest *waitFor)
 {
-    if (makeWaveform)
-        return {recording, mWaveforms.ready(recording.id)};
-    const bool there = mStore.hasWaveform(recording.id);
-    if (!there)
-        mWaveforms.add(recording.id);
-    return {recording, there};
+    if (waitFor)
+        waitForPicture(*waitFor, recording);
+    return {recording,
+            mWaveforms.picture(recording.id, recording.duration) == WaveformMaker::Picture::Ready};
+}
+
+void KwibbelServer::waitForPicture(const HttpRequest &request, const KwibbelRecording &recording)
+{
+    // Once: a request that waited (for this or its password check) goes on without it.
+    if (request.waited.has_value() ||
+        mWaveforms.picture(recording.id, recording.duration) != WaveformMaker::Picture::Coming)
+        return;
+    throw HttpWait{[this, id = recording.id](const std::function<void(std::any)> &done) {
+        mWaveforms.whenDone(
+            id, [done] { done(true); }, kPictureWait);
+    }};
 }
 
 std::string KwibbelServer::link(const HttpRequest &request, const KwibbelRecording &recording) const

@@ -73,6 +73,9 @@ public:
         // for one (0: eight per thread); past that a login is answered 503.
         unsigned passwordCheckers = 0;
         std::size_t maxWaitingChecks = 0;
+        // The server's own program, which decodes audio for a waveform in a process of its
+        // own; empty: on a thread of this one.
+        std::string waveformProgram;
     };
 
     KwibbelServer(KwibbelStore &store, Config config);
@@ -136,8 +139,12 @@ private:
                                            HttpResponse &response) const;
     // A Set-Cookie value for the server's own cookies.
     std::string cookie(const char *name, const std::string &value) const;
-    // A recording with its waveform, made now when makeWaveform and not made yet.
-    KwibbelPages::Shown shown(const KwibbelRecording &recording, bool makeWaveform);
+    // A recording with its waveform when that is there. With waitFor, a request that has not
+    // waited yet waits a moment for a picture being made (HttpWait), holding no thread.
+    KwibbelPages::Shown shown(const KwibbelRecording &recording,
+                              const HttpRequest *waitFor = nullptr);
+    // The same wait, for the picture itself.
+    void waitForPicture(const HttpRequest &request, const KwibbelRecording &recording);
     std::string link(const HttpRequest &request, const KwibbelRecording &recording) const;
     // The recording the request names. Looking up one that does not exist counts against the
     // client's address; past its limit the lookup throws TooManyMisses.

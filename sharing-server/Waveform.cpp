@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +25,8 @@ struct SndfileCloser
 // noise blown up to full height.
 constexpr float kSilence = 0.001f;
 
-// The loudest sample of each block of frames, over all channels.
-std::optional<std::vector<float>> blockPeaks(int descriptor)
+// The loudest sample of each block of frames, over all channels, of at most maxSeconds.
+std::optional<std::vector<float>> blockPeaks(int descriptor, double maxSeconds)
 {
     constexpr sf_count_t kBlockFrames = 1024;
     // libsndfile reads a sound from where the descriptor stands; the descriptor stays ours.
@@ -34,12 +35,19 @@ std::optional<std::vector<float>> blockPeaks(int descriptor)
     SF_INFO info{};
     const std::unique_ptr<SNDFILE, SndfileCloser> file(
         sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE));
-    if (!file || info.channels <= 0)
+    // Recordings are MP3: any other format (a FLAC of thousands of hours in a few megabytes)
+    // is no recording's.
+    if (!file || (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG || info.channels <= 0 ||
+        info.channels > 2 || info.samplerate <= 0)
         return std::nullopt;
+    const double most = std::min(maxSeconds * info.samplerate, 1e12);
     std::vector<float> samples(std::size_t(kBlockFrames * info.channels));
     std::vector<float> peaks;
     sf_count_t frames = 0;
-    while ((frames = sf_readf_float(file.get(), samples.data(), kBlockFrames)) > 0) {
+    sf_count_t read = 0;
+    while (double(read) < most &&
+           (frames = sf_readf_float(file.get(), samples.data(), kBlockFrames)) > 0) {
+        read += frames;
         float peak = 0;
         for (sf_count_t i = 0; i < frames * info.channels; ++i)
             peak = std::max(peak, std::fabs(samples[std::size_t(i)]));
@@ -59,9 +67,9 @@ constexpr Rgb kBar{0x7f, 0xd1, 0xc7};
 
 } // namespace
 
-std::optional<Waveform> Waveform::ofAudioFile(int file)
+std::optional<Waveform> Waveform::ofAudioFile(int file, double maxSeconds)
 {
-    const auto peaks = blockPeaks(file);
+    const auto peaks = blockPeaks(file, maxSeconds);
     if (!peaks)
         return std::nullopt;
     // Each bar takes the loudest of its share of the blocks; a recording shorter than the bars
@@ -77,6 +85,32 @@ std::optional<Waveform> Waveform::ofAudioFile(int file)
     const float loudest = *std::max_element(bars.begin(), bars.end());
     for (float &bar : bars)
         bar = loudest < kSilence ? 0.0f : bar / loudest;
+    return Waveform(std::move(bars));
+}
+
+std::string Waveform::text() const
+{
+    std::string text;
+    for (const float bar : mBars)
+        text += std::to_string(bar) + '\n';
+    return text;
+}
+
+std::optional<Waveform> Waveform::ofText(std::string_view text)
+{
+    std::vector<float> bars;
+    while (!text.empty() && bars.size() <= kBars) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        float bar = -1;
+        const auto [stop, error] = std::from_chars(line.data(), line.data() + line.size(), bar);
+        if (error != std::errc() || stop != line.data() + line.size() || !(bar >= 0 && bar <= 1))
+            return std::nullopt;
+        bars.push_back(bar);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    if (bars.size() != kBars)
+        return std::nullopt;
     return Waveform(std::move(bars));
 }
 

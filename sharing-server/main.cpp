@@ -15,6 +15,7 @@
 #include "PostgresStore.h"
 #include "SqliteStore.h"
 #include "StoreMigration.h"
+#include "WaveformProcess.h"
 
 #include <chrono>
 #include <cmath>
@@ -350,6 +351,11 @@ int main(int argc, char *argv[])
     const bool migrating = options.command == std::vector<std::string>{"migrate"};
     if (migrating != !options.migrateTo.empty() || migrating != !options.migrateFrom.empty())
         return usage();
+    // The server's own child, which decodes a recording's audio for its waveform.
+    if (options.command.size() == 2 && options.command[0] == "draw-waveform")
+        return WaveformProcess::drawCommand(options.command[1]);
+    // Its children are this very program.
+    options.server.waveformProgram = "/proc/self/exe";
     try {
         if (migrating)
             return migrate(options);

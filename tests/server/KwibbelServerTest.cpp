@@ -10,10 +10,13 @@
 #include "RawConnection.h"
 #include "RecordingLink.h"
 #include "TestEnvironment.h"
+#include "TestMp3.h"
 #include "UserIdCodes.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
@@ -591,6 +594,73 @@ TEST_F(KwibbelServerTest, BehindATrustedProxyTheLimitsCountTheClientItForwards)
             login("127.0.0.6", "X-Forwarded-For: 192.0.2." + QByteArray::number(10 + i), "wrong"),
             wrong);
     EXPECT_THAT(login("127.0.0.6", "X-Forwarded-For: 192.0.2.20", kPassword), refused);
+}
+
+TEST_F(KwibbelServerTest, OnlyMp3RecordingsAreAccepted)
+{
+    mServer.start();
+    const QByteArray mp3 = TestMp3::encode(TestMp3::tone(1, 0.5f));
+    const QByteArray tail = randomBytes(4000);
+    const struct
+    {
+        const char *what;
+        QByteArray start;
+        bool accepted;
+    } cases[] = {
+        {"MP3", mp3, true},
+        {"FLAC", "fLaC\0\0\0\x22", false},
+        {"WAVE", "RIFF\x24\0\0\0WAVEfmt ", false},
+        {"Ogg", "OggS\0\x02", false},
+        {"MP4",
+         QByteArray("\0\0\0\x20"
+                    "ftypM4A ",
+                    12),
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString whole = uploadWhole(c.start + tail, mUserId);
+        const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString first = uploadPart(guid, 0, false, c.start + tail);
+        if (c.accepted) {
+            EXPECT_THAT(whole.toStdString(), HasSubstr("/rec.aspx?id="));
+            EXPECT_EQ(first, QStringLiteral("OK"));
+        } else {
+            EXPECT_EQ(whole, QStringLiteral("Error: Only MP3 recordings are accepted."));
+            EXPECT_EQ(first, QStringLiteral("Error: Only MP3 recordings are accepted."));
+        }
+    }
+    // A later part is the middle of the take's stream, whatever its bytes look like.
+    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ASSERT_EQ(uploadPart(guid, 0, false, mp3), QStringLiteral("OK"));
+    EXPECT_EQ(uploadPart(guid, 1, false, "fLaC" + tail), QStringLiteral("OK"));
+}
+
+TEST_F(KwibbelServerTest, APictureShowsNoMoreSoundThanTheRecordingSaysItHas)
+{
+    mServer.start();
+    // Two seconds of tone, then a minute of silence, said to last two seconds: the picture is
+    // of those and of a few more, so the tone fills much of it rather than a thirtieth.
+    const std::vector<float> tone = TestMp3::tone(2, 0.5f);
+    std::vector<float> samples = TestMp3::tone(60, 0);
+    samples.insert(samples.begin(), tone.begin(), tone.end());
+    const QString link = postFile("?mode=upl_rec&userid=" + mUserId.toStdString() + "&duration=2",
+                                  TestMp3::encode(samples), &mAlice);
+    ASSERT_THAT(link.toStdString(), HasSubstr("/rec.aspx?id="));
+    const std::string query = link.toStdString().substr(link.indexOf(QStringLiteral("?id=")));
+    httplib::Client client("127.0.0.1", mServer.port());
+    const auto picture = client.Get("/waveform.aspx" + query);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->status, 200);
+    const QImage image = QImage::fromData(QByteArray::fromStdString(picture->body), "PNG");
+    ASSERT_FALSE(image.isNull());
+    // Columns of a loud bar: those with a bar's colour well above the middle line.
+    const QRgb background = image.pixel(0, 0);
+    int loudColumns = 0;
+    for (int x = 0; x < image.width(); ++x)
+        loudColumns += image.pixel(x, image.height() / 2 - 40) != background;
+    // A bar is 8 pixels wide: 90 bars, of which 2 s of 12 are some 15 bars (2 s of 62: 3).
+    EXPECT_GE(loudColumns, 10 * 8);
 }
 
 TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)

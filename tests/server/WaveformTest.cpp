@@ -4,12 +4,14 @@
 #include "TestEnvironment.h"
 #include "TestMp3.h"
 #include "UniqueFd.h"
+#include "WaveformProcess.h"
 
 #include <QColor>
 #include <QFile>
 #include <QImage>
 
 #include <fcntl.h>
+#include <sndfile.h>
 
 #include <gmock/gmock.h>
 
@@ -116,4 +118,54 @@ TEST(WaveformTest, AudioThatDoesNotDecodeHasNoWaveform)
         EXPECT_FALSE(Waveform::ofAudioFile(opened(path).get())) << bytes.constData();
     }
     EXPECT_FALSE(Waveform::ofAudioFile(opened(folder + "/missing.mp3").get()));
+}
+
+TEST(WaveformTest, OnlyAsMuchIsDecodedAsTheRecordingSaysItLasts)
+{
+    const QString folder = TestEnvironment::makeFolder(QStringLiteral("long"));
+    const QString audio = folder + "/sound.mp3";
+    TestEnvironment::writeFile(
+        audio, TestMp3::encode(concatenated(TestMp3::tone(2, 0.5f), TestMp3::tone(20, 0))));
+    const auto said = Waveform::ofAudioFile(opened(audio).get(), 2);
+    const auto whole = Waveform::ofAudioFile(opened(audio).get());
+    ASSERT_TRUE(said && whole);
+    // Two seconds of tone fill the picture of two seconds; of all 22, an eleventh of it.
+    EXPECT_GT(said->bars().back(), 0.5f);
+    EXPECT_LT(whole->bars().back(), 0.1f);
+}
+
+TEST(WaveformTest, SoundOfAnotherKindThanMp3HasNoWaveform)
+{
+    // A FLAC decodes well, and may hold thousands of hours in a few megabytes.
+    const QString path = TestEnvironment::makeFolder(QStringLiteral("flac")) + "/sound.mp3";
+    SF_INFO info{};
+    info.samplerate = TestMp3::kRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    const std::vector<float> samples = TestMp3::tone(1, 0.5f);
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(sf_writef_float(file, samples.data(), sf_count_t(samples.size())),
+              sf_count_t(samples.size()));
+    sf_close(file);
+    EXPECT_FALSE(Waveform::ofAudioFile(opened(path).get()));
+}
+
+TEST(WaveformTest, TheDecoderRunsAsAProcessWithinItsLimits)
+{
+    const QString path = TestEnvironment::makeFolder(QStringLiteral("child")) + "/sound.mp3";
+    TestEnvironment::writeFile(
+        path, TestMp3::encode(concatenated(TestMp3::tone(3, 0.5f), TestMp3::tone(3, 0))));
+    std::atomic<pid_t> running{0};
+    const auto drawn =
+        WaveformProcess::draw(KWIBBEL_SERVER_PROGRAM, opened(path).get(), 10, {}, running);
+    const auto here = Waveform::ofAudioFile(opened(path).get(), 10);
+    ASSERT_TRUE(drawn && here);
+    EXPECT_EQ(drawn->bars().size(), here->bars().size());
+    for (std::size_t i = 0; i < here->bars().size(); ++i)
+        EXPECT_NEAR(drawn->bars()[i], here->bars()[i], 1e-5) << i;
+    EXPECT_EQ(running, 0);
+    // With too little memory for the decoder the process fails, and so does the picture.
+    EXPECT_FALSE(WaveformProcess::draw(KWIBBEL_SERVER_PROGRAM, opened(path).get(), 10,
+                                       {std::chrono::seconds(5), 4 * 1024 * 1024}, running));
 }
