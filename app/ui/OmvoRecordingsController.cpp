@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -287,12 +288,21 @@ void OmvoRecordingsController::saveAndRedisplay()
     emit listSaved();
 }
 
+std::function<void()> OmvoRecordingsController::saveAtTheEnd()
+{
+    // The sharing, not the page, owns the operations: the page may have gone by their end.
+    return [page = QPointer(this)] {
+        if (page)
+            page->saveAndRedisplay();
+    };
+}
+
 void OmvoRecordingsController::uploadSelectedFiles()
 {
     const QList<OmvoRecordingPtr> selected = getSelectedRecordings();
     if (selected.isEmpty())
         return;
-    uploadFile(selected.first(), true, [this](bool) { saveAndRedisplay(); });
+    uploadFile(selected.first(), true, [saved = saveAtTheEnd()](bool) { saved(); });
 }
 
 void OmvoRecordingsController::deleteUploadSelectedFiles()
@@ -300,7 +310,7 @@ void OmvoRecordingsController::deleteUploadSelectedFiles()
     const QList<OmvoRecordingPtr> selected = getSelectedRecordings();
     if (selected.isEmpty())
         return;
-    deleteUploadFile(selected.first(), [this](bool) { saveAndRedisplay(); });
+    deleteUploadFile(selected.first(), [saved = saveAtTheEnd()](bool) { saved(); });
 }
 
 void OmvoRecordingsController::editPressed()
@@ -309,7 +319,7 @@ void OmvoRecordingsController::editPressed()
     if (selected.isEmpty())
         return;
     // The page may have changed the title.
-    showBrowser(*selected.first(), [this] { saveAndRedisplay(); });
+    showBrowser(*selected.first(), saveAtTheEnd());
 }
 
 void OmvoRecordingsController::uploadFile(const OmvoRecordingPtr &recording, bool showPreview,

@@ -95,6 +95,8 @@ private:
     // Saves the recordings list, shows it again and recomputes the buttons, then listSaved:
     // after every server operation, whatever its result.
     void saveAndRedisplay();
+    // saveAndRedisplay for the end of a server operation.
+    std::function<void()> saveAtTheEnd();
 
     RecordingDelivery &mDelivery;
     RecordingSharing &mSharing;
