@@ -1,6 +1,7 @@
 #include "AudioCapture.h"
 #include "CliCommand.h"
 #include "ConsoleDialogs.h"
+#include "DefaultInput.h"
 #include "KeyringWait.h"
 #include "OmvoAudioController.h"
 #include "OmvoHIDUtils.h"

@@ -1,5 +1,6 @@
 #include "AudioCapture.h"
 #include "CliCommand.h"
+#include "DefaultInput.h"
 #include "OmvoHIDUtils.h"
 #include "StatusCode.h"
 

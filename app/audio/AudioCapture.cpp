@@ -4,8 +4,6 @@
 #include "AudioSystem.h"
 #include "CaptureRecorder.h"
 #include "Log.h"
-#include "OmvoHIDUtils.h"
-#include "ProductAudioDevice.h"
 #include "SoundServer.h"
 #include "StatusCode.h"
 
@@ -54,18 +52,6 @@ int fail(const QString &step, int code)
     endCapture();
     StatusCode::printError(step.toLocal8Bit().constData(), code);
     return code;
-}
-
-std::optional<QString> defaultInputName()
-{
-    AudioError error;
-    AudioSystem *system = soundServer().system(&error);
-    if (!system)
-        return std::nullopt;
-    const auto device = system->defaultMicrophone(&error);
-    if (!device)
-        return std::nullopt;
-    return ProductAudioDevice::catalogueName(*device);
 }
 
 int startCapture(const char *path, double gain,
@@ -163,14 +149,9 @@ int stop_recording()
     return written == 0 ? streamError : 0;
 }
 
-bool isDefaultInputOmvo()
+std::optional<AudioDevice> default_input_device()
 {
-    const auto name = defaultInputName();
-    return name && OmvoHIDUtils::isOmvoDeviceByName(*name);
-}
-
-double getPremultiply()
-{
-    const auto name = defaultInputName();
-    return name ? OmvoHIDUtils::getPremultiply(*name).value_or(0.0) : 0.0;
+    AudioError error;
+    AudioSystem *system = soundServer().system(&error);
+    return system ? system->defaultMicrophone(&error) : std::nullopt;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "AudioDevice.h"
 #include "CaptureListener.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Capture of one take at a time from the default input into an AIFF capture file (16-bit signed
@@ -36,7 +38,5 @@ int wait_for_capture_start();
 // without sound.
 int stop_recording();
 
-// Whether the default input is a device of the catalogue; false when it cannot be asked.
-bool isDefaultInputOmvo();
-// The catalogue's gain for the default input, 0 when it has none or cannot be asked.
-double getPremultiply();
+// The sound server's default input as the program knows it; none when it cannot be asked.
+std::optional<AudioDevice> default_input_device();

@@ -3,6 +3,7 @@
 #include "AiffCaptureFile.h"
 #include "AudioCapture.h"
 #include "AudioEncoding.h"
+#include "DefaultInput.h"
 #include "DesktopServices.h"
 #include "Dialogs.h"
 #include "Encoders.h"

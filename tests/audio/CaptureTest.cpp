@@ -3,6 +3,7 @@
 #include "AudioCapture.h"
 #include "AudioSystem.h"
 #include "AudioTestFiles.h"
+#include "DefaultInput.h"
 #include "Encoders.h"
 #include "OmvoHIDUtils.h"
 #include "PulseTestInput.h"

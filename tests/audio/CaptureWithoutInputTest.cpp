@@ -2,6 +2,7 @@
 // makes the monitor of its dummy output the default input instead, which is no microphone.
 #include "AudioCapture.h"
 #include "AudioSystem.h"
+#include "DefaultInput.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
