@@ -12,6 +12,7 @@ set(layers
     sharing-server
     app/library
     app/audio
+    app/device
     app/sharing
     app/recording
     cli
