@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPluginLoader>
+#include <QTimer>
 #include <QWidget>
 
 MonitorShell::MonitorShell(Dialogs &dialogs)
@@ -74,8 +75,8 @@ MonitorShell::MonitorShell(Dialogs &dialogs)
                 .arg(version, QGuiApplication::applicationDisplayName()),
             QCoreApplication::translate("MonitorShell", "Show"), std::move(show));
     });
-    mUpdateController->initializeWidgets();
     mAudioController->recoverInterruptedTake();
+    startWhenShown();
 }
 
 MonitorShell::~MonitorShell() = default;
@@ -151,6 +152,23 @@ void MonitorShell::watchDesktop()
     mRemoteKeyboard = std::make_unique<RemoteDesktopKeyboard>();
     QObject::connect(mRemoteKeyboard.get(), &RemoteDesktopKeyboard::offeredChanged,
                      mKwibbelController, &KwibbelController::setPasteForMeOffered);
+}
+
+// The start-up login and the update check wait until the icon is in the tray (or the window is
+// shown): nothing that can come a moment later is on the way to it.
+void MonitorShell::startWhenShown()
+{
+    const auto start = [this] {
+        QTimer::singleShot(0, mKwibbelController, [this] {
+            mKwibbelController->loginPressed(false);
+            mUpdateController->initializeWidgets();
+        });
+    };
+    if (mTrayHost->settled())
+        start();
+    else
+        QObject::connect(mTrayHost.get(), &TrayHostWatch::firstLook, mKwibbelController, start,
+                         Qt::SingleShotConnection);
 }
 
 // Only where no key can be sent otherwise: on X11 the paste goes through XTest.

@@ -50,6 +50,7 @@ public:
 private:
     void buildRecording(QWidget *generalPage, Dialogs &dialogs);
     void watchDesktop();
+    void startWhenShown();
     void showPreview(Dialogs &dialogs, const QString &link, const QString &address,
                      std::function<void(bool loaded)> closed);
     bool typeIntoFront(const QString &text, bool thenReturn, std::function<void(bool)> typed);

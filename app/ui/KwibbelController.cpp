@@ -98,8 +98,6 @@ void KwibbelController::initializeWidgets()
     pasteForMeCheckBox->setChecked(OmvoPrefs::getIntForKey(OmvoPrefs::kPasteLinksForMe) != 0);
     fillServerComboBox();
     fillPasswordField();
-
-    loginPressed(false);
     updateButtonStatus();
 }
 

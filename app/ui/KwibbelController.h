@@ -20,8 +20,8 @@ class KwibbelController : public OmvoAbstractController
     Q_OBJECT
 
 public:
-    // Builds the page's controls into `page`, which owns the controller, and starts the login
-    // without a window when the settings hold an account.
+    // Builds the page's controls into `page`, which owns the controller. The program starts
+    // the login without a window (loginPressed(false)) once its icon is in the tray.
     KwibbelController(QWidget *page, OmvoLoginController &login, Dialogs &dialogs);
 
     // Run after every change of the login state: the Recordings page refreshes its buttons.

@@ -60,6 +60,7 @@ protected:
         mPage = std::make_unique<QWidget>();
         mController = new KwibbelController(mPage.get(), mLogin, mDialogs);
         mController->setRecordingsRefresh([this] { ++mRefreshes; });
+        mController->loginPressed(false);
         if (untilKeyringAnswered) {
             ASSERT_TRUE(QTest::qWaitFor([] { return PasswordStore::shared().isKnown(); }, 20000));
         }
