@@ -449,6 +449,7 @@ public:
         if (mReceived > mLimit)
             return false;
         if (mInFile) {
+            mFileBytes += data.size();
             mHead.append(data.substr(0, kHeadBytes - std::min(kHeadBytes, mHead.size())));
             mWritten = mIncoming.write(data.data(), data.size());
         }
@@ -483,6 +484,10 @@ private:
             response.status = 415;
             return "Error: Only MP3 recordings are accepted.";
         }
+        if (mServer.overQuota(mUpload.part.userId, mFileBytes)) {
+            response.status = 507;
+            return kNoRoom;
+        }
         return mUpload.whole ? mServer.storeWhole(mRequest, mUpload.part, mIncoming.name())
                              : mServer.storePart(mRequest, mUpload.part, mIncoming.name());
     }
@@ -494,6 +499,7 @@ private:
     DataFolder::NewFile mIncoming;
     const std::uint64_t mLimit;
     std::uint64_t mReceived = 0;
+    std::uint64_t mFileBytes = 0;
     bool mHaveFile = false;
     bool mInFile = false;
     bool mWritten = true;
@@ -633,6 +639,10 @@ std::optional<std::string> KwibbelServer::uploadRefusal(const HttpRequest &reque
             return kOtherUser;
     }
     part.userId = userId;
+    // A body announced larger than the room left is not read (its form's headers aside).
+    const auto announced = parseNumber<std::uint64_t>(request.header("Content-Length"));
+    if (announced && overQuota(userId, *announced > 1024 ? *announced - 1024 : 0))
+        return kNoRoom;
     if (!inParts || part.last) {
         const auto duration = parseNumber<std::uint32_t>(request.argument("duration"));
         if (!duration)
@@ -640,6 +650,12 @@ std::optional<std::string> KwibbelServer::uploadRefusal(const HttpRequest &reque
         part.duration = *duration;
     }
     return std::nullopt;
+}
+
+bool KwibbelServer::overQuota(std::int32_t userId, std::uint64_t adding)
+{
+    const std::uint64_t quota = mStore.limits().quotaBytes;
+    return quota > 0 && (adding > quota || mStore.storedBytes(userId) > quota - adding);
 }
 
 std::string KwibbelServer::getUser(const HttpRequest &request)

@@ -41,6 +41,8 @@ public:
     static constexpr const char *kOtherUser = "Error: The user id is not that of this account.";
     static constexpr const char *kOtherRecording =
         "Error: The recording belongs to another account.";
+    // An upload that would take the account past its quota (KwibbelStore::Limits).
+    static constexpr const char *kNoRoom = "Error: The account has no room for more recordings.";
 
     struct Config
     {
@@ -175,6 +177,8 @@ private:
     std::optional<std::string> ownerRefusal(const HttpRequest &request, std::int32_t owner,
                                             const char *otherAccount);
     void removeExpired(std::stop_token stop);
+    // Whether adding so many bytes would take the account past its quota.
+    bool overQuota(std::int32_t userId, std::uint64_t adding);
 
     KwibbelStore &mStore;
     Config mConfig;

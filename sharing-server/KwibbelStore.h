@@ -52,6 +52,9 @@ public:
     {
         std::uint64_t maxUploadBytes = 100 * 1024 * 1024;
         std::int32_t maxParts = 10000;
+        // The most bytes of audio one account may keep, its recordings and takes in progress
+        // together; 0: no limit.
+        std::uint64_t quotaBytes = std::uint64_t(1) << 30;
         // A take whose next part has not come for this long is abandoned.
         std::chrono::milliseconds takeExpiry = std::chrono::hours(24);
         // The cost of a new password hash: libsodium's interactive Argon2id. Only a fuzz run
@@ -108,6 +111,8 @@ public:
     virtual bool removeRecording(std::int64_t id, std::int64_t code) = 0;
     virtual bool setTitle(std::int32_t userId, std::int64_t id, const std::string &title) = 0;
     virtual std::vector<KwibbelRecording> recordingsOf(std::int32_t userId) = 0;
+    // The bytes of audio the account keeps: its recordings' and its takes' in progress.
+    virtual std::uint64_t storedBytes(std::int32_t userId) = 0;
     // The recording's audio, open for reading; invalid when the recording has none, or when
     // the data folder has something else than a plain file in its place.
     virtual UniqueFd openAudio(std::int64_t id) = 0;

@@ -299,6 +299,20 @@ std::vector<KwibbelRecording> PostgresStore::recordingsOf(std::int32_t userId)
     });
 }
 
+std::uint64_t PostgresStore::storedBytes(std::int32_t userId)
+{
+    return mPool.statement([&](pqxx::transaction_base &db) {
+        // octet_length reads the size of a stored value without fetching it.
+        return db
+            .exec_params1("SELECT (SELECT COALESCE(SUM(octet_length(c.data)), 0) FROM recordings r "
+                          "JOIN audio_chunks c ON c.audio = r.audio WHERE r.user_id = $1) + "
+                          "(SELECT COALESCE(SUM(bytes), 0) FROM takes "
+                          "WHERE user_id = $1 AND recording_id = 0)",
+                          userId)[0]
+            .as<std::uint64_t>();
+    });
+}
+
 UniqueFd PostgresStore::openAudio(std::int64_t id)
 {
     // This server's copy; a link or other file in its place is refused, not replaced.

@@ -392,6 +392,26 @@ std::vector<KwibbelRecording> SqliteStore::recordingsOf(std::int32_t userId)
     return recordings;
 }
 
+std::uint64_t SqliteStore::storedBytes(std::int32_t userId)
+{
+    std::lock_guard lock(mMutex);
+    // A take kept after its last part is its recording's by now.
+    SqliteStatement takes(
+        mDb, "SELECT COALESCE(SUM(bytes), 0) FROM takes WHERE user_id = ? AND recording_id = 0");
+    takes.bind(1, userId).step();
+    auto bytes = std::uint64_t(takes.integer(0));
+    // The recordings' sizes are their files'.
+    SqliteStatement rows(mDb, "SELECT id FROM recordings WHERE user_id = ?");
+    rows.bind(1, userId);
+    while (rows.step()) {
+        const UniqueFd audio = audioFolder().openFile(audioName(rows.integer(0)));
+        struct stat status = {};
+        if (audio && ::fstat(audio.get(), &status) == 0)
+            bytes += std::uint64_t(status.st_size);
+    }
+    return bytes;
+}
+
 std::vector<KwibbelRecording> SqliteStore::allRecordings()
 {
     std::lock_guard lock(mMutex);

@@ -1,7 +1,7 @@
 // kwibbel-server: the reference sharing server.
 //   kwibbel-server [--config FILE] [--data DIR] [--database URL] [--listen HOST:PORT]
 //                  [--public-host [https://]HOST[:PORT]] [--allowed-host HOST[:PORT]]...
-//                  [--max-upload BYTES] [--max-parts N]
+//                  [--max-upload BYTES] [--max-parts N] [--quota BYTES]
 //                  [--request-timeout SECONDS] [--body-timeout SECONDS]
 //                  [--max-connections N] [--max-connections-per-address N]
 //                  [--take-expiry SECONDS] [--session-expiry SECONDS]
@@ -52,7 +52,7 @@ void printUsage(FILE *out)
                "                      [--listen HOST:PORT]\n"
                "                      [--public-host [https://]HOST[:PORT]]\n"
                "                      [--allowed-host HOST[:PORT]]...\n"
-               "                      [--max-upload BYTES] [--max-parts N]\n"
+               "                      [--max-upload BYTES] [--max-parts N] [--quota BYTES]\n"
                "                      [--request-timeout SECONDS] [--body-timeout SECONDS]\n"
                "                      [--max-connections N] [--max-connections-per-address N]\n"
                "                      [--take-expiry SECONDS] [--session-expiry SECONDS]\n"
@@ -116,6 +116,15 @@ std::optional<std::size_t> parseCount(const std::string &text)
         text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     return std::size_t(std::stoul(text));
+}
+
+// A whole number of bytes, nothing else.
+std::optional<std::uint64_t> parseBytes(const std::string &text)
+{
+    if (text.empty() || text.size() > 19 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoull(text);
 }
 
 // Sets a duration that must be longer than nothing.
@@ -209,6 +218,12 @@ bool parse(const std::vector<std::string> &args, Options &options)
                 return false;
         } else if (arg == "--max-upload" && hasValue) {
             options.limits.maxUploadBytes = std::strtoull(args[++i].c_str(), nullptr, 10);
+        } else if (arg == "--quota" && hasValue) {
+            // 0: no limit.
+            const auto bytes = parseBytes(args[++i]);
+            if (!bytes)
+                return false;
+            options.limits.quotaBytes = *bytes;
         } else if (arg == "--max-parts" && hasValue) {
             options.limits.maxParts = std::atoi(args[++i].c_str());
         } else if (arg == "--request-timeout" && hasValue) {

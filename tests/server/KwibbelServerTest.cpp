@@ -663,6 +663,33 @@ TEST_F(KwibbelServerTest, APictureShowsNoMoreSoundThanTheRecordingSaysItHas)
     EXPECT_GE(loudColumns, 10 * 8);
 }
 
+TEST_F(KwibbelServerTest, AnAccountKeepsNoMoreAudioThanItsQuota)
+{
+    const Account bob{"bob", "bobs password", mServer.addUser("bob", "bobs password")};
+    mServer.start({"--quota", "100000"});
+    const QString noRoom = QStringLiteral("Error: The account has no room for more recordings.");
+    const QString first = uploadWhole(randomBytes(60000), mUserId);
+    ASSERT_THAT(first.toStdString(), HasSubstr("/rec.aspx?id="));
+    EXPECT_EQ(uploadWhole(randomBytes(60000), mUserId), noRoom);
+    // A take in progress counts as it grows.
+    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    EXPECT_EQ(uploadPart(guid, 0, false, randomBytes(30000)), QStringLiteral("OK"));
+    EXPECT_EQ(uploadPart(guid, 1, false, randomBytes(20000)), noRoom);
+    // A body announced larger than the room left is refused from its head, never read.
+    const RawReply announced =
+        rawRequest(uploadHead("/omvomonitorserver/go.aspx?mode=upl_rec&duration=3&userid=" +
+                                  mUserId.toLatin1(),
+                              "Content-Length: 1000000\r\n"),
+                   "127.0.0.1", true);
+    EXPECT_EQ(announced.body, noRoom.toStdString());
+    // Every account has a quota of its own.
+    EXPECT_THAT(uploadWhole(randomBytes(60000), bob.userId, &bob).toStdString(),
+                HasSubstr("/rec.aspx?id="));
+    // A recording removed makes room.
+    EXPECT_EQ(removeRecording(recordQuery(first)), QStringLiteral("OK"));
+    EXPECT_EQ(uploadPart(guid, 1, false, randomBytes(20000)), QStringLiteral("OK"));
+}
+
 TEST_F(KwibbelServerTest, WholeUploadTitlePathDownloadAndRemoval)
 {
     mServer.start();
