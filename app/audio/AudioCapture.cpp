@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 
 #include <cstring>
 #include <exception>
@@ -16,13 +17,20 @@
 
 namespace {
 
-// The running capture. It ends in this order: the recorder with its stream, the file.
+// The running capture. It ends in this order: what waits for the server to come back, the
+// recorder with its stream, the file.
 struct Capture
 {
     std::unique_ptr<AiffCaptureFile> file;
     std::unique_ptr<CaptureRecorder> recorder;
+    // The device the take records from, and its rate, which the capture file has.
+    QByteArray deviceId;
+    uint32_t rate = 0;
+    std::unique_ptr<QObject> rejoining;
 };
 Capture capture;
+
+constexpr int kRejoinRetryMilliseconds = 1000;
 
 // The program's connection to the sound server, kept between takes: a take's start finds the
 // server's state at hand instead of opening new connections. It ends with the application, as
@@ -33,6 +41,7 @@ SoundServer &soundServer()
     if (!server) {
         server = std::make_unique<SoundServer>();
         qAddPostRoutine([] {
+            capture.rejoining.reset();
             capture.recorder.reset();
             capture.file.reset();
             server.reset();
@@ -43,8 +52,50 @@ SoundServer &soundServer()
 
 void endCapture()
 {
+    capture.rejoining.reset();
     capture.recorder.reset();
     capture.file.reset();
+}
+
+void rejoin();
+
+void rejoinLater()
+{
+    if (capture.rejoining)
+        QTimer::singleShot(kRejoinRetryMilliseconds, capture.rejoining.get(), rejoin);
+}
+
+// The take's stream failed: once the server (a new one, after a restart) has the take's device
+// again at the capture file's rate, a new stream goes on filling the take. Until then what the
+// microphone hears is lost, and the server is asked again every second.
+void rejoin()
+{
+    if (!capture.recorder || !capture.recorder->streamFailed())
+        return;
+    AudioError error;
+    AudioSystem *system = soundServer().system(&error);
+    if (!system) {
+        rejoinLater();
+        return;
+    }
+    system->whenCurrent(capture.rejoining.get(), [system] {
+        if (!capture.recorder || soundServer().current() != system || !system->connected()) {
+            rejoinLater();
+            return;
+        }
+        AudioError listing;
+        for (const AudioDevice &device : system->devices(AudioSide::Input, &listing)) {
+            if (device.id != capture.deviceId || device.rate != capture.rate || !device.hasStream)
+                continue;
+            const AudioError opened = capture.recorder->reopen(*system, device);
+            Log::info(QStringLiteral("The take's input is back: recording goes on (%1)")
+                          .arg(opened.ok() ? QStringLiteral("a new stream") : opened.text));
+            if (!opened.ok())
+                rejoinLater();
+            return;
+        }
+        rejoinLater();
+    });
 }
 
 int fail(const QString &step, int code)
@@ -81,6 +132,10 @@ int startCapture(const char *path, double gain,
     error = capture.recorder->start(*system, *device);
     if (!error.ok())
         return fail(error.text, error.code);
+    capture.deviceId = device->id;
+    capture.rate = rate;
+    capture.rejoining = std::make_unique<QObject>();
+    capture.recorder->setFailureHandler([] { rejoinLater(); });
     return 0;
 }
 

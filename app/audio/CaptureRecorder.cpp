@@ -21,19 +21,38 @@ CaptureRecorder::~CaptureRecorder()
 AudioError CaptureRecorder::start(AudioSystem &system, const AudioDevice &device)
 {
     mWriter = std::thread(&CaptureRecorder::writeLoop, this);
+    const AudioError error = openStream(system, device);
+    if (!mStream)
+        stop();
+    return error;
+}
+
+AudioError CaptureRecorder::reopen(AudioSystem &system, const AudioDevice &device)
+{
+    // The old stream has ended: the new one's callback is the only one to fill the buffers.
+    if (mStream)
+        mStream->stop();
+    mStream.reset();
+    mStreamFailed.store(false);
+    return openStream(system, device);
+}
+
+AudioError CaptureRecorder::openStream(AudioSystem &system, const AudioDevice &device)
+{
     AudioError error;
     mStream = system.openRecordStream(
         device, [this](const float *samples, size_t frames) { push(samples, frames); }, &error);
-    if (!mStream) {
-        stop();
+    if (!mStream)
         return error;
-    }
     QObject::connect(mStream.get(), &RecordStream::failed, mStream.get(),
                      [this](const AudioError &failure) {
                          Log::error(QStringLiteral("The capture has no input: %1 (%2)")
                                         .arg(failure.text)
                                         .arg(failure.code));
                          mStreamError.store(failure.code ? failure.code : -1);
+                         mStreamFailed.store(true);
+                         if (mFailed)
+                             mFailed();
                      });
     return error;
 }

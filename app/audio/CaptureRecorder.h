@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <semaphore>
 #include <thread>
@@ -32,6 +33,12 @@ public:
     // Starts the writer thread and opens the record stream from device, without waiting for
     // the server to start it; an error only for a stream that cannot be asked for.
     AudioError start(AudioSystem &system, const AudioDevice &device);
+    // Once the stream has failed (the server restarted, the device went and came back): a new
+    // stream from device into the same buffers, so that the take goes on. Main thread.
+    AudioError reopen(AudioSystem &system, const AudioDevice &device);
+    // Runs on the main thread each time the stream fails.
+    void setFailureHandler(std::function<void()> failed) { mFailed = std::move(failed); }
+    bool streamFailed() const { return mStreamFailed.load(); }
     // Whether the server started the stream and it still runs; any thread.
     bool running() const;
     // For callers without a window: blocks until the stream runs or has failed (the time limit
@@ -55,6 +62,7 @@ private:
         std::atomic<bool> full{false};
     };
 
+    AudioError openStream(AudioSystem &system, const AudioDevice &device);
     void push(const float *samples, size_t frames);
     void handOver(Buffer &buffer);
     void writeLoop();
@@ -66,6 +74,8 @@ private:
     std::atomic<uint64_t> mDroppedFrames{0};
     std::atomic<int> mWriteError{0};
     std::atomic<int> mStreamError{0};
+    std::atomic<bool> mStreamFailed{false};
+    std::function<void()> mFailed;
     AiffCaptureFile *mFile = nullptr;
     std::unique_ptr<RecordStream> mStream;
     std::thread mWriter;
