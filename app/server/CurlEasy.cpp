@@ -1,13 +1,10 @@
 #include "CurlEasy.h"
 
 #include "Log.h"
-#include "ProxyKeyring.h"
+#include "NetworkPlugin.h"
 #include "WorkCancel.h"
 
-#include <QNetworkProxyFactory>
-#include <QNetworkProxyQuery>
-#include <QUrl>
-
+// For libcurl's result codes only: the library itself is the network plugin's.
 #include <curl/curl.h>
 
 #include <atomic>
@@ -53,92 +50,64 @@ bool isLocalFailure(int result)
     return false;
 }
 
-// libcurl calls it often while data moves and about once a second while none does.
-int cancelCheck(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return WorkCancel::requested() ? 1 : 0;
-}
-
 } // namespace
-
-void CurlEasy::Cleanup::operator()(CURL *handle) const
-{
-    curl_easy_cleanup(handle);
-}
 
 CurlEasy::CurlEasy()
 {
     ensureGlobalInit();
     if (globalInitStatus.load() == CURLE_OK)
-        mHandle.reset(curl_easy_init());
+        mBackend = NetworkPlugin::backend();
 }
 
-void CurlEasy::setCommonOptions(const QByteArray &url)
+HttpTransfer CurlEasy::transferOf(const QByteArray &url)
 {
-    CURL *curl = mHandle.get();
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    // Neither the user's address nor one that a server names may reach local files or other
-    // protocols.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    // Slow transfers run to their end; only one that stops moving altogether is ended.
-    const long seconds = noProgressSeconds.load();
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, seconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &cancelCheck);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    setupProxy(curl, url);
+    HttpTransfer transfer;
+    transfer.url = url;
+    transfer.noProgressSeconds = noProgressSeconds.load();
+    transfer.cancelled = &WorkCancel::requested;
+    return transfer;
 }
 
-void CurlEasy::setCredentials(const QString &user, const QString &password)
+std::optional<ServerReply> CurlEasy::perform(const HttpTransfer &transfer, const char *tag)
 {
-    if (user.isEmpty())
-        return;
-    CURL *curl = mHandle.get();
-    // Name and password go separately, so that a colon in either cannot shift them.
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.toUtf8().constData());
+    return failureOf(run(transfer), tag);
 }
 
-std::optional<ServerReply> CurlEasy::perform(const char *tag)
+HttpOutcome CurlEasy::run(const HttpTransfer &transfer)
 {
-    return failureOf(curl_easy_perform(mHandle.get()), tag);
+    return mBackend->perform(transfer);
 }
 
-std::optional<ServerReply> CurlEasy::failureOf(int result, const char *tag)
+std::optional<ServerReply> CurlEasy::failureOf(const HttpOutcome &outcome, const char *tag)
 {
     using Kind = ServerReply::Kind;
-    if (result == CURLE_OK)
+    if (outcome.code == CURLE_OK)
         return std::nullopt;
-    if (result == CURLE_HTTP_RETURNED_ERROR) {
-        long status = 0;
-        curl_easy_getinfo(mHandle.get(), CURLINFO_RESPONSE_CODE, &status);
-        const QString text = failureTextForStatus(status);
-        Log::error(
-            QStringLiteral("%1 Http error: %2 (%3)").arg(QLatin1String(tag)).arg(status).arg(text));
-        return ServerReply::failure(Kind::HttpStatus, text, status);
+    if (outcome.code == CURLE_HTTP_RETURNED_ERROR) {
+        const QString text = failureTextForStatus(outcome.status);
+        Log::error(QStringLiteral("%1 Http error: %2 (%3)")
+                       .arg(QLatin1String(tag))
+                       .arg(outcome.status)
+                       .arg(text));
+        return ServerReply::failure(Kind::HttpStatus, text, outcome.status);
     }
-    if (result == CURLE_ABORTED_BY_CALLBACK) {
+    if (outcome.code == CURLE_ABORTED_BY_CALLBACK) {
         Log::info(QStringLiteral("%1 transfer cancelled by the user").arg(QLatin1String(tag)));
         return ServerReply::failure(Kind::Cancelled, QLatin1String(kCancelledText));
     }
-    const QString text = internalErrorText(result);
+    const QString text = internalErrorText(outcome.code);
     Log::error(QStringLiteral("%1 curl internal error: %2 %3")
                    .arg(QLatin1String(tag))
-                   .arg(int(result))
+                   .arg(outcome.code)
                    .arg(text));
-    return ServerReply::failure(isLocalFailure(result) ? Kind::Local : Kind::Network, text);
+    return ServerReply::failure(isLocalFailure(outcome.code) ? Kind::Local : Kind::Network, text);
 }
 
 QString CurlEasy::internalErrorText(int code)
 {
+    NetworkBackend *backend = NetworkPlugin::backend();
     return QStringLiteral("Error: Internal error (%1).")
-        .arg(QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(code))));
+        .arg(backend ? backend->resultText(code) : QString::number(code));
 }
 
 void CurlEasy::setNoProgressLimit(std::chrono::seconds limit)
@@ -153,12 +122,14 @@ int CurlEasy::globalInitResult()
 
 void CurlEasy::globalInit()
 {
-    const CURLcode result = curl_global_init(CURL_GLOBAL_ALL);
+    NetworkBackend *backend = NetworkPlugin::backend();
+    const int result = backend ? backend->globalInit() : int(CURLE_FAILED_INIT);
     globalInitStatus.store(result);
     if (result != CURLE_OK) {
-        Log::error(QStringLiteral("[HttpUpload] curl global init error: %1 (%2)")
-                       .arg(int(result))
-                       .arg(QString::fromUtf8(curl_easy_strerror(result))));
+        Log::error(
+            QStringLiteral("[HttpUpload] curl global init error: %1 (%2)")
+                .arg(result)
+                .arg(backend ? backend->resultText(result) : QStringLiteral("no network plugin")));
     }
 }
 
@@ -169,30 +140,4 @@ void CurlEasy::ensureGlobalInit()
     std::lock_guard lock(globalInitMutex);
     if (globalInitStatus.load() == -1)
         globalInit();
-}
-
-void CurlEasy::setupProxy(CURL *handle, const QByteArray &url)
-{
-    // An empty proxy text keeps libcurl from choosing one of its own: the desktop's choice
-    // (environment, or the desktop settings through libproxy) is the only one.
-    curl_easy_setopt(handle, CURLOPT_PROXY, "");
-    const QList<QNetworkProxy> proxies =
-        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl::fromEncoded(url)));
-    for (const QNetworkProxy &proxy : proxies) {
-        if (proxy.type() != QNetworkProxy::HttpProxy || proxy.hostName().isEmpty())
-            continue;
-        QString text = proxy.hostName();
-        if (proxy.port() != 0)
-            text += QStringLiteral(":%1").arg(proxy.port());
-        curl_easy_setopt(handle, CURLOPT_PROXY, text.toUtf8().constData());
-
-        QString account = proxy.user();
-        QString password = proxy.password();
-        if (account.isEmpty() && !ProxyKeyring::find(proxy.hostName(), account, password))
-            return;
-        // Name and password go separately, so that a colon in either cannot shift them.
-        curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, account.toUtf8().constData());
-        curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, password.toUtf8().constData());
-        return;
-    }
 }

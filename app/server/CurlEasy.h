@@ -1,48 +1,45 @@
 #pragma once
 
+#include "NetworkBackend.h"
 #include "ServerReply.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 
-typedef void CURL;
+class NetworkBackend;
 
-// One libcurl easy handle, set up the way every transfer of the server client runs: the fixed
-// user agent, fail-on-error, http and https only, the no-progress limit and the desktop's proxy.
-// It also turns a failed transfer into the failure text the user sees and the log line, and
-// owns the library's one-time initialisation that every transfer waits for.
+// One transfer of the server client, set up the way every transfer runs (HttpTransfer) and
+// performed by the network plugin. It also turns a failed transfer into the failure text the
+// user sees and the log line, and owns the library's one-time initialisation that every
+// transfer waits for, which loads the plugin.
 class CurlEasy
 {
 public:
-    static constexpr const char *kUserAgent = "My User Agent v1.0";
+    static constexpr const char *kUserAgent = HttpTransfer::kUserAgent;
     static constexpr const char *kInitFailedText = "Error: HTPP client initialisation failed";
     static constexpr const char *kCancelledText = "Error: Cancelled by the user.";
 
     // Runs the library's one-time initialisation first when it has not run yet.
     CurlEasy();
 
-    // False when libcurl could not create a handle.
-    bool isValid() const { return mHandle != nullptr; }
-    CURL *handle() const { return mHandle.get(); }
+    // False when the network plugin could not be loaded or its initialisation failed.
+    bool isValid() const { return mBackend != nullptr; }
 
-    // The options every transfer shares; url is sent as it stands. A Cancel of the work that
-    // runs the transfer (WorkCancel) ends it within moments.
-    void setCommonOptions(const QByteArray &url);
+    // A transfer of url, sent as it stands, with the options every transfer shares. A Cancel
+    // of the work that runs it (WorkCancel) ends it within moments.
+    static HttpTransfer transferOf(const QByteArray &url);
 
-    // Sends the account's user name and password in an HTTP Basic Authorization header, never
-    // in the address. Nothing is sent when user is empty.
-    void setCredentials(const QString &user, const QString &password);
-
-    // Performs the transfer. Nothing on success; otherwise the failure, whose text is also
-    // logged under tag ("[HttpClient]" or "[HttpUpload]").
-    std::optional<ServerReply> perform(const char *tag);
-    // What perform() makes of libcurl's result code, for a caller that performs the transfer
-    // itself to tell its own early end apart from a failure.
-    std::optional<ServerReply> failureOf(int result, const char *tag);
+    // Performs transfer. Nothing on success; otherwise the failure, whose text is also logged
+    // under tag ("[HttpClient]" or "[HttpUpload]").
+    std::optional<ServerReply> perform(const HttpTransfer &transfer, const char *tag);
+    // Performs transfer and says only what libcurl made of it, for a caller that tells its own
+    // early end apart from a failure.
+    HttpOutcome run(const HttpTransfer &transfer);
+    // What perform() makes of an outcome.
+    std::optional<ServerReply> failureOf(const HttpOutcome &outcome, const char *tag);
 
     // "Error: Internal error (...)." with libcurl's own text for code.
     static QString internalErrorText(int code);
@@ -53,20 +50,12 @@ public:
 
     // -1 until libcurl's global initialisation has run, then its result (0 = success).
     static int globalInitResult();
-    // The one-time initialisation; logs a failure.
+    // The one-time initialisation, the network plugin loaded first; logs a failure.
     static void globalInit();
     // Runs globalInit unless it has run, exactly once even when two threads ask at once. A
-    // failed initialisation is not repeated: no handle is made after it.
+    // failed initialisation is not repeated: no transfer is made after it.
     static void ensureGlobalInit();
 
-    // Applies the desktop's HTTP proxy for url, and its credentials from the keyring, to
-    // handle; with no proxy for url the transfer connects directly.
-    static void setupProxy(CURL *handle, const QByteArray &url);
-
 private:
-    struct Cleanup
-    {
-        void operator()(CURL *handle) const;
-    };
-    std::unique_ptr<CURL, Cleanup> mHandle;
+    NetworkBackend *mBackend = nullptr;
 };

@@ -1,13 +1,14 @@
 #include "HttpClient.h"
 
 #include "CurlEasy.h"
-#include "ProxyKeyring.h"
+#include "NetworkPlugin.h"
 #include "StdioFile.h"
 
 #include <QFile>
 #include <QStringDecoder>
 #include <QUrl>
 
+// For libcurl's result codes only.
 #include <curl/curl.h>
 
 #include <cstdio>
@@ -53,11 +54,14 @@ ServerReply HttpClient::get(const QString &url, bool allowEmpty, const QString &
         return ServerReply::failure(ServerReply::Kind::Local,
                                     QLatin1String(CurlEasy::kInitFailedText));
     QByteArray collected;
-    curl.setCommonOptions(escapeAddress(url));
-    curl.setCredentials(user, password);
-    curl_easy_setopt(curl.handle(), CURLOPT_WRITEFUNCTION, &HttpClient::write_get_cb);
-    curl_easy_setopt(curl.handle(), CURLOPT_WRITEDATA, &collected);
-    if (auto failure = curl.perform("[HttpClient]"))
+    HttpTransfer transfer = CurlEasy::transferOf(escapeAddress(url));
+    transfer.user = user;
+    transfer.password = password;
+    transfer.received = [&collected](const char *data, std::size_t size) {
+        collected.append(data, qsizetype(size));
+        return true;
+    };
+    if (auto failure = curl.perform(transfer, "[HttpClient]"))
         return *std::move(failure);
 
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -83,9 +87,11 @@ bool HttpClient::downloadFile(const QString &url, QString &response, const QStri
         response = QStringLiteral("Error: File opening failed.");
         return false;
     }
-    curl.setCommonOptions(url.toUtf8());
-    curl_easy_setopt(curl.handle(), CURLOPT_WRITEDATA, file.get());
-    auto failure = curl.perform("[HttpClient]");
+    HttpTransfer transfer = CurlEasy::transferOf(url.toUtf8());
+    transfer.received = [&file](const char *data, std::size_t size) {
+        return std::fwrite(data, 1, size, file.get()) == size;
+    };
+    auto failure = curl.perform(transfer, "[HttpClient]");
     // Data that only reaches the disk when the file is closed can still fail to be written.
     if (std::fclose(file.release()) != 0 && !failure)
         failure = ServerReply::failure(ServerReply::Kind::Local,
@@ -97,21 +103,10 @@ bool HttpClient::downloadFile(const QString &url, QString &response, const QStri
     return true;
 }
 
-void HttpClient::setupProxy(CURL *handle, const QByteArray &url)
-{
-    CurlEasy::setupProxy(handle, url);
-}
-
-std::size_t HttpClient::write_get_cb(char *data, std::size_t size, std::size_t count,
-                                     void *collector)
-{
-    static_cast<QByteArray *>(collector)->append(data, qsizetype(size * count));
-    return size * count;
-}
-
 bool HttpClient::GetPasswordKeychain(const QString &host, QString &account, QString &password)
 {
-    return ProxyKeyring::find(host, account, password);
+    NetworkBackend *network = NetworkPlugin::backend();
+    return network && network->findProxyCredentials(host, account, password);
 }
 
 bool HttpClient::isErrorReply(const QString &text)

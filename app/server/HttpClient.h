@@ -5,10 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstddef>
-
-typedef void CURL;
-
 // The application's plain HTTP requests to the sharing server: a GET whose reply is text and a
 // GET written into a file. Both block the calling thread for the transfer. Every failure comes
 // back as one short text beginning with "Error" that callers show unchanged.
@@ -33,14 +29,6 @@ public:
     // GET of url as it stands, the body written into pathName (created or truncated). True
     // with an empty response; false with a failure text. A failed download may leave the file.
     static bool downloadFile(const QString &url, QString &response, const QString &pathName);
-
-    // Applies the desktop's HTTP proxy for url, and its credentials, to handle; with no proxy
-    // for url the transfer connects directly. Every CurlEasy transfer does this itself.
-    static void setupProxy(CURL *handle, const QByteArray &url);
-
-    // libcurl write callback of sendGetRequest: appends the bytes to collector (a QByteArray).
-    static std::size_t write_get_cb(char *data, std::size_t size, std::size_t count,
-                                    void *collector);
 
     // The account and password stored in the keyring for host (a proxy host).
     static bool GetPasswordKeychain(const QString &host, QString &account, QString &password);

@@ -3,21 +3,6 @@
 #include "CurlEasy.h"
 #include "HttpClient.h"
 
-#include <QFile>
-
-#include <curl/curl.h>
-
-#include <memory>
-
-namespace {
-
-struct MimeFree
-{
-    void operator()(curl_mime *mime) const { curl_mime_free(mime); }
-};
-
-} // namespace
-
 void HttpUpload::globalInit()
 {
     CurlEasy::globalInit();
@@ -86,26 +71,22 @@ ServerReply HttpUpload::upload()
 {
     if (!mRealFileName || mRealFileName->isEmpty())
         mRealFileName = mFileName;
-    const QByteArray address = requestAddress().toUtf8();
 
     CurlEasy curl;
     if (!curl.isValid())
         return ServerReply::failure(ServerReply::Kind::Local,
                                     QLatin1String(CurlEasy::kInitFailedText));
-
-    // One "sendfile" part; libcurl reads the file from disk while it sends it and names the
-    // part after the file's last path component.
-    std::unique_ptr<curl_mime, MimeFree> form(curl_mime_init(curl.handle()));
-    curl_mimepart *part = curl_mime_addpart(form.get());
-    curl_mime_name(part, "sendfile");
-    curl_mime_filedata(part, QFile::encodeName(*mRealFileName).constData());
-
-    curl.setCommonOptions(address);
-    curl.setCredentials(mUser, mPassword);
-    curl_easy_setopt(curl.handle(), CURLOPT_MIMEPOST, form.get());
-    curl_easy_setopt(curl.handle(), CURLOPT_WRITEFUNCTION, &HttpUpload::write_cb);
-    curl_easy_setopt(curl.handle(), CURLOPT_WRITEDATA, this);
-    if (auto failure = curl.perform("[HttpUpload]"))
+    HttpTransfer transfer = CurlEasy::transferOf(requestAddress().toUtf8());
+    transfer.user = mUser;
+    transfer.password = mPassword;
+    transfer.uploadFile = *mRealFileName;
+    transfer.received = [this](const char *data, std::size_t size) {
+        // The piece as zero-terminated text: a zero byte inside it ends it.
+        const QByteArray piece(data, qsizetype(size));
+        setResponse(piece.constData());
+        return true;
+    };
+    if (auto failure = curl.perform(transfer, "[HttpUpload]"))
         return *std::move(failure);
     return ServerReply::fromBody(QString::fromLocal8Bit(fResponse));
 }
@@ -113,13 +94,4 @@ ServerReply HttpUpload::upload()
 void HttpUpload::setResponse(const char *text)
 {
     fResponse.append(text);
-}
-
-std::size_t HttpUpload::write_cb(char *data, std::size_t size, std::size_t count, void *upload)
-{
-    const std::size_t length = size * count;
-    // The piece as zero-terminated text: a zero byte inside it ends it.
-    QByteArray piece(data, qsizetype(length));
-    static_cast<HttpUpload *>(upload)->setResponse(piece.constData());
-    return length;
 }

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -42,8 +41,6 @@ public:
 
     // Adds one delivered piece of the reply, cut at its first zero byte.
     void setResponse(const char *text);
-    // libcurl write callback: hands the bytes to setResponse of upload (an HttpUpload).
-    static std::size_t write_cb(char *data, std::size_t size, std::size_t count, void *upload);
 
 private:
     QString mFileName;

@@ -4,7 +4,8 @@
 #
 # Installs the device service and the command-line companion of one variant as a package build
 # does (DESTDIR=<folder>, prefix /usr), runs the installed companion and checks that it lists
-# the shipped catalogue, read beside the installed library.
+# the shipped catalogue, read beside the installed library, and loads the installed network
+# plugin.
 include(${CMAKE_CURRENT_LIST_DIR}/FailAndClean.cmake)
 
 file(REMOVE_RECURSE ${ROOT})
@@ -50,4 +51,19 @@ string(FIND "${error}" "${catalogue}" at)
 if(status EQUAL 0 OR at EQUAL -1)
     fail("without ${catalogue}, ${CLI} catalogue gave status ${status}: ${output}${error}")
 endif()
+
+# The installed companion's transfers go through the installed network plugin: a request to a
+# closed loopback port fails in the network, and without the plugin the client cannot start.
+set(plugin ${ROOT}/usr/${LIBDIR}/omvo/omvo_network.so)
+foreach(present YES NO)
+    execute_process(COMMAND ${ROOT}/usr/bin/${CLI} http get http://127.0.0.1:9/
+        OUTPUT_VARIABLE output ERROR_VARIABLE error)
+    string(FIND "${output}${error}" "initialisation failed" unloaded)
+    if(present AND NOT unloaded EQUAL -1)
+        fail("the installed ${CLI} found no network plugin: ${output}${error}")
+    elseif(NOT present AND unloaded EQUAL -1)
+        fail("without ${plugin}, ${CLI} http get gave: ${output}${error}")
+    endif()
+    file(REMOVE ${plugin})
+endforeach()
 file(REMOVE_RECURSE ${ROOT})

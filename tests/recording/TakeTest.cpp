@@ -932,7 +932,9 @@ TEST_P(LoginWaitTest, pressDuringTheStartUpLoginWaitsForIt)
     OmvoPrefs::setInt(1, OmvoPrefs::kAudioEncoding);
     build();
     plugAndStart();
-    ASSERT_TRUE(proxy->waitForRequests(1, std::chrono::seconds(10)));
+    // The login begins once the program is up, from its event loop.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return proxy->waitForRequests(1, std::chrono::milliseconds(0)); }, 10000));
     ASSERT_TRUE(shell->loginController().isLoginPending());
 
     key(kKeyA, 1);
