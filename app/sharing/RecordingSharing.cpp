@@ -10,6 +10,7 @@
 #include "OmvoRecordingsManager.h"
 #include "RecordingLink.h"
 #include "ServerAddress.h"
+#include "ServerGet.h"
 #include "WaitPanel.h"
 
 #include <QCoreApplication>
@@ -103,29 +104,21 @@ void RecordingSharing::deleteUploadFile(const OmvoRecordingPtr &recording, Done 
     }
     // Only the account's own server learns its password.
     const bool sameServer = recording->furl() == mLogin.getServer();
-    const QString user = sameServer ? mLogin.getLogin() : QString();
-    const QString password = sameServer ? mLogin.getPassword() : QString();
-    struct Outcome
-    {
-        bool ok = false;
-        QString reply;
-    };
-    const auto outcome = std::make_shared<Outcome>();
-    mWaitPanel.start(
-        tr("Removing %1 from the server…").arg(recording->fpath()),
-        [outcome, address = *address, user, password] {
-            outcome->ok =
-                HttpClient::sendGetRequest(address, outcome->reply, false, user, password);
-        },
-        &mContext,
-        [this, outcome, removed, done](bool finished) {
-            if (!finished)
-                done(false);
-            else if (!outcome->ok)
-                fail(QStringLiteral("Delete Upload Error"), outcome->reply, done);
-            else
-                removed();
-        });
+    ServerGet::Request request{*address};
+    if (sameServer) {
+        request.user = mLogin.getLogin();
+        request.password = mLogin.getPassword();
+    }
+    ServerGet::start(mWaitPanel, tr("Removing %1 from the server…").arg(recording->fpath()),
+                     std::move(request), &mContext,
+                     [this, removed, done](const ServerGet::Outcome &outcome) {
+                         if (!outcome.finished)
+                             done(false);
+                         else if (!outcome.ok)
+                             fail(QStringLiteral("Delete Upload Error"), outcome.reply, done);
+                         else
+                             removed();
+                     });
 }
 
 void RecordingSharing::extractRecTitle(const OmvoRecordingPtr &recording, Done done)
@@ -137,26 +130,16 @@ void RecordingSharing::extractRecTitle(const OmvoRecordingPtr &recording, Done d
         done(false);
         return;
     }
-    struct Outcome
-    {
-        bool ok = false;
-        QString reply;
-    };
-    const auto outcome = std::make_shared<Outcome>();
-    mWaitPanel.start(
-        tr("Fetching the title of %1…").arg(recording->fpath()),
-        [outcome, address = *address] {
-            outcome->ok = HttpClient::sendGetRequest(address, outcome->reply, true);
-        },
-        &mContext,
-        [recording, outcome, done](bool finished) {
-            if (!finished || !outcome->ok) {
-                done(false);
-                return;
-            }
-            recording->setTitle(outcome->reply);
-            done(true);
-        });
+    ServerGet::start(mWaitPanel, tr("Fetching the title of %1…").arg(recording->fpath()),
+                     {*address, true}, &mContext,
+                     [recording, done](const ServerGet::Outcome &outcome) {
+                         if (!outcome.finished || !outcome.ok) {
+                             done(false);
+                             return;
+                         }
+                         recording->setTitle(outcome.reply);
+                         done(true);
+                     });
 }
 
 void RecordingSharing::showBrowser(OmvoRecording &recording, std::function<void()> closed)

@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "OmvoRecordingsManager.h"
 #include "RecordingSharing.h"
+#include "ServerGet.h"
 #include "WaitPanel.h"
 #include "WorkCancel.h"
 
@@ -227,30 +228,19 @@ void RecordingSync::downloadRec(const OmvoRecordingPtr &rec, Done done)
         done(true);
         return;
     }
-    struct Outcome
-    {
-        bool ok = false;
-        QString reply;
-    };
-    const auto outcome = std::make_shared<Outcome>();
-    mWaitPanel.start(
-        tr("Downloading %1…").arg(rec->fpath()),
-        [outcome, address = *address] {
-            outcome->ok = HttpClient::sendGetRequest(address, outcome->reply, false);
-        },
-        &mContext,
-        [this, rec, outcome, done](bool finished) {
-            if (!finished) {
-                done(false);
-            } else if (!outcome->ok) {
-                if (HttpClient::isErrorReply(outcome->reply))
-                    fail(outcome->reply, done);
-                else
-                    done(false);
-            } else {
-                download(rec, outcome->reply, done);
-            }
-        });
+    ServerGet::start(mWaitPanel, tr("Downloading %1…").arg(rec->fpath()), {*address}, &mContext,
+                     [this, rec, done](const ServerGet::Outcome &outcome) {
+                         if (!outcome.finished) {
+                             done(false);
+                         } else if (!outcome.ok) {
+                             if (HttpClient::isErrorReply(outcome.reply))
+                                 fail(outcome.reply, done);
+                             else
+                                 done(false);
+                         } else {
+                             download(rec, outcome.reply, done);
+                         }
+                     });
 }
 
 void RecordingSync::fail(const QString &message, const Done &done)
