@@ -1,9 +1,7 @@
 #include "OmvoAudioController.h"
 
 #include "AiffCaptureFile.h"
-#include "AudioCapture.h"
 #include "AudioEncoding.h"
-#include "DefaultInput.h"
 #include "DesktopServices.h"
 #include "Dialogs.h"
 #include "Encoders.h"
@@ -39,11 +37,10 @@ int encodeByEncoding(const Take &take, const QString &fullPath)
 
 } // namespace
 
-OmvoAudioController::OmvoAudioController(Neighbours neighbours, Dialogs &dialogs)
-    : mNeighbours(std::move(neighbours)), mDialogs(dialogs)
+OmvoAudioController::OmvoAudioController(Neighbours neighbours, Dialogs &dialogs,
+                                         TakeCapture &capture)
+    : mNeighbours(std::move(neighbours)), mDialogs(dialogs), mCapture(capture)
 {
-    // The first press then finds the sound server's state at hand.
-    connect_sound_server();
 }
 
 OmvoAudioController::~OmvoAudioController()
@@ -110,21 +107,11 @@ std::optional<RecAndUploadWorker::Account> OmvoAudioController::uploadAccount() 
     return mNeighbours.uploadAccount ? mNeighbours.uploadAccount() : std::nullopt;
 }
 
-bool OmvoAudioController::isDefaultInputOmvo()
-{
-    return ::isDefaultInputOmvo();
-}
-
-double OmvoAudioController::getPremultiply()
-{
-    return ::getPremultiply();
-}
-
 int OmvoAudioController::startRecording(const Take::Press &press)
 {
     Take take = Take::fromSettings(press);
     take.number = ++mTakes;
-    take.gain = getPremultiply();
+    take.gain = mCapture.defaultInputGain();
     if (press.mode == kModeUpload)
         take.account = uploadAccount();
     mNeighbours.recordingStarted();
@@ -140,8 +127,7 @@ int OmvoAudioController::startRecording(const Take::Press &press)
         mLiveEncoder = std::make_shared<LiveMp3Encoder>(*quality);
         listeners.push_back(mLiveEncoder);
     }
-    const QByteArray capturePath = QFile::encodeName(mTake->capturePath);
-    const int err = start_recording(capturePath.constData(), mTake->gain, std::move(listeners));
+    const int err = mCapture.start(mTake->capturePath, mTake->gain, std::move(listeners));
     if (err != 0) {
         // The Advanced page is locked only while capture runs.
         mLiveEncoder.reset();
@@ -183,7 +169,7 @@ void OmvoAudioController::uploadFailed(quint64 take)
 
 void OmvoAudioController::stopRecording(int mode)
 {
-    const int captureError = stop_recording();
+    const int captureError = mCapture.stop();
     if (!mTake) {
         endTake(0);
         return;

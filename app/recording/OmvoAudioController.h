@@ -3,6 +3,7 @@
 #include "OmvoRecording.h"
 #include "RecAndUploadWorker.h"
 #include "Take.h"
+#include "TakeCapture.h"
 
 #include <QObject>
 #include <QString>
@@ -69,7 +70,8 @@ public:
     // The time a take's length is measured with; the steady clock unless a test sets its own.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    OmvoAudioController(Neighbours neighbours, Dialogs &dialogs);
+    OmvoAudioController(Neighbours neighbours, Dialogs &dialogs,
+                        TakeCapture &capture = TakeCapture::soundServer());
     ~OmvoAudioController() override;
 
     void setClock(Clock clock) { mClock = std::move(clock); }
@@ -109,8 +111,7 @@ public:
     static bool pasteWithCtrlV(bool thenReturn);
     // The tray message of a link that is on the clipboard but could not be pasted.
     static QString pasteYourselfText();
-    static bool isDefaultInputOmvo();
-    static double getPremultiply();
+    bool isDefaultInputOmvo() { return mCapture.isDefaultInputOmvo(); }
 
     static QString temporaryPath();
     // Marks a capture under way: left behind only when the program was killed during a take.
@@ -153,6 +154,7 @@ private:
 
     Neighbours mNeighbours;
     Dialogs &mDialogs;
+    TakeCapture &mCapture;
     Clock mClock = &std::chrono::steady_clock::now;
     // The take from its start to its end.
     std::optional<Take> mTake;

@@ -332,7 +332,8 @@ TEST_P(Refusals, RefusedPartStopsTheSendingButNotTheTake)
     }
     if (c.final)
         waitUntil([&] { return !failures().isEmpty(); });
-    capture.write(kBuffer);
+    // Less than a part: it goes with the finish, whenever the worker wakes.
+    capture.write(kBuffer - 1);
     capture.close();
     worker->request(Worker::Finish);
     worker->waitForEnd();

@@ -4,6 +4,7 @@
 // TakeTest's matter) but are captured, encoded and listed. What the page would show is
 // mirrored from the signals and compared with the state after every step.
 #include "TakeControl.h"
+#include "AiffCaptureFile.h"
 #include "AudioCapture.h"
 #include "AudioEncoding.h"
 #include "Log.h"
@@ -16,16 +17,19 @@
 #include "PulseTestInput.h"
 #include "RecordingNames.h"
 #include "ScriptedDialogs.h"
+#include "TakeCapture.h"
 #include "TestEnvironment.h"
 #include "Variant.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <mutex>
@@ -634,6 +638,75 @@ TEST_F(TakeControlTest, settingsChangedDuringATakeApplyFromTheNextTake)
     EXPECT_EQ(dialogs.calls[0].chooser.folder, other);
     EXPECT_EQ(dialogs.calls[0].chooser.nameFilter, "WAV (*.wav)");
     EXPECT_EQ(listedPaths().size(), 1);
+}
+
+// A capture of the test's own, without any sound server: a second of silence in the capture
+// file, written at the start.
+class SilentCapture : public TakeCapture
+{
+public:
+    int start(const QString &path, double gain,
+              std::vector<std::shared_ptr<CaptureListener>> listeners) override
+    {
+        mFile = std::make_unique<AiffCaptureFile>(gain, std::move(listeners));
+        std::vector<float> second(44100, 0.0f);
+        if (int error = mFile->create(QFile::encodeName(path), 44100, second.size()))
+            return error;
+        return mFile->write(second.data(), second.size());
+    }
+    int stop() override
+    {
+        const int error = mFile ? mFile->close() : 0;
+        mFile.reset();
+        return error;
+    }
+    bool isDefaultInputOmvo() override { return true; }
+    double defaultInputGain() override { return 0; }
+
+private:
+    std::unique_ptr<AiffCaptureFile> mFile;
+};
+
+// The take's decisions need no sound server: the minimum length is measured with the take's
+// clock, from its press to its release.
+TEST(TakeDecisionsTest, theMinimumLengthIsMeasuredWithTheTakesClock)
+{
+    const struct
+    {
+        double seconds;
+        bool kept;
+    } cases[] = {{0.5, false}, {1.0, true}, {2.5, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s");
+        OmvoPrefs::prefs().clear();
+        const QString folder = TestEnvironment::makeFolder(QStringLiteral("decisions"));
+        OmvoPrefs::setString(folder, OmvoPrefs::kRecordedFilesLocation);
+        OmvoPrefs::setInt(1, OmvoPrefs::kMinimumRecordingTime);
+        OmvoPrefs::setInt(0, OmvoPrefs::kAudioEncoding);
+        OmvoRecordingsManager::sharedInstance().clear();
+        ScriptedDialogs dialogs;
+        SilentCapture capture;
+        OmvoAudioController::Neighbours neighbours;
+        neighbours.recordingStarted = [] {};
+        neighbours.recordingStopped = [] {};
+        neighbours.createOutputPath = [](const Take &take) {
+            return take.folder + QStringLiteral("/take.") + take.encoding.extension();
+        };
+        neighbours.refreshRecordingsList = [] {};
+        OmvoAudioController audio(std::move(neighbours), dialogs, capture);
+        auto now = std::chrono::steady_clock::now();
+        audio.setClock([&now] { return now; });
+        bool ended = false;
+        QObject::connect(&audio, &OmvoAudioController::takeEnded, [&ended] { ended = true; });
+
+        ASSERT_EQ(audio.startRecording(OmvoAudioController::kModeSave), 0);
+        now += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(c.seconds));
+        audio.stopRecording(OmvoAudioController::kModeSave);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(OmvoRecordingsManager::sharedInstance().paths().size(), c.kept ? 1 : 0);
+        EXPECT_TRUE(dialogs.calls.isEmpty());
+    }
 }
 
 // When the upload worker fails the take is stopped as its on-screen button would stop it.
