@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,34 +19,34 @@ std::optional<Waveform> WaveformProcess::draw(const std::string &program, int au
     int output[2];
     if (audio < 0 || ::pipe2(output, O_CLOEXEC) != 0)
         return std::nullopt;
-    // Everything the child needs is made before it exists: after fork() it may only call what
-    // is safe in a copy of a process with threads.
+    // posix_spawn starts the child without copying the server's address space (which fork()
+    // would, with every thread of the server held meanwhile); the child sets its own limits
+    // before it reads a byte.
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.0f", std::ceil(std::min(maxSeconds, 1e9)));
+    std::string cpu = std::to_string(limits.cpu.count());
+    std::string memory = std::to_string(limits.memoryBytes);
     char name[] = "kwibbel-server";
     char command[] = "draw-waveform";
-    char *const argv[] = {name, command, seconds, nullptr};
-    const rlimit cpu{rlim_t(limits.cpu.count()), rlim_t(limits.cpu.count() + 1)};
-    const rlimit memory{limits.memoryBytes, limits.memoryBytes};
-    const rlimit noCore{0, 0};
+    char *const argv[] = {name, command, seconds, cpu.data(), memory.data(), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&files);
+    ::posix_spawn_file_actions_adddup2(&files, audio, STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&files, output[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_addclosefrom_np(&files, 3);
+    ::posix_spawnattr_init(&attributes);
+    // The server's threads block its stop signals; the child may be ended by any.
     sigset_t none;
     sigemptyset(&none);
-
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::dup2(audio, STDIN_FILENO) < 0 || ::dup2(output[1], STDOUT_FILENO) < 0)
-            ::_exit(126);
-        ::syscall(SYS_close_range, 3u, ~0u, 0u);
-        ::setrlimit(RLIMIT_CPU, &cpu);
-        ::setrlimit(RLIMIT_AS, &memory);
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        // The server's threads block its stop signals; the child may be ended by any.
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execv(program.c_str(), argv);
-        ::_exit(127);
-    }
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t child = -1;
+    const int failed = ::posix_spawn(&child, program.c_str(), &files, &attributes, argv, environ);
+    ::posix_spawn_file_actions_destroy(&files);
+    ::posix_spawnattr_destroy(&attributes);
     ::close(output[1]);
-    if (child < 0) {
+    if (failed != 0) {
         ::close(output[0]);
         return std::nullopt;
     }
@@ -81,11 +81,22 @@ void WaveformProcess::kill(const std::atomic<pid_t> &running)
         ::kill(child, SIGKILL);
 }
 
-int WaveformProcess::drawCommand(const std::string &maxSeconds)
+int WaveformProcess::drawCommand(const std::vector<std::string> &arguments)
 {
+    if (arguments.size() != 3)
+        return 2;
     char *end = nullptr;
-    const double seconds = std::strtod(maxSeconds.c_str(), &end);
-    if (end == maxSeconds.c_str() || *end != '\0' || !(seconds > 0))
+    const double seconds = std::strtod(arguments[0].c_str(), &end);
+    if (end == arguments[0].c_str() || *end != '\0' || !(seconds > 0))
+        return 2;
+    const auto cpu = rlim_t(std::strtoull(arguments[1].c_str(), nullptr, 10));
+    const auto memory = rlim_t(std::strtoull(arguments[2].c_str(), nullptr, 10));
+    // Before the first byte of audio is read: the kernel ends this process past them.
+    const rlimit cpuLimit{cpu, cpu + 1};
+    const rlimit memoryLimit{memory, memory};
+    const rlimit noCore{0, 0};
+    if (cpu == 0 || memory == 0 || ::setrlimit(RLIMIT_CPU, &cpuLimit) != 0 ||
+        ::setrlimit(RLIMIT_AS, &memoryLimit) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0)
         return 2;
     const auto waveform = Waveform::ofAudioFile(STDIN_FILENO, seconds);
     if (!waveform)

@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Decodes a recording's audio for its waveform in a process of its own, the server's program
-// run as "draw-waveform", with limits on its CPU time and memory: audio made to take hours or
-// gigabytes to decode then costs that process, which the kernel ends, and never the server.
+// run as "draw-waveform", with limits on its CPU time and memory (setrlimit): audio made to take
+// hours or gigabytes to decode then costs that process, which the kernel ends, and never the
+// server.
 class WaveformProcess
 {
 public:
@@ -29,7 +31,8 @@ public:
     // Ends the process that running names, if any.
     static void kill(const std::atomic<pid_t> &running);
 
-    // The part of "draw-waveform" in the server's program: the waveform of the audio on
-    // standard input as text on standard output; its exit code.
-    static int drawCommand(const std::string &maxSeconds);
+    // The part of "draw-waveform SECONDS CPU_SECONDS MEMORY_BYTES" in the server's program:
+    // within those limits, the waveform of the audio on standard input as text on standard
+    // output; its exit code.
+    static int drawCommand(const std::vector<std::string> &arguments);
 };

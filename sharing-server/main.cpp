@@ -367,8 +367,8 @@ int main(int argc, char *argv[])
     if (migrating != !options.migrateTo.empty() || migrating != !options.migrateFrom.empty())
         return usage();
     // The server's own child, which decodes a recording's audio for its waveform.
-    if (options.command.size() == 2 && options.command[0] == "draw-waveform")
-        return WaveformProcess::drawCommand(options.command[1]);
+    if (!options.command.empty() && options.command[0] == "draw-waveform")
+        return WaveformProcess::drawCommand({options.command.begin() + 1, options.command.end()});
     // Its children are this very program.
     options.server.waveformProgram = "/proc/self/exe";
     try {
