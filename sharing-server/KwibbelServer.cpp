@@ -336,7 +336,9 @@ KwibbelServer::KwibbelServer(KwibbelStore &store, Config config)
     : mStore(store), mConfig(std::move(config)),
       mServer(std::make_unique<MhdHttpServer>(httpSettings(mConfig, store.limits()))),
       mLoginThrottle(mConfig.loginThrottle, store.loginFailures()),
-      mMisses(mConfig.missesPerMinute), mWaveforms(store, mConfig.waveformProgram),
+      mMisses(mConfig.missesPerMinute),
+      mStorageUse([this](std::int32_t userId) { return mStore.storedBytes(userId); }),
+      mWaveforms(store, mConfig.waveformProgram),
       mChecks([this](const std::string &name,
                      const std::string &password) { return mStore.checkLogin(name, password); },
               mConfig.passwordCheckers, mConfig.maxWaitingChecks)
@@ -488,8 +490,12 @@ private:
             response.status = 507;
             return kNoRoom;
         }
-        return mUpload.whole ? mServer.storeWhole(mRequest, mUpload.part, mIncoming.name())
-                             : mServer.storePart(mRequest, mUpload.part, mIncoming.name());
+        std::string stored = mUpload.whole
+                                 ? mServer.storeWhole(mRequest, mUpload.part, mIncoming.name())
+                                 : mServer.storePart(mRequest, mUpload.part, mIncoming.name());
+        if (!stored.starts_with("Error"))
+            mServer.mStorageUse.added(mUpload.part.userId, mFileBytes);
+        return stored;
     }
 
     KwibbelServer &mServer;
@@ -587,9 +593,9 @@ std::string KwibbelServer::endpointGet(const HttpRequest &request)
     if (mode == "del_rec") {
         if (auto refusal = ownerRefusal(request, recording->userId, kOtherRecording))
             return *refusal;
-        return mStore.removeRecording(recording->id, recording->code)
-                   ? "OK"
-                   : "Error: Recording not found.";
+        const bool removed = mStore.removeRecording(recording->id, recording->code);
+        mStorageUse.forget(recording->userId);
+        return removed ? "OK" : "Error: Recording not found.";
     }
     if (mode == "gettitle_rec")
         return recording->title;
@@ -655,7 +661,7 @@ std::optional<std::string> KwibbelServer::uploadRefusal(const HttpRequest &reque
 bool KwibbelServer::overQuota(std::int32_t userId, std::uint64_t adding)
 {
     const std::uint64_t quota = mStore.limits().quotaBytes;
-    return quota > 0 && (adding > quota || mStore.storedBytes(userId) > quota - adding);
+    return quota > 0 && (adding > quota || mStorageUse.of(userId) > quota - adding);
 }
 
 std::string KwibbelServer::getUser(const HttpRequest &request)

@@ -5,6 +5,7 @@
 #include "LoginThrottle.h"
 #include "MissLimit.h"
 #include "PasswordChecks.h"
+#include "StorageUse.h"
 #include "WaveformMaker.h"
 
 #include <chrono>
@@ -186,6 +187,7 @@ private:
     LoginThrottle mLoginThrottle;
     CredentialCache mCheckedLogins;
     MissLimit mMisses;
+    StorageUse mStorageUse;
     WaveformMaker mWaveforms;
     // After the server: its waits end before the checkers go.
     PasswordChecks mChecks;
