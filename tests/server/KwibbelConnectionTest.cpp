@@ -25,6 +25,7 @@
 #include <vector>
 
 using testing::HasSubstr;
+using testing::StartsWith;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -134,8 +135,9 @@ protected:
         return elapsed;
     }
 
-    // The head of a whole upload of alice's, announcing length bytes of body.
-    QByteArray uploadHead(qsizetype length) const
+    // The head of a whole upload of alice's, announcing length bytes of body; with
+    // expectContinue, one that waits for the server's go-ahead.
+    QByteArray uploadHead(qsizetype length, bool expectContinue = false) const
     {
         return "POST /omvomonitorserver/go.aspx?mode=upl_rec&duration=3&userid=" +
                mUserId.toLatin1() +
@@ -143,7 +145,8 @@ protected:
                "Content-Type: multipart/form-data; boundary=" +
                kBoundary + "\r\nAuthorization: Basic " +
                QByteArray("alice:" + QByteArray(kPassword)).toBase64() +
-               "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+               "\r\nContent-Length: " + QByteArray::number(length) + "\r\n" +
+               (expectContinue ? "Expect: 100-continue\r\n" : "") + "\r\n";
     }
     // An upload's body with the bytes as its one file.
     static QByteArray uploadBody(const QByteArray &file)
@@ -327,10 +330,14 @@ TEST_F(KwibbelConnectionTest, NewClientsGetInWhenSlowBodiesFillTheServer)
     };
     for (const auto &flood : cases) {
         SCOPED_TRACE(flood.name);
-        // An account's upload under way, begun before they came.
+        // An account's upload under way, begun before they came: its head taken and its
+        // credentials found right, as the server's go-ahead for its body says.
         const QByteArray body = uploadBody(QByteArray(100000, 'u'));
         RawConnection upload(mServer.port(), "127.0.0.6");
-        upload.send(uploadHead(body.size()) + body.left(50000));
+        upload.send(uploadHead(body.size(), true));
+        ASSERT_THAT(upload.receiveUntil("\r\n\r\n", 10000).toStdString(),
+                    StartsWith("HTTP/1.1 100 Continue"));
+        upload.send(body.left(50000));
 
         std::vector<std::unique_ptr<RawConnection>> slow;
         for (int round = 0; round < 4; ++round) {

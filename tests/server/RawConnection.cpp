@@ -88,6 +88,23 @@ QByteArray RawConnection::receiveAll(int milliseconds)
     return received;
 }
 
+QByteArray RawConnection::receiveUntil(const QByteArray &end, int milliseconds)
+{
+    QByteArray received;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (mSocket >= 0 && !received.contains(end)) {
+        pollfd wait{mSocket, POLLIN, 0};
+        if (::poll(&wait, 1, remaining(deadline)) <= 0)
+            break;
+        // One byte at a time: nothing after end is taken from what the caller reads next.
+        char byte = 0;
+        if (::recv(mSocket, &byte, 1, 0) <= 0)
+            break;
+        received.append(byte);
+    }
+    return received;
+}
+
 bool RawConnection::closedByServer(int milliseconds)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);

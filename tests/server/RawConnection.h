@@ -21,6 +21,8 @@ public:
     void finishSending();
     // Everything the server sends until it closes the connection or the time is up.
     QByteArray receiveAll(int milliseconds);
+    // What the server sends until it has sent end (or closes, or the time is up).
+    QByteArray receiveUntil(const QByteArray &end, int milliseconds);
     // Whether the server closes the connection within the time; bytes it sends are dropped.
     bool closedByServer(int milliseconds);
 
