@@ -235,7 +235,6 @@ void OmvoAudioController::finishTake(int mode)
 
 void OmvoAudioController::takeFinished(int result)
 {
-    mLiveEncoder.reset();
     mNeighbours.refreshRecordingsList();
     // A take that failed is kept until the next start replaces it.
     if (result == 0 && mTake)
