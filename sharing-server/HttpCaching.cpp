@@ -93,4 +93,19 @@ bool answeredNotModified(const HttpRequest &request, HttpResponse &response,
     return current;
 }
 
+bool rangeApplies(const HttpRequest &request, const Validators &validators)
+{
+    if (!request.hasHeader("If-Range"))
+        return true;
+    const std::string header = request.header("If-Range");
+    const std::string_view condition = HeaderList::trimmed(header);
+    // A weak validator never allows a range.
+    if (condition.starts_with("W/"))
+        return false;
+    if (condition.starts_with("\""))
+        return condition == validators.etag;
+    const auto date = parseHttpDate(condition);
+    return date && validators.lastModified && *date == *validators.lastModified / 1000 * 1000;
+}
+
 } // namespace HttpCaching

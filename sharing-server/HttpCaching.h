@@ -34,4 +34,9 @@ std::string etagOf(std::string_view content);
 bool answeredNotModified(const HttpRequest &request, HttpResponse &response,
                          const Validators &validators);
 
+// Whether the request's Range may be served: true without an If-Range, else only when its
+// validator names the current content (a strong ETag match, or exactly the Last-Modified
+// date). A reader whose copy is stale gets the whole file, never a piece of another one.
+bool rangeApplies(const HttpRequest &request, const Validators &validators);
+
 } // namespace HttpCaching

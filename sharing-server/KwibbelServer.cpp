@@ -199,9 +199,13 @@ void sendFile(const HttpRequest &request, HttpResponse &response, UniqueFd file,
     char etag[48];
     std::snprintf(etag, sizeof etag, "\"%llu-%lld\"", static_cast<unsigned long long>(size),
                   static_cast<long long>(modified));
-    if (HttpCaching::answeredNotModified(request, response, {etag, modified, cacheControl}))
+    const HttpCaching::Validators validators{etag, modified, cacheControl};
+    if (HttpCaching::answeredNotModified(request, response, validators))
         return;
-    const HttpRange range = HttpRange::of(request.header("Range"), size);
+    // A range of a copy that is no longer current would mix two files: the whole one instead.
+    const HttpRange range = HttpCaching::rangeApplies(request, validators)
+                                ? HttpRange::of(request.header("Range"), size)
+                                : HttpRange{};
     if (range.kind == HttpRange::Kind::Unsatisfiable) {
         response.status = 416;
         response.setHeader("Content-Range", "bytes */" + std::to_string(size));

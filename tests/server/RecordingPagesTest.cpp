@@ -538,6 +538,39 @@ TEST_F(RecordingPagesTest, NamesAndTitlesThatTurnTextAroundAreRefused)
 
 } // namespace
 
+TEST_F(RecordingPagesTest, AStaleIfRangeGetsTheWholeFile)
+{
+    start();
+    const Recording recording = upload();
+    const auto whole = client().Get(recording.audio());
+    ASSERT_EQ(whole->status, 200);
+    const std::string etag = whole->get_header_value("ETag");
+    const std::string modified = whole->get_header_value("Last-Modified");
+    ASSERT_THAT(etag, StartsWith("\""));
+    ASSERT_FALSE(modified.empty());
+    const struct
+    {
+        const char *name;
+        std::string ifRange;
+        int status;
+    } cases[] = {
+        {"the current ETag", etag, 206},
+        {"another ETag", "\"0-0\"", 200},
+        {"the current ETag, weak", "W/" + etag, 200},
+        {"the Last-Modified date", modified, 206},
+        {"an older date", "Mon, 01 Jan 2001 00:00:00 GMT", 200},
+        {"no validator", "yesterday", 200},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reply =
+            client().Get(recording.audio(), {{"Range", "bytes=0-99"}, {"If-Range", c.ifRange}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, c.status);
+        EXPECT_TRUE(reply->body == (c.status == 206 ? whole->body.substr(0, 100) : whole->body));
+    }
+}
+
 TEST_F(RecordingPagesTest, AReaderGetsOneRangeTheWholeFileOrNothing)
 {
     start();
