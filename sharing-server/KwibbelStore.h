@@ -29,6 +29,10 @@ struct KwibbelRecording
     std::int64_t created = 0;
     // The name its recipients see: the account's shown name.
     std::string sender;
+    // When its link stops working, in milliseconds since 1970; 0: never.
+    std::int64_t expires = 0;
+
+    bool expiredAt(std::int64_t now) const { return expires > 0 && expires <= now; }
 };
 
 // A login to the account pages: its cookie's token and the token of its forms.
@@ -113,6 +117,13 @@ public:
     virtual std::vector<KwibbelRecording> recordingsOf(std::int32_t userId) = 0;
     // The bytes of audio the account keeps: its recordings' and its takes' in progress.
     virtual std::uint64_t storedBytes(std::int32_t userId) = 0;
+    // When the link of userId's recording stops working (0: never); false when it has none
+    // of that id.
+    virtual bool setExpiry(std::int32_t userId, std::int64_t id, std::int64_t expires) = 0;
+    // Removes the audio and waveform of the recordings past their expiry; their rows stay, so
+    // that their links tell they expired. How many there were; with several servers, one
+    // does it at a time.
+    virtual int removeExpiredAudio() = 0;
     // The recording's audio, open for reading; invalid when the recording has none, or when
     // the data folder has something else than a plain file in its place.
     virtual UniqueFd openAudio(std::int64_t id) = 0;

@@ -33,10 +33,10 @@ void PostgresImport::recording(const KwibbelRecording &recording, int audioFile)
     if (audioFile >= 0)
         PostgresAudio::append(*mWork, audio, 0, audioFile);
     mWork->exec_params(
-        "INSERT INTO recordings (id, code, user_id, duration, title, created, audio) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7)",
+        "INSERT INTO recordings (id, code, user_id, duration, title, created, audio, expires) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
         recording.id, recording.code, recording.userId, std::int64_t(recording.duration),
-        recording.title, recording.created, audio);
+        recording.title, recording.created, audio, recording.expires);
 }
 
 void PostgresImport::session(const std::string &tokenHash, std::int32_t userId,

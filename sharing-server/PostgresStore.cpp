@@ -57,13 +57,18 @@ CREATE TABLE login_failures (
     R"(
 CREATE TABLE server_keys (name text PRIMARY KEY, key bytea NOT NULL);
 )",
+    // When links stop working. Once the expiry has removed a recording's audio, its audio is 0.
+    R"(
+ALTER TABLE recordings ADD COLUMN expires bigint NOT NULL DEFAULT 0;
+CREATE INDEX recordings_by_expiry ON recordings (expires) WHERE expires > 0 AND audio <> 0;
+)",
 };
 
 // The recordings (r) with their owners (u) and the columns that recordingFrom reads, in its
 // order; a WHERE clause follows.
 constexpr std::string_view kSelectRecordings =
     "SELECT r.id, r.code, r.user_id, r.duration, r.title, r.created, "
-    "COALESCE(NULLIF(u.display_name, ''), u.name, '') "
+    "COALESCE(NULLIF(u.display_name, ''), u.name, ''), r.expires "
     "FROM recordings r LEFT JOIN users u ON u.id = r.user_id ";
 
 std::string selectRecordings(std::string_view where)
@@ -81,6 +86,7 @@ KwibbelRecording recordingFrom(const pqxx::row &row)
     recording.title = row[4].as<std::string>();
     recording.created = row[5].as<std::int64_t>();
     recording.sender = row[6].as<std::string>();
+    recording.expires = row[7].as<std::int64_t>();
     return recording;
 }
 
@@ -311,6 +317,41 @@ std::uint64_t PostgresStore::storedBytes(std::int32_t userId)
                           userId)[0]
             .as<std::uint64_t>();
     });
+}
+
+bool PostgresStore::setExpiry(std::int32_t userId, std::int64_t id, std::int64_t expires)
+{
+    return mPool.statement([&](pqxx::transaction_base &db) {
+        return db.exec_params("UPDATE recordings SET expires = $1 WHERE id = $2 AND user_id = $3",
+                              expires, id, userId)
+                   .affected_rows() > 0;
+    });
+}
+
+int PostgresStore::removeExpiredAudio()
+{
+    const std::vector<std::int64_t> expired = mPool.transact([&](pqxx::work &db) {
+        std::vector<std::int64_t> ids;
+        if (!housekeepingIsOurs(db))
+            return ids;
+        const pqxx::result rows =
+            db.exec_params("WITH gone AS (SELECT id, audio FROM recordings "
+                           "WHERE expires > 0 AND expires <= $1 AND audio <> 0 FOR UPDATE) "
+                           "UPDATE recordings r SET audio = 0 FROM gone WHERE r.id = gone.id "
+                           "RETURNING r.id, gone.audio",
+                           UtcTime::now());
+        for (const pqxx::row &row : rows) {
+            PostgresAudio::remove(db, row[1].as<std::int64_t>());
+            ids.push_back(row[0].as<std::int64_t>());
+        }
+        return ids;
+    });
+    // This server's copies; the others serve no audio of an expired recording.
+    for (const std::int64_t id : expired) {
+        audioFolder().remove(audioName(id));
+        removeWaveform(id);
+    }
+    return int(expired.size());
 }
 
 UniqueFd PostgresStore::openAudio(std::int64_t id)

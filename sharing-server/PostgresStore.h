@@ -30,6 +30,8 @@ public:
     bool setTitle(std::int32_t userId, std::int64_t id, const std::string &title) override;
     std::vector<KwibbelRecording> recordingsOf(std::int32_t userId) override;
     std::uint64_t storedBytes(std::int32_t userId) override;
+    bool setExpiry(std::int32_t userId, std::int64_t id, std::int64_t expires) override;
+    int removeExpiredAudio() override;
     UniqueFd openAudio(std::int64_t id) override;
 
     std::optional<std::string> addPart(const Part &part, const std::string &incoming,

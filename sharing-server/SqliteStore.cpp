@@ -74,8 +74,14 @@ bool addColumn(sqlite3 *db, std::string_view table, std::string_view column,
 // order; a WHERE clause follows.
 constexpr std::string_view kSelectRecordings =
     "SELECT r.id, r.code, r.user_id, r.duration, r.title, r.created, "
-    "COALESCE(NULLIF(u.display_name, ''), u.name, '') "
+    "COALESCE(NULLIF(u.display_name, ''), u.name, ''), r.expires "
     "FROM recordings r LEFT JOIN users u ON u.id = r.user_id ";
+
+// When links stop working; "expired" once the expiry has removed the audio.
+constexpr const char *kExpiryColumns = R"(
+ALTER TABLE recordings ADD COLUMN expires INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE recordings ADD COLUMN expired INTEGER NOT NULL DEFAULT 0;
+)";
 
 KwibbelRecording recordingFrom(const SqliteStatement &row)
 {
@@ -87,6 +93,7 @@ KwibbelRecording recordingFrom(const SqliteStatement &row)
     recording.title = row.text(4);
     recording.created = row.integer(5);
     recording.sender = row.text(6);
+    recording.expires = row.integer(7);
     return recording;
 }
 
@@ -212,6 +219,7 @@ void SqliteStore::upgrade()
     const std::function<void()> steps[] = {
         [this] { upgradeFirstTables(); },
         [this] { execute(kSessionTable); },
+        [this] { execute(kExpiryColumns); },
     };
     SqliteStatement versionRow(mDb, "PRAGMA user_version");
     versionRow.step();
@@ -410,6 +418,34 @@ std::uint64_t SqliteStore::storedBytes(std::int32_t userId)
             bytes += std::uint64_t(status.st_size);
     }
     return bytes;
+}
+
+bool SqliteStore::setExpiry(std::int32_t userId, std::int64_t id, std::int64_t expires)
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement(mDb, "UPDATE recordings SET expires = ? WHERE id = ? AND user_id = ?")
+        .bind(1, expires)
+        .bind(2, id)
+        .bind(3, userId)
+        .run();
+    return sqlite3_changes(mDb) > 0;
+}
+
+int SqliteStore::removeExpiredAudio()
+{
+    std::lock_guard lock(mMutex);
+    SqliteStatement rows(
+        mDb, "SELECT id FROM recordings WHERE expires > 0 AND expires <= ? AND expired = 0");
+    rows.bind(1, UtcTime::now());
+    std::vector<std::int64_t> expired;
+    while (rows.step())
+        expired.push_back(rows.integer(0));
+    for (const std::int64_t id : expired) {
+        SqliteStatement(mDb, "UPDATE recordings SET expired = 1 WHERE id = ?").bind(1, id).run();
+        audioFolder().remove(audioName(id));
+        removeWaveform(id);
+    }
+    return int(expired.size());
 }
 
 std::vector<KwibbelRecording> SqliteStore::allRecordings()

@@ -29,6 +29,8 @@ public:
     bool setTitle(std::int32_t userId, std::int64_t id, const std::string &title) override;
     std::vector<KwibbelRecording> recordingsOf(std::int32_t userId) override;
     std::uint64_t storedBytes(std::int32_t userId) override;
+    bool setExpiry(std::int32_t userId, std::int64_t id, std::int64_t expires) override;
+    int removeExpiredAudio() override;
     // Every account's, the oldest first.
     std::vector<KwibbelRecording> allRecordings();
     UniqueFd openAudio(std::int64_t id) override;

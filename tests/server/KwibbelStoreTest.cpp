@@ -50,6 +50,9 @@ TEST(KwibbelStoreTest, AStoreOfAnEarlierVersionIsBroughtUpToDate)
     EXPECT_EQ(old->duration, 42u);
     EXPECT_EQ(old->created, 1615000000000);
     EXPECT_EQ(old->sender, "alice");
+    // Links of then work until their owners say otherwise.
+    EXPECT_EQ(old->expires, 0);
+    EXPECT_EQ(store.removeExpiredAudio(), 0);
     const auto lost = store.findRecording(2, 22);
     ASSERT_TRUE(lost);
     EXPECT_GE(
@@ -59,6 +62,13 @@ TEST(KwibbelStoreTest, AStoreOfAnEarlierVersionIsBroughtUpToDate)
     store.setShownName(7, "Alice L.");
     EXPECT_EQ(store.findRecording(1, 11)->sender, "Alice L.");
     EXPECT_EQ(store.recordingsOf(7).size(), 2u);
+    // An expiry of the past: the audio goes, the recording stays to tell its link expired.
+    EXPECT_FALSE(store.setExpiry(8, 1, 1000));
+    ASSERT_TRUE(store.setExpiry(7, 1, 1000));
+    EXPECT_EQ(store.removeExpiredAudio(), 1);
+    EXPECT_FALSE(fs::exists(folder / "audio/1.mp3"));
+    EXPECT_EQ(store.findRecording(1, 11)->expires, 1000);
+    EXPECT_EQ(store.removeExpiredAudio(), 0);
     EXPECT_TRUE(store.addSession(7).token.size() > 0) << "the tables added since are there";
 }
 
