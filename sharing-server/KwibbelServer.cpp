@@ -2,6 +2,7 @@
 
 #include "HeaderList.h"
 #include "HttpCaching.h"
+#include "HttpCompression.h"
 #include "HttpRange.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
@@ -173,16 +174,36 @@ void setPageHeaders(HttpResponse &response)
     response.setHeader("Vary", "Accept-Language, Cookie");
 }
 
+// A text answer, gzipped for a reader that accepts it (its ETag then names the encoding), or
+// 304 when validators are given and the reader has the current copy.
+void sendText(const HttpRequest &request, HttpResponse &response, const std::string &content,
+              const char *type, std::optional<HttpCaching::Validators> validators = std::nullopt)
+{
+    const bool gzipped = HttpCompression::acceptsGzip(request.header("Accept-Encoding"));
+    const std::string vary = response.header("Vary");
+    response.setHeader("Vary", vary.empty() ? "Accept-Encoding" : vary + ", Accept-Encoding");
+    if (validators && gzipped)
+        validators->etag.insert(validators->etag.size() - 1, "-gzip");
+    if (validators && HttpCaching::answeredNotModified(request, response, *validators))
+        return;
+    if (gzipped) {
+        response.setHeader("Content-Encoding", "gzip");
+        response.setContent(HttpCompression::gzip(content), type);
+    } else {
+        response.setContent(content, type);
+    }
+}
+
 // A page, or 304 when the reader has it; lastModified: when its subject was made.
 void sendPage(const HttpRequest &request, HttpResponse &response, const std::string &html,
               std::optional<std::int64_t> lastModified = std::nullopt)
 {
     setPageHeaders(response);
-    if (response.status == 200 &&
-        HttpCaching::answeredNotModified(
-            request, response, {HttpCaching::etagOf(html), lastModified, kAskedPage, false}))
-        return;
-    response.setContent(html, "text/html; charset=utf-8");
+    std::optional<HttpCaching::Validators> validators;
+    if (response.status == 200)
+        validators =
+            HttpCaching::Validators{HttpCaching::etagOf(html), lastModified, kAskedPage, false};
+    sendText(request, response, html, "text/html; charset=utf-8", validators);
 }
 
 // Serves a file that does not change, by pieces as the reader asks (one range too), or 304.
@@ -228,10 +249,8 @@ void sendFile(const HttpRequest &request, HttpResponse &response, UniqueFd file,
 void sendAsset(const HttpRequest &request, HttpResponse &response, std::string_view content,
                const char *type)
 {
-    if (HttpCaching::answeredNotModified(request, response,
-                                         {HttpCaching::etagOf(content), std::nullopt, kKeptAsset}))
-        return;
-    response.setContent(std::string(content), type);
+    sendText(request, response, std::string(content), type,
+             HttpCaching::Validators{HttpCaching::etagOf(content), std::nullopt, kKeptAsset});
 }
 
 // A file name for a download: the title and the day, without what file systems or the header
@@ -954,10 +973,9 @@ void KwibbelServer::oembedAnswer(const HttpRequest &request, HttpResponse &respo
     }
     const std::string json =
         KwibbelPages::oembed(shown(*recording, &request), pageContext(request));
-    if (HttpCaching::answeredNotModified(
-            request, response, {HttpCaching::etagOf(json), recording->created, kAskedPage, false}))
-        return;
-    response.setContent(json, "application/json; charset=utf-8");
+    sendText(
+        request, response, json, "application/json; charset=utf-8",
+        HttpCaching::Validators{HttpCaching::etagOf(json), recording->created, kAskedPage, false});
 }
 
 void KwibbelServer::updateFile(HttpResponse &response)

@@ -19,6 +19,8 @@
 #include <gmock/gmock.h>
 #include <httplib.h>
 
+#include <zlib.h>
+
 #include <map>
 
 using testing::HasSubstr;
@@ -74,6 +76,27 @@ httplib::Result fetch(const std::string &address)
     const QUrl url(QString::fromStdString(address));
     httplib::Client client(url.host().toStdString(), url.port(80));
     return client.Get(url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
+}
+
+// A gzip stream's content; empty when it is not one.
+std::string gunzipped(const std::string &compressed)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        return {};
+    std::string content;
+    char buffer[16 * 1024];
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data()));
+    stream.avail_in = uInt(compressed.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        content.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? content : std::string();
 }
 
 class RecordingPagesTest : public testing::Test
@@ -537,6 +560,74 @@ TEST_F(RecordingPagesTest, NamesAndTitlesThatTurnTextAroundAreRefused)
 }
 
 } // namespace
+
+TEST_F(RecordingPagesTest, TextAnswersAreGzippedForReadersThatTakeThem)
+{
+    start();
+    const Recording recording = upload();
+    httplib::Client plain = client();
+    plain.set_decompress(false);
+    const auto get = [&](const std::string &address, const char *acceptEncoding) {
+        httplib::Headers headers;
+        if (*acceptEncoding)
+            headers.emplace("Accept-Encoding", acceptEncoding);
+        return plain.Get(address, headers);
+    };
+    const std::string html = get(recording.page(), "")->body;
+    const struct
+    {
+        const char *acceptEncoding;
+        bool gzipped;
+    } cases[] = {
+        {"", false},
+        {"gzip", true},
+        {"deflate, gzip;q=0.5", true},
+        {"GZIP", true},
+        {"x-gzip", true},
+        {"*", true},
+        {"gzip;q=0", false},
+        {"gzip;q=0, *", false},
+        {"identity", false},
+        {"br, deflate", false},
+        {"gzip;q=abc", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.acceptEncoding);
+        const auto reply = get(recording.page(), c.acceptEncoding);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_THAT(reply->get_header_value("Vary"), HasSubstr("Accept-Encoding"));
+        EXPECT_EQ(reply->get_header_value("Content-Encoding"), c.gzipped ? "gzip" : "");
+        EXPECT_EQ(c.gzipped ? gunzipped(reply->body) : reply->body, html);
+    }
+    // The stylesheet, the script and the page of a recording are 20 KB at most together, as
+    // a phone gets them; the audio is sent as it is.
+    std::size_t weight = 0;
+    const std::string page = get(recording.page(), "gzip")->body;
+    weight += page.size();
+    for (const char *asset : {"/static/kwibbel.css", "/static/kwibbel.js"}) {
+        SCOPED_TRACE(asset);
+        const auto reply = get(asset, "gzip");
+        EXPECT_EQ(reply->get_header_value("Content-Encoding"), "gzip");
+        EXPECT_EQ(gunzipped(reply->body), get(asset, "")->body);
+        weight += reply->body.size();
+    }
+    EXPECT_LE(weight, 20u * 1024);
+    EXPECT_GT(weight, page.size() * 2);
+    const auto audio = get(recording.audio(), "gzip");
+    EXPECT_EQ(audio->get_header_value("Content-Encoding"), "");
+    EXPECT_EQ(audio->body, get(recording.audio(), "")->body);
+
+    // Each encoding is a copy of its own: its ETag is not the other's.
+    const std::string gzipTag = get(recording.page(), "gzip")->get_header_value("ETag");
+    const std::string plainTag = get(recording.page(), "")->get_header_value("ETag");
+    EXPECT_NE(gzipTag, plainTag);
+    EXPECT_EQ(
+        plain.Get(recording.page(), {{"Accept-Encoding", "gzip"}, {"If-None-Match", gzipTag}})
+            ->status,
+        304);
+    EXPECT_EQ(plain.Get(recording.page(), {{"If-None-Match", gzipTag}})->status, 200);
+}
 
 TEST_F(RecordingPagesTest, AStaleIfRangeGetsTheWholeFile)
 {
