@@ -583,8 +583,10 @@ void KwibbelServer::route()
         {"/drivers/osu.ini",
          [this](const HttpRequest &, HttpResponse &response) { updateFile(response); }},
     };
-    for (const auto &[path, handler] : pages)
+    for (const auto &[path, handler] : pages) {
         mServer->get(path, handler);
+        mGetPaths.emplace_back(path);
+    }
     const std::pair<const char *, Handler> forms[] = {
         {"/login.aspx", [this](const HttpRequest &request,
                                HttpResponse &response) { loginPressed(request, response); }},
@@ -597,8 +599,17 @@ void KwibbelServer::route()
     };
     for (const auto &[path, handler] : forms)
         mServer->post(path, handler);
-    // What nobody answered: the reader gets a page that says so.
+    // What nobody answered: the reader gets a page that says so; another method than GET for
+    // an address that has only that is told which it has.
     mServer->setNotFound([this](const HttpRequest &request, HttpResponse &response) {
+        const bool getOnly =
+            std::find(mGetPaths.begin(), mGetPaths.end(), request.path) != mGetPaths.end();
+        if (getOnly && request.method != "GET" && request.method != "HEAD") {
+            response.status = 405;
+            response.setHeader("Allow", "GET, HEAD");
+            sendText(response, "Error: Only GET and HEAD are answered here.");
+            return;
+        }
         notFoundPage(request, response);
     });
 }

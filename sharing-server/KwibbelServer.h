@@ -130,6 +130,8 @@ private:
     void oembedAnswer(const HttpRequest &request, HttpResponse &response);
     void updateFile(HttpResponse &response);
     void notFoundPage(const HttpRequest &request, HttpResponse &response);
+    // The paths that answer GET only.
+    std::vector<std::string> mGetPaths;
 
     // "http[s]://host[:port]" for links: the configured host, else the one the client asked
     // when it is allowed, else the listening address.

@@ -662,6 +662,36 @@ TEST_F(RecordingPagesTest, AStaleIfRangeGetsTheWholeFile)
     }
 }
 
+TEST_F(RecordingPagesTest, AddressesOfGetTellOtherMethodsWhatTheyAllow)
+{
+    start();
+    const Recording recording = upload();
+    const struct
+    {
+        const char *method;
+        std::string address;
+        int status;
+    } cases[] = {
+        {"POST", recording.page(), 405},     {"POST", recording.audio(), 405},
+        {"POST", recording.waveform(), 405}, {"PUT", recording.page(), 405},
+        {"DELETE", recording.audio(), 405},  {"POST", "/static/kwibbel.css", 405},
+        {"POST", "/drivers/osu.ini", 405},   {"POST", "/no/such/page", 404},
+        {"GET", recording.page(), 200},      {"HEAD", recording.audio(), 200},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.address);
+        RawConnection connection(mServer.port());
+        connection.send(QByteArray::fromStdString(
+            std::string(c.method) + " " + c.address +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+        const std::string answer = connection.receiveAll(10000).toStdString();
+        EXPECT_THAT(answer, StartsWith("HTTP/1.1 " + std::to_string(c.status) + " "));
+        if (c.status == 405) {
+            EXPECT_THAT(answer, HasSubstr("\r\nAllow: GET, HEAD\r\n"));
+        }
+    }
+}
+
 TEST_F(RecordingPagesTest, AReaderGetsOneRangeTheWholeFileOrNothing)
 {
     start();
