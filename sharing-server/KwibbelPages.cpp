@@ -35,19 +35,51 @@ std::string isoTime(std::int64_t milliseconds)
     return text;
 }
 
+// "share.example" of "https://share.example:8443".
+std::string hostOf(const std::string &base)
+{
+    const auto scheme = base.find("://");
+    return scheme == std::string::npos ? base : base.substr(scheme + 3);
+}
+
+// Whose server this is: the operator when one is named, else the host.
+std::string footer(const KwibbelPages::Context &context)
+{
+    using KwibbelPages::escape;
+    std::string whose = escape(hostOf(context.publicBase));
+    if (!context.operatorName.empty()) {
+        const std::string name = context.operatorUrl.empty()
+                                     ? escape(context.operatorName)
+                                     : "<a href=\"" + escape(context.operatorUrl) + "\">" +
+                                           escape(context.operatorName) + "</a>";
+        // The name is filled in after escaping the text around it.
+        const std::string text = escape(context.texts.runBy);
+        const auto at = text.find("%1");
+        whose = at == std::string::npos ? text : text.substr(0, at) + name + text.substr(at + 2);
+    }
+    return std::string("<footer><p>") + kSiteName + " · " + whose + "</p></footer>\n";
+}
+
+// indexed: whether search engines may list the page (only the front door).
 std::string page(const KwibbelPages::Context &context, const std::string &title,
-                 const std::string &body, const std::string &metadata = {})
+                 const std::string &body, const std::string &metadata = {}, bool indexed = false)
 {
     using KwibbelPages::escape;
     return std::string("<!DOCTYPE html>\n<html lang=\"") + context.texts.code +
            "\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>" +
-           escape(title) + "</title>\n<link rel=\"stylesheet\" href=\"" +
+           escape(title) + "</title>\n" +
+           (indexed ? "" : "<meta name=\"robots\" content=\"noindex, nofollow\">\n") +
+           "<meta name=\"theme-color\" content=\"#16324f\">\n<link rel=\"icon\" href=\"" +
+           std::string(KwibbelPages::kIconPath) +
+           "\" type=\"image/svg+xml\">\n<link rel=\"apple-touch-icon\" href=\"" +
+           std::string(KwibbelPages::kTouchIconPath) + "\">\n<link rel=\"manifest\" href=\"" +
+           std::string(KwibbelPages::kManifestPath) + "\">\n<link rel=\"stylesheet\" href=\"" +
            escape(KwibbelPages::stylesheetAddress()) + "\">\n<script src=\"" +
            escape(KwibbelPages::scriptAddress()) + "\" defer></script>\n" + metadata +
-           "</head>\n<body>\n<main>\n" + body + "</main>\n<footer>" + kSiteName +
-           "</footer>\n</body>\n</html>\n";
+           "</head>\n<body>\n<main>\n" + body + "</main>\n" + footer(context) +
+           "</body>\n</html>\n";
 }
 
 std::string hiddenField(const std::string &name, const std::string &value)
@@ -300,6 +332,23 @@ std::string displayTitle(const KwibbelRecording &recording, const PageTexts &tex
     return recording.title.empty() ? texts.voiceMessage : recording.title;
 }
 
+std::string manifest(const Context &context)
+{
+    std::string icons;
+    for (const int size : kManifestIconSizes) {
+        const std::string side = std::to_string(size);
+        icons += std::string(icons.empty() ? "" : ",") + "{\"src\":\"/icon-" + side +
+                 ".png\",\"sizes\":\"" + side + "x" + side + "\",\"type\":\"image/png\"}";
+    }
+    const std::string name = context.operatorName.empty()
+                                 ? kSiteName
+                                 : kSiteName + std::string(" · ") + context.operatorName;
+    return "{\"name\":\"" + jsonEscape(name) + "\",\"short_name\":\"" + kSiteName +
+           "\",\"start_url\":\"/\",\"display\":\"browser\",\"background_color\":\"#f4f6f8\","
+           "\"theme_color\":\"#16324f\",\"icons\":[" +
+           icons + "]}\n";
+}
+
 std::string recording(const Shown &shown, const Context &context)
 {
     return page(context, displayTitle(shown.recording, context.texts),
@@ -318,12 +367,13 @@ std::string ownersRecording(const Shown &shown, const Context &context,
     return page(context, displayTitle(shown.recording, texts), recordingCard(shown, texts, editor));
 }
 
-std::string login(const Context &context, const std::string &failure)
+std::string login(const Context &context, const std::string &failure, bool frontDoor)
 {
     const PageTexts &texts = context.texts;
     return page(context, texts.logIn,
                 "<article class=\"card\">\n<h1>" + escape(texts.logIn) + "</h1>\n" +
-                    loginForm(context, failure, {}) + "</article>\n");
+                    loginForm(context, failure, {}) + "</article>\n",
+                {}, frontDoor);
 }
 
 std::string account(const Context &context, const std::string &shownName,

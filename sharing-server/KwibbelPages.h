@@ -22,6 +22,9 @@ struct Context
     // Sent with a login form, and as a cookie beside it: a login that lacks either came from
     // another site's page.
     std::string loginToken = {};
+    // Who runs this server, named in every page's footer, with a page about them if given.
+    std::string operatorName = {};
+    std::string operatorUrl = {};
 };
 
 // A recording with whether its waveform picture is there to be shown.
@@ -47,6 +50,15 @@ std::string scriptAddress();
 // The title the recording is known by: its own, or "Voice message".
 std::string displayTitle(const KwibbelRecording &recording, const PageTexts &texts);
 
+// The icons' and the web app manifest's paths.
+inline constexpr std::string_view kIconPath = "/favicon.svg";
+inline constexpr std::string_view kTouchIconPath = "/apple-touch-icon.png";
+inline constexpr std::string_view kManifestPath = "/manifest.webmanifest";
+// The manifest, naming the icons of these sizes as /icon-<size>.png.
+std::string manifest(const Context &context);
+inline constexpr int kManifestIconSizes[] = {192, 512};
+inline constexpr int kTouchIconSize = 180;
+
 // The public page of a recording's link: waveform, title, sender, date, duration, player and
 // download, with the metadata of preview cards.
 std::string recording(const Shown &shown, const Context &context);
@@ -58,8 +70,9 @@ std::string ownersRecording(const Shown &shown, const Context &context,
                             const std::string &csrfToken, const std::string &failure = {});
 
 // The login form that guards the account pages, with why the last login failed if it did; a
-// good login leads to the account's page.
-std::string login(const Context &context, const std::string &failure = {});
+// good login leads to the account's page. Only the site's front door may be listed by search
+// engines.
+std::string login(const Context &context, const std::string &failure = {}, bool frontDoor = false);
 
 // An account's page: the name its recipients see, its recordings, each with its waveform, a
 // player and a title editor, and a logout.

@@ -1,5 +1,6 @@
 #include "KwibbelServer.h"
 
+#include "AppIcon.h"
 #include "HeaderList.h"
 #include "HttpCaching.h"
 #include "HttpCompression.h"
@@ -47,6 +48,8 @@ constexpr const char *kKeptAudio = "private, max-age=86400";
 constexpr const char *kAskedPage = "private, no-cache";
 // The pages' own stylesheet and script, addressed by their content.
 constexpr const char *kKeptAsset = "public, max-age=31536000, immutable";
+// Icons and robots.txt are asked for by fixed names: kept a day.
+constexpr const char *kIconCaching = "public, max-age=86400";
 
 // A whole decimal number, nothing before or after it.
 template <typename Number> std::optional<Number> parseNumber(const std::string &text)
@@ -162,16 +165,19 @@ void sendRecordingNotFound(HttpResponse &response)
 }
 
 // The page's own stylesheet, script, pictures and audio; nothing from other hosts, no inline
-// script or style, and no framing by other sites.
-void setPageHeaders(HttpResponse &response)
+// script or style, and no framing by other sites. Private recordings and account pages are
+// kept out of search engines; indexed: the front door, which may be listed.
+void setPageHeaders(HttpResponse &response, bool indexed)
 {
     response.setHeader("Content-Security-Policy",
                        "default-src 'none'; style-src 'self'; script-src 'self'; "
-                       "img-src 'self'; media-src 'self'; form-action 'self'; base-uri 'none'; "
-                       "frame-ancestors 'none'");
+                       "img-src 'self'; media-src 'self'; manifest-src 'self'; "
+                       "form-action 'self'; base-uri 'none'; frame-ancestors 'none'");
     response.setHeader("X-Frame-Options", "DENY");
     response.setHeader("Referrer-Policy", "same-origin");
     response.setHeader("Vary", "Accept-Language, Cookie");
+    if (!indexed)
+        response.setHeader("X-Robots-Tag", "noindex, nofollow");
 }
 
 // A text answer, gzipped for a reader that accepts it (its ETag then names the encoding), or
@@ -196,9 +202,9 @@ void sendText(const HttpRequest &request, HttpResponse &response, const std::str
 
 // A page, or 304 when the reader has it; lastModified: when its subject was made.
 void sendPage(const HttpRequest &request, HttpResponse &response, const std::string &html,
-              std::optional<std::int64_t> lastModified = std::nullopt)
+              std::optional<std::int64_t> lastModified = std::nullopt, bool indexed = false)
 {
-    setPageHeaders(response);
+    setPageHeaders(response, indexed);
     std::optional<HttpCaching::Validators> validators;
     if (response.status == 200)
         validators =
@@ -252,6 +258,24 @@ void sendAsset(const HttpRequest &request, HttpResponse &response, std::string_v
     sendText(request, response, std::string(content), type,
              HttpCaching::Validators{HttpCaching::etagOf(content), std::nullopt, kKeptAsset});
 }
+
+// A picture drawn once; kept by readers like the pages' other assets.
+void sendPicture(const HttpRequest &request, HttpResponse &response, const std::string &content,
+                 const char *type)
+{
+    if (HttpCaching::answeredNotModified(
+            request, response, {HttpCaching::etagOf(content), std::nullopt, kIconCaching}))
+        return;
+    response.setContent(content, type);
+}
+
+// Robots may read the recordings' pages, which tell them not to list them (and preview cards
+// are made from them); the endpoint and the account pages are none of theirs.
+constexpr const char *kRobots = "User-agent: *\n"
+                                "Disallow: /omvomonitorserver/\n"
+                                "Disallow: /profile.aspx\n"
+                                "Disallow: /login.aspx\n"
+                                "Allow: /\n";
 
 // A file name for a download: the title and the day, without what file systems or the header
 // cannot take; an ASCII form for old readers and the whole name in UTF-8 (RFC 6266).
@@ -562,7 +586,8 @@ void KwibbelServer::route()
                  response.redirect(profileAddress(session->userId));
              else
                  sendPage(request, response,
-                          KwibbelPages::login(loginPageContext(request, response)));
+                          KwibbelPages::login(loginPageContext(request, response), {}, true),
+                          std::nullopt, true);
          }},
         {RecordingLink::kAudioPath.data(),
          [this](const HttpRequest &request, HttpResponse &response) {
@@ -582,10 +607,48 @@ void KwibbelServer::route()
          }},
         {"/drivers/osu.ini",
          [this](const HttpRequest &, HttpResponse &response) { updateFile(response); }},
+        {"/robots.txt",
+         [](const HttpRequest &request, HttpResponse &response) {
+             sendText(
+                 request, response, kRobots, "text/plain; charset=utf-8",
+                 HttpCaching::Validators{HttpCaching::etagOf(kRobots), std::nullopt, kIconCaching});
+         }},
+        {KwibbelPages::kIconPath.data(),
+         [](const HttpRequest &request, HttpResponse &response) {
+             const std::string_view icon = AppIcon::svg();
+             sendText(
+                 request, response, std::string(icon), "image/svg+xml",
+                 HttpCaching::Validators{HttpCaching::etagOf(icon), std::nullopt, kIconCaching});
+         }},
+        {"/favicon.ico",
+         [](const HttpRequest &request, HttpResponse &response) {
+             static const std::string icon = AppIcon::ico();
+             sendPicture(request, response, icon, "image/x-icon");
+         }},
+        {KwibbelPages::kTouchIconPath.data(),
+         [](const HttpRequest &request, HttpResponse &response) {
+             static const std::string icon = AppIcon::png(KwibbelPages::kTouchIconSize);
+             sendPicture(request, response, icon, "image/png");
+         }},
+        {KwibbelPages::kManifestPath.data(),
+         [this](const HttpRequest &request, HttpResponse &response) {
+             const std::string manifest = KwibbelPages::manifest(pageContext(request));
+             sendText(request, response, manifest, "application/manifest+json",
+                      HttpCaching::Validators{HttpCaching::etagOf(manifest), std::nullopt,
+                                              kIconCaching});
+         }},
     };
     for (const auto &[path, handler] : pages) {
         mServer->get(path, handler);
         mGetPaths.emplace_back(path);
+    }
+    for (const int size : KwibbelPages::kManifestIconSizes) {
+        const std::string path = "/icon-" + std::to_string(size) + ".png";
+        mServer->get(
+            path, [icon = AppIcon::png(size)](const HttpRequest &request, HttpResponse &response) {
+                sendPicture(request, response, icon, "image/png");
+            });
+        mGetPaths.push_back(path);
     }
     const std::pair<const char *, Handler> forms[] = {
         {"/login.aspx", [this](const HttpRequest &request,
@@ -1035,7 +1098,11 @@ std::string KwibbelServer::publicBase() const
 
 KwibbelPages::Context KwibbelServer::pageContext(const HttpRequest &request) const
 {
-    return {PageTexts::forAcceptLanguage(request.header("Accept-Language")), publicBase()};
+    KwibbelPages::Context context{PageTexts::forAcceptLanguage(request.header("Accept-Language")),
+                                  publicBase()};
+    context.operatorName = mConfig.operatorName;
+    context.operatorUrl = mConfig.operatorUrl;
+    return context;
 }
 
 KwibbelPages::Context KwibbelServer::loginPageContext(const HttpRequest &request,

@@ -79,6 +79,9 @@ public:
         // The server's own program, which decodes audio for a waveform in a process of its
         // own; empty: on a thread of this one.
         std::string waveformProgram;
+        // Who runs the server, named in the pages' footer, and a page about them (http[s]).
+        std::string operatorName;
+        std::string operatorUrl;
     };
 
     KwibbelServer(KwibbelStore &store, Config config);

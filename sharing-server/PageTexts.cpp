@@ -38,6 +38,7 @@ constexpr PageTexts kEnglish{
     "%1 %2 %3, %4 UTC",
     {"January", "February", "March", "April", "May", "June", "July", "August", "September",
      "October", "November", "December"},
+    "Run by %1",
 };
 
 constexpr PageTexts kGerman{
@@ -67,6 +68,7 @@ constexpr PageTexts kGerman{
     "%1. %2 %3, %4 UTC",
     {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober",
      "November", "Dezember"},
+    "Betrieben von %1",
 };
 
 constexpr PageTexts kFrench{
@@ -96,6 +98,7 @@ constexpr PageTexts kFrench{
     "%1 %2 %3, %4 UTC",
     {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre",
      "octobre", "novembre", "décembre"},
+    "Géré par %1",
 };
 
 constexpr std::array<const PageTexts *, 3> kLanguages{&kEnglish, &kGerman, &kFrench};

@@ -35,6 +35,7 @@ struct PageTexts
     const char *staleLoginForm;
     const char *dateFormat; // %1 day, %2 month, %3 year, %4 time of day
     std::array<const char *, 12> months;
+    const char *runBy; // %1: the operator's name
 
     // The texts for an Accept-Language header: the supported language of the highest weight.
     static const PageTexts &forAcceptLanguage(std::string_view header);

@@ -7,6 +7,7 @@
 //                  [--take-expiry SECONDS] [--session-expiry SECONDS]
 //                  [--login-failures N] [--login-delay SECONDS] [--login-lockout SECONDS]
 //                  [--max-misses N] [--password-checkers N] [--trusted-proxy ADDRESS]...
+//                  [--operator-name NAME] [--operator-url URL]
 //   kwibbel-server [--data DIR] [--database URL] user add NAME   (password on standard input)
 //   kwibbel-server migrate --from DIR --to URL
 #include "ForwardedFor.h"
@@ -59,6 +60,7 @@ void printUsage(FILE *out)
                "                      [--login-failures N] [--login-delay SECONDS]\n"
                "                      [--login-lockout SECONDS] [--max-misses N]\n"
                "                      [--password-checkers N] [--trusted-proxy ADDRESS]...\n"
+               "                      [--operator-name NAME] [--operator-url URL]\n"
                "       kwibbel-server [--data DIR] [--database URL] user add NAME\n"
                "                      (password on standard input)\n"
                "       kwibbel-server migrate --from DIR --to URL\n"
@@ -272,6 +274,14 @@ bool parse(const std::vector<std::string> &args, Options &options)
             if (!count || *count > 256)
                 return false;
             options.server.passwordCheckers = unsigned(*count);
+        } else if (arg == "--operator-name" && hasValue) {
+            options.server.operatorName = args[++i];
+        } else if (arg == "--operator-url" && hasValue) {
+            // A web page: the footer's link must not run script or lead elsewhere.
+            options.server.operatorUrl = args[++i];
+            if (!options.server.operatorUrl.starts_with("https://") &&
+                !options.server.operatorUrl.starts_with("http://"))
+                return false;
         } else if (arg.starts_with("--")) {
             return false;
         } else {

@@ -9,8 +9,10 @@
 #include "TestMp3.h"
 #include "UserIdCodes.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -390,6 +392,9 @@ TEST_F(RecordingPagesTest, ReadersKeepCopiesAndThePagesKeepToThemselves)
             EXPECT_THAT(policy, HasSubstr("frame-ancestors 'none'"));
             EXPECT_THAT(policy, HasSubstr("default-src 'none'"));
             EXPECT_THAT(policy, Not(HasSubstr("unsafe-inline")));
+            // Private: no search engine lists it.
+            EXPECT_EQ(reply->get_header_value("X-Robots-Tag"), "noindex, nofollow");
+            EXPECT_THAT(reply->body, HasSubstr("<meta name=\"robots\" content=\"noindex"));
             // Nothing on the page comes from another host.
             static const QRegularExpression address(QStringLiteral("(?:src|href)=\"([^\"]*)\""));
             for (const auto &match : address.globalMatch(QString::fromStdString(reply->body))) {
@@ -675,7 +680,7 @@ TEST_F(RecordingPagesTest, AddressesOfGetTellOtherMethodsWhatTheyAllow)
         {"POST", recording.page(), 405},     {"POST", recording.audio(), 405},
         {"POST", recording.waveform(), 405}, {"PUT", recording.page(), 405},
         {"DELETE", recording.audio(), 405},  {"POST", "/static/kwibbel.css", 405},
-        {"POST", "/drivers/osu.ini", 405},   {"POST", "/no/such/page", 404},
+        {"POST", "/favicon.ico", 405},       {"POST", "/no/such/page", 404},
         {"GET", recording.page(), 200},      {"HEAD", recording.audio(), 200},
     };
     for (const auto &c : cases) {
@@ -690,6 +695,75 @@ TEST_F(RecordingPagesTest, AddressesOfGetTellOtherMethodsWhatTheyAllow)
             EXPECT_THAT(answer, HasSubstr("\r\nAllow: GET, HEAD\r\n"));
         }
     }
+}
+
+TEST_F(RecordingPagesTest, IconsRobotsAndTheFooterSayWhoseServerThisIs)
+{
+    start({QStringLiteral("--operator-name"), QStringLiteral("Team <Example>"),
+           QStringLiteral("--operator-url"), QStringLiteral("https://example.org/about?a&b")});
+    const Recording recording = upload();
+    const std::string page = client().Get(recording.page())->body;
+    EXPECT_THAT(page, HasSubstr("<footer><p>Kwibbel · Run by <a href=\"https://example.org/"
+                                "about?a&amp;b\">Team &lt;Example&gt;</a></p></footer>"));
+    EXPECT_THAT(client().Get(recording.page(), {{"Accept-Language", "de"}})->body,
+                HasSubstr("Betrieben von <a "));
+
+    // Every icon the pages name, and the one browsers ask for by name, is a picture of its size.
+    const auto manifest = client().Get("/manifest.webmanifest");
+    ASSERT_EQ(manifest->status, 200);
+    const QJsonObject app =
+        QJsonDocument::fromJson(QByteArray::fromStdString(manifest->body)).object();
+    EXPECT_EQ(app["name"].toString(), "Kwibbel · Team <Example>");
+    std::vector<std::pair<std::string, int>> icons{{"/apple-touch-icon.png", 180}};
+    for (const auto &icon : app["icons"].toArray())
+        icons.emplace_back(icon.toObject()["src"].toString().toStdString(),
+                           icon.toObject()["sizes"].toString().section('x', 0, 0).toInt());
+    EXPECT_EQ(icons.size(), 3u);
+    for (const auto &[address, size] : icons) {
+        SCOPED_TRACE(address);
+        const auto reply = client().Get(address);
+        ASSERT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->get_header_value("Content-Type"), "image/png");
+        const QImage picture = QImage::fromData(QByteArray::fromStdString(reply->body), "PNG");
+        EXPECT_EQ(picture.size(), QSize(size, size));
+        // The accent colour in the corner, a bar's in the middle.
+        EXPECT_EQ(picture.pixelColor(0, 0), QColor(0x16, 0x32, 0x4f));
+        EXPECT_EQ(picture.pixelColor(size / 2, size / 2), QColor(0x7f, 0xd1, 0xc7));
+    }
+    EXPECT_THAT(page,
+                HasSubstr("<link rel=\"icon\" href=\"/favicon.svg\" type=\"image/svg+xml\">"));
+    EXPECT_THAT(page, HasSubstr("<link rel=\"apple-touch-icon\" href=\"/apple-touch-icon.png\">"));
+    EXPECT_THAT(page, HasSubstr("<link rel=\"manifest\" href=\"/manifest.webmanifest\">"));
+    const auto svg = client().Get("/favicon.svg");
+    EXPECT_EQ(svg->get_header_value("Content-Type"), "image/svg+xml");
+    EXPECT_THAT(svg->body, StartsWith("<svg xmlns=\"http://www.w3.org/2000/svg\""));
+    const auto ico = client().Get("/favicon.ico");
+    ASSERT_EQ(ico->status, 200);
+    EXPECT_EQ(ico->get_header_value("Content-Type"), "image/x-icon");
+    ASSERT_GT(ico->body.size(), 22u);
+    EXPECT_EQ(ico->body.substr(0, 6), std::string("\0\0\1\0\1\0", 6));
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(ico->body.substr(22)), "PNG").size(),
+              QSize(32, 32));
+
+    // Robots may read the recordings' pages, which ask not to be listed; the front door may be.
+    const auto robots = client().Get("/robots.txt");
+    ASSERT_EQ(robots->status, 200);
+    EXPECT_THAT(robots->get_header_value("Content-Type"), StartsWith("text/plain"));
+    EXPECT_THAT(robots->body, HasSubstr("User-agent: *\n"));
+    EXPECT_THAT(robots->body, HasSubstr("Disallow: /profile.aspx\n"));
+    EXPECT_THAT(robots->body, Not(HasSubstr("Disallow: /rec.aspx")));
+    EXPECT_EQ(client().Get(recording.page())->get_header_value("X-Robots-Tag"),
+              "noindex, nofollow");
+    const auto front = client().Get("/");
+    EXPECT_FALSE(front->has_header("X-Robots-Tag"));
+    EXPECT_THAT(front->body, Not(HasSubstr("noindex")));
+
+    // An operator's link that is no web page is refused.
+    QString output;
+    EXPECT_EQ(
+        KwibbelServerProcess::command(
+            {QStringLiteral("--operator-url"), QStringLiteral("javascript:alert(1)")}, output),
+        2);
 }
 
 TEST_F(RecordingPagesTest, AReaderGetsOneRangeTheWholeFileOrNothing)
