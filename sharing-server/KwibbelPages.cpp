@@ -5,9 +5,11 @@
 #include "UtcTime.h"
 #include "Waveform.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,9 @@ std::string page(const KwibbelPages::Context &context, const std::string &title,
                  const std::string &body, const std::string &metadata = {}, bool indexed = false)
 {
     using KwibbelPages::escape;
+    const std::string notice = context.notice.empty() ? std::string()
+                                                      : "<p class=\"notice\" role=\"status\">" +
+                                                            escape(context.notice) + "</p>\n";
     return std::string("<!DOCTYPE html>\n<html lang=\"") + context.texts.code +
            "\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -78,7 +83,7 @@ std::string page(const KwibbelPages::Context &context, const std::string &title,
            std::string(KwibbelPages::kManifestPath) + "\">\n<link rel=\"stylesheet\" href=\"" +
            escape(KwibbelPages::stylesheetAddress()) + "\">\n<script src=\"" +
            escape(KwibbelPages::scriptAddress()) + "\" defer></script>\n" + metadata +
-           "</head>\n<body>\n<main>\n" + body + "</main>\n" + footer(context) +
+           "</head>\n<body>\n<main>\n" + notice + body + "</main>\n" + footer(context) +
            "</body>\n</html>\n";
 }
 
@@ -107,7 +112,8 @@ std::string loginForm(const KwibbelPages::Context &context, const std::string &f
 {
     using KwibbelPages::escape;
     const PageTexts &texts = context.texts;
-    return failureText(failure) + "<form method=\"post\" action=\"/login.aspx\">\n" + fields +
+    return failureText(failure) +
+           "<form class=\"login\" method=\"post\" action=\"/login.aspx\">\n" + fields +
            hiddenField("login_csrf", context.loginToken) + "<label>" + escape(texts.userName) +
            " <input name=\"name\" autocomplete=\"username\" required></label>\n<label>" +
            escape(texts.password) +
@@ -127,9 +133,9 @@ std::string titleForm(const KwibbelRecording &recording, const PageTexts &texts,
            "</button>\n</form>\n";
 }
 
-// The waveform; as a strip in a list of recordings.
-std::string waveformPicture(const KwibbelPages::Shown &shown, const PageTexts &texts,
-                            bool strip = false)
+// The waveform, which the page's script makes the player's progress bar: decorative for a
+// screen reader, which gets the player's slider instead. As a strip in a list of recordings.
+std::string waveformPicture(const KwibbelPages::Shown &shown, bool strip = false)
 {
     using KwibbelPages::escape;
     if (!shown.waveform)
@@ -137,18 +143,55 @@ std::string waveformPicture(const KwibbelPages::Shown &shown, const PageTexts &t
     return std::string("<img class=\"waveform") + (strip ? " strip" : "") + "\" src=\"" +
            escape(KwibbelPages::waveformAddress(shown.recording)) + "\" width=\"" +
            std::to_string(Waveform::kWidth) + "\" height=\"" + std::to_string(Waveform::kHeight) +
-           "\" alt=\"" + escape(texts.waveform) + "\">\n";
+           "\" alt=\"\">\n";
 }
 
-std::string player(const KwibbelRecording &recording, const PageTexts &texts, const char *preload)
+// The browser's own player, which the page's script replaces with one made for voice; the
+// data attributes are the words of that player.
+std::string player(const KwibbelPages::Shown &shown, const PageTexts &texts, const char *preload,
+                   bool strip = false)
 {
     using KwibbelPages::escape;
-    return std::string("<audio controls preload=\"") + preload + "\" src=\"" +
-           escape(KwibbelPages::audioAddress(recording)) + "\">" + escape(texts.noPlayer) +
-           "</audio>\n";
+    const KwibbelRecording &recording = shown.recording;
+    return "<div class=\"player\">\n" + waveformPicture(shown, strip) +
+           "<audio controls preload=\"" + preload + "\" src=\"" +
+           escape(KwibbelPages::audioAddress(recording)) + "\" aria-label=\"" +
+           escape(texts.recording) + "\" data-play=\"" + escape(texts.play) + "\" data-pause=\"" +
+           escape(texts.pause) + "\" data-position=\"" + escape(texts.position) +
+           "\" data-speed=\"" + escape(texts.speed) + "\" data-of=\"" + escape(texts.timeOf) +
+           "\" data-duration=\"" + std::to_string(recording.duration) + "\">" +
+           escape(texts.noPlayer) + "</audio>\n</div>\n";
 }
 
-// Who, when and how long; the page's script writes the moment in the reader's time zone.
+std::string localTime(std::int64_t moment, const PageTexts &texts)
+{
+    return "<time datetime=\"" + isoTime(moment) + "\" data-local>" +
+           KwibbelPages::escape(texts.utcDate(moment)) + "</time>";
+}
+
+// text with %1 replaced by markup, the rest escaped.
+std::string filledMarkup(const char *text, const std::string &markup)
+{
+    const std::string escaped = KwibbelPages::escape(text);
+    const auto at = escaped.find("%1");
+    return at == std::string::npos ? escaped
+                                   : escaped.substr(0, at) + markup + escaped.substr(at + 2);
+}
+
+// Until when the link works, when it stops.
+std::string expiry(const KwibbelRecording &recording, const KwibbelPages::Context &context)
+{
+    if (recording.expires <= 0)
+        return {};
+    if (recording.expiredAt(context.now))
+        return "<p class=\"expiry\">" + KwibbelPages::escape(context.texts.expiredShort) + "</p>\n";
+    return "<p class=\"expiry\">" +
+           filledMarkup(context.texts.availableUntil, localTime(recording.expires, context.texts)) +
+           "</p>\n";
+}
+
+// When and how long; the page's script writes the moment in the reader's time zone. The
+// sender when the heading does not name them.
 std::string facts(const KwibbelRecording &recording, const PageTexts &texts, bool withSender)
 {
     using KwibbelPages::escape;
@@ -156,20 +199,32 @@ std::string facts(const KwibbelRecording &recording, const PageTexts &texts, boo
     if (withSender)
         line += "<span class=\"sender\">" +
                 escape(PageTexts::fill(texts.sender, {recording.sender})) + "</span>";
-    return line + "<time datetime=\"" + isoTime(recording.created) + "\" data-local>" +
-           escape(texts.utcDate(recording.created)) + "</time><span class=\"duration\">" +
+    return line + localTime(recording.created, texts) + "<span class=\"duration\">" +
            PageTexts::duration(recording.duration) + "</span></p>\n";
 }
 
-// A recording's waveform, title, facts, player and download.
-std::string recordingCard(const KwibbelPages::Shown &shown, const PageTexts &texts,
+// Who sent it, first: their initials in a circle, and the heading that names them (or the
+// title, with them under it).
+std::string senderHead(const KwibbelRecording &recording, const PageTexts &texts)
+{
+    using KwibbelPages::escape;
+    const bool titled = !recording.title.empty();
+    const std::string heading =
+        titled ? recording.title : PageTexts::fill(texts.sentYou, {recording.sender});
+    return "<div class=\"from\">\n<span class=\"avatar\" aria-hidden=\"true\">" +
+           escape(KwibbelPages::initials(recording.sender)) + "</span>\n<div>\n<h1>" +
+           escape(heading) + "</h1>\n" + facts(recording, texts, titled) + "</div>\n</div>\n";
+}
+
+// A recording's sender, title, facts, player and download.
+std::string recordingCard(const KwibbelPages::Shown &shown, const KwibbelPages::Context &context,
                           const std::string &extra = {})
 {
     using KwibbelPages::escape;
+    const PageTexts &texts = context.texts;
     const KwibbelRecording &recording = shown.recording;
-    return "<article class=\"card\">\n" + waveformPicture(shown, texts) + "<h1>" +
-           escape(KwibbelPages::displayTitle(recording, texts)) + "</h1>\n" +
-           facts(recording, texts, true) + player(recording, texts, "metadata") +
+    return "<article class=\"card\">\n" + senderHead(recording, texts) +
+           player(shown, texts, "metadata") + expiry(recording, context) +
            "<a class=\"button download\" href=\"" +
            escape(KwibbelPages::downloadAddress(recording)) + "\" download>" +
            escape(texts.download) + "</a>\n" + extra + "</article>\n";
@@ -193,6 +248,42 @@ std::string pageUrl(const KwibbelRecording &recording, const KwibbelPages::Conte
            RecordingLink::address(RecordingLink::kPagePath, recording.id, recording.code);
 }
 
+// The owner's tools for a recording: its public link to copy (with the page's script) or open,
+// how long the link works, and its removal, confirmed in a second step.
+std::string ownerTools(const KwibbelRecording &recording, const KwibbelPages::Context &context,
+                       const std::string &csrfToken, const std::string &fields)
+{
+    using KwibbelPages::escape;
+    const PageTexts &texts = context.texts;
+    const std::string url = pageUrl(recording, context);
+    const auto option = [](const std::string &value, const std::string &text, bool selected) {
+        return "<option value=\"" + value + "\"" + (selected ? " selected" : "") + ">" +
+               escape(text) + "</option>\n";
+    };
+    std::string keep;
+    if (recording.expires > 0)
+        keep =
+            option("", PageTexts::fill(texts.untilThen, {texts.utcDate(recording.expires)}), true);
+    return "<div class=\"share\">\n<label>" + escape(texts.publicLink) +
+           " <input class=\"link\" readonly value=\"" + escape(url) +
+           "\"></label>\n<button type=\"button\" class=\"copy\" hidden data-copied=\"" +
+           escape(texts.copied) + "\">" + escape(texts.copyLink) +
+           "</button>\n<a class=\"button quiet\" href=\"" + escape(url) + "\">" +
+           escape(texts.open) + "</a>\n<span class=\"copied\" role=\"status\"></span>\n</div>\n" +
+           "<form method=\"post\" action=\"/expiry.aspx\">\n" + fields +
+           hiddenField("csrf", csrfToken) + "<label>" + escape(texts.linkLives) +
+           " <select name=\"days\">\n" + keep + option("0", texts.always, recording.expires <= 0) +
+           option("7", PageTexts::fill(texts.forDays, {"7"}), false) +
+           option("30", PageTexts::fill(texts.forDays, {"30"}), false) +
+           "</select></label>\n<button type=\"submit\">" + escape(texts.setExpiry) +
+           "</button>\n</form>\n<details class=\"remove\">\n<summary>" + escape(texts.remove) +
+           "</summary>\n<form method=\"post\" action=\"/remove.aspx\">\n" +
+           hiddenField("id", std::to_string(recording.id)) + hiddenField("csrf", csrfToken) +
+           "<p>" + escape(texts.removeQuestion) +
+           "</p>\n<button type=\"submit\" class=\"danger\">" + escape(texts.removeForGood) +
+           "</button>\n</form>\n</details>\n";
+}
+
 std::string description(const KwibbelRecording &recording, const PageTexts &texts)
 {
     return PageTexts::fill(texts.description,
@@ -205,7 +296,7 @@ std::string previewMetadata(const KwibbelPages::Shown &shown, const KwibbelPages
 {
     using namespace KwibbelPages;
     const KwibbelRecording &recording = shown.recording;
-    const std::string title = displayTitle(recording, context.texts);
+    const std::string title = sentTitle(recording, context.texts);
     const std::string url = pageUrl(recording, context);
     const std::string about = description(recording, context.texts);
     std::string metadata = named("description", about) + "<link rel=\"canonical\" href=\"" +
@@ -332,6 +423,47 @@ std::string displayTitle(const KwibbelRecording &recording, const PageTexts &tex
     return recording.title.empty() ? texts.voiceMessage : recording.title;
 }
 
+std::string sentTitle(const KwibbelRecording &recording, const PageTexts &texts)
+{
+    return recording.title.empty()
+               ? PageTexts::fill(texts.sentYou, {recording.sender})
+               : PageTexts::fill(texts.sentTitled, {recording.sender, recording.title});
+}
+
+std::string initials(std::string_view name)
+{
+    // The first character (all bytes of its UTF-8) of the first word and of the last.
+    const auto firstCharacter = [](std::string_view word) {
+        // Past the marks around a name ("<Liddell>", "(Bob)"); letters of other scripts stay.
+        while (word.size() > 1 && std::uint8_t(word[0]) < 0x80 &&
+               !std::isalnum(std::uint8_t(word[0])))
+            word.remove_prefix(1);
+        std::size_t length = 1;
+        while (length < word.size() && (std::uint8_t(word[length]) & 0xC0) == 0x80)
+            ++length;
+        std::string character(word.substr(0, length));
+        if (length == 1)
+            character[0] = char(std::toupper(std::uint8_t(character[0])));
+        return character;
+    };
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < name.size()) {
+        const auto begin = name.find_first_not_of(" \t", at);
+        if (begin == std::string_view::npos)
+            break;
+        const auto end = std::min(name.find_first_of(" \t", begin), name.size());
+        words.push_back(name.substr(begin, end - begin));
+        at = end;
+    }
+    if (words.empty())
+        return "?";
+    std::string letters = firstCharacter(words.front());
+    if (words.size() > 1)
+        letters += firstCharacter(words.back());
+    return letters;
+}
+
 std::string manifest(const Context &context)
 {
     std::string icons;
@@ -351,8 +483,17 @@ std::string manifest(const Context &context)
 
 std::string recording(const Shown &shown, const Context &context)
 {
-    return page(context, displayTitle(shown.recording, context.texts),
-                recordingCard(shown, context.texts), previewMetadata(shown, context));
+    return page(context, sentTitle(shown.recording, context.texts), recordingCard(shown, context),
+                previewMetadata(shown, context));
+}
+
+std::string expired(const KwibbelRecording &recording, const Context &context)
+{
+    const PageTexts &texts = context.texts;
+    return page(context, texts.expiredTitle,
+                "<article class=\"card\">\n<h1>" + escape(texts.expiredTitle) + "</h1>\n<p>" +
+                    filledMarkup(texts.expired, localTime(recording.expires, texts)) +
+                    "</p>\n</article>\n");
 }
 
 std::string ownersRecording(const Shown &shown, const Context &context,
@@ -363,8 +504,9 @@ std::string ownersRecording(const Shown &shown, const Context &context,
     const std::string editor =
         csrfToken.empty()
             ? "<h2>" + escape(texts.logInToEdit) + "</h2>\n" + loginForm(context, failure, fields)
-            : titleForm(shown.recording, texts, csrfToken, fields);
-    return page(context, displayTitle(shown.recording, texts), recordingCard(shown, texts, editor));
+            : titleForm(shown.recording, texts, csrfToken, fields) +
+                  ownerTools(shown.recording, context, csrfToken, fields);
+    return page(context, sentTitle(shown.recording, texts), recordingCard(shown, context, editor));
 }
 
 std::string login(const Context &context, const std::string &failure, bool frontDoor)
@@ -394,12 +536,14 @@ std::string account(const Context &context, const std::string &shownName,
         body += "<p>" + escape(texts.noRecordings) + "</p>\n";
     for (const Shown &shown : recordings) {
         const KwibbelRecording &recording = shown.recording;
-        body += "<section class=\"card\">\n" + waveformPicture(shown, texts, true) + "<h2>" +
-                escape(displayTitle(recording, texts)) + "</h2>\n" +
-                facts(recording, texts, false) + player(recording, texts, "none") +
-                titleForm(recording, texts, csrfToken,
-                          hiddenField("id", std::to_string(recording.id))) +
-                "</section>\n";
+        const std::string fields = hiddenField("id", std::to_string(recording.id));
+        body += "<section class=\"card\">\n<h2>" + escape(displayTitle(recording, texts)) +
+                "</h2>\n" + facts(recording, texts, false) + expiry(recording, context) +
+                (recording.expiredAt(context.now)
+                     ? std::string()
+                     : player(shown, texts, "none", true) +
+                           ownerTools(recording, context, csrfToken, fields)) +
+                titleForm(recording, texts, csrfToken, fields) + "</section>\n";
     }
     return page(context, heading, body);
 }
@@ -419,7 +563,7 @@ std::string oembed(const Shown &shown, const Context &context)
         return std::string(",\"") + name + "\":\"" + jsonEscape(value) + "\"";
     };
     std::string json = "{\"version\":\"1.0\",\"type\":\"link\"" +
-                       field("title", displayTitle(recording, context.texts)) +
+                       field("title", sentTitle(recording, context.texts)) +
                        field("author_name", recording.sender) + field("provider_name", kSiteName) +
                        field("provider_url", context.publicBase + "/") + ",\"cache_age\":3600";
     if (shown.waveform)

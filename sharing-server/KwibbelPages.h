@@ -3,6 +3,7 @@
 #include "KwibbelStore.h"
 #include "PageTexts.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,10 @@ struct Context
     // Who runs this server, named in every page's footer, with a page about them if given.
     std::string operatorName = {};
     std::string operatorUrl = {};
+    // Milliseconds since 1970, to tell which links have expired.
+    std::int64_t now = 0;
+    // What the last form did ("Saved."), told at the top of the page it led to.
+    std::string notice = {};
 };
 
 // A recording with whether its waveform picture is there to be shown.
@@ -49,6 +54,10 @@ std::string scriptAddress();
 
 // The title the recording is known by: its own, or "Voice message".
 std::string displayTitle(const KwibbelRecording &recording, const PageTexts &texts);
+// The title of its page and preview card, the sender first: "alice sent you a voice message".
+std::string sentTitle(const KwibbelRecording &recording, const PageTexts &texts);
+// Up to two letters of a name, for the circle that stands for the sender.
+std::string initials(std::string_view name);
 
 // The icons' and the web app manifest's paths.
 inline constexpr std::string_view kIconPath = "/favicon.svg";
@@ -63,6 +72,9 @@ inline constexpr int kTouchIconSize = 180;
 // download, with the metadata of preview cards.
 std::string recording(const Shown &shown, const Context &context);
 
+// What a reader sees when a recording's link has expired.
+std::string expired(const KwibbelRecording &recording, const Context &context);
+
 // The account's page opened on one recording (the application's preview window shows it): the
 // recording and, for its owner logged in with the session of csrfToken, the title editor;
 // without a token a login form (with why the last login failed if it did) that leads back here.
@@ -75,7 +87,8 @@ std::string ownersRecording(const Shown &shown, const Context &context,
 std::string login(const Context &context, const std::string &failure = {}, bool frontDoor = false);
 
 // An account's page: the name its recipients see, its recordings, each with its waveform, a
-// player and a title editor, and a logout.
+// player, its public link to copy or open, how long the link works, a title editor and its
+// removal, and a logout.
 std::string account(const Context &context, const std::string &shownName,
                     const std::vector<Shown> &recordings, const std::string &csrfToken);
 

@@ -164,6 +164,13 @@ void sendRecordingNotFound(HttpResponse &response)
     sendText(response, "Error: Recording not found.");
 }
 
+// The answer for the audio, picture or description of a recording whose link has expired.
+void sendRecordingExpired(HttpResponse &response)
+{
+    response.status = 410;
+    sendText(response, "Error: The recording's link has expired.");
+}
+
 // The page's own stylesheet, script, pictures and audio; nothing from other hosts, no inline
 // script or style, and no framing by other sites. Private recordings and account pages are
 // kept out of search engines; indexed: the front door, which may be listed.
@@ -439,11 +446,12 @@ void KwibbelServer::removeExpired(std::stop_token stop)
 {
     // Often enough that nothing outlives its expiry by more than a quarter of it, or ten
     // minutes; a take is also checked when its next part comes, a session when it is used.
-    const auto interval =
-        std::clamp<Clock::duration>(std::min({mStore.limits().takeExpiry, mConfig.sessionExpiry,
-                                              mConfig.loginThrottle.lockout}) /
-                                        4,
-                                    std::chrono::milliseconds(10), std::chrono::minutes(10));
+    auto shortest = std::min(
+        {mStore.limits().takeExpiry, mConfig.sessionExpiry, mConfig.loginThrottle.lockout});
+    if (mConfig.recordingExpiry.count() > 0)
+        shortest = std::min(shortest, mConfig.recordingExpiry);
+    const auto interval = std::clamp<Clock::duration>(shortest / 4, std::chrono::milliseconds(10),
+                                                      std::chrono::minutes(10));
     std::mutex mutex;
     std::condition_variable_any stopped;
     std::unique_lock lock(mutex);
@@ -452,6 +460,11 @@ void KwibbelServer::removeExpired(std::stop_token stop)
             mStore.removeAbandonedTakes();
         } catch (const std::exception &e) {
             std::fprintf(stderr, "kwibbel-server: cannot remove abandoned takes: %s\n", e.what());
+        }
+        try {
+            mStore.removeExpiredAudio();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "kwibbel-server: cannot remove expired audio: %s\n", e.what());
         }
         mLoginThrottle.forgetOld();
         mMisses.forgetOld();
@@ -659,6 +672,10 @@ void KwibbelServer::route()
                               HttpResponse &response) { nameChanged(request, response); }},
         {"/logout.aspx", [this](const HttpRequest &request,
                                 HttpResponse &response) { logOutPressed(request, response); }},
+        {"/remove.aspx", [this](const HttpRequest &request,
+                                HttpResponse &response) { removePressed(request, response); }},
+        {"/expiry.aspx", [this](const HttpRequest &request,
+                                HttpResponse &response) { expiryChanged(request, response); }},
     };
     for (const auto &[path, handler] : forms)
         mServer->post(path, handler);
@@ -837,6 +854,7 @@ std::string KwibbelServer::storeWhole(const HttpRequest &request, const KwibbelS
     if (!mStore.userExists(upload.userId))
         return "Error: Unknown user.";
     const KwibbelRecording recording = mStore.addRecording(upload.userId, upload.duration, file);
+    setDefaultExpiry(recording);
     mWaveforms.add(recording.id, recording.duration);
     return link(request, recording);
 }
@@ -849,8 +867,16 @@ std::string KwibbelServer::storePart(const HttpRequest &request, const KwibbelSt
         return *error;
     if (!finished)
         return "OK";
+    setDefaultExpiry(*finished);
     mWaveforms.add(finished->id, finished->duration);
     return link(request, *finished);
+}
+
+void KwibbelServer::setDefaultExpiry(const KwibbelRecording &recording)
+{
+    if (mConfig.recordingExpiry.count() > 0)
+        mStore.setExpiry(recording.userId, recording.id,
+                         recording.created + mConfig.recordingExpiry.count());
 }
 
 void KwibbelServer::recordingPage(const HttpRequest &request, HttpResponse &response)
@@ -858,6 +884,10 @@ void KwibbelServer::recordingPage(const HttpRequest &request, HttpResponse &resp
     const auto recording = recordingOf(request, "id", "code");
     if (!recording) {
         notFoundPage(request, response);
+        return;
+    }
+    if (recording->expiredAt(UtcTime::now())) {
+        expiredPage(request, response, *recording);
         return;
     }
     sendPage(request, response,
@@ -869,6 +899,13 @@ void KwibbelServer::notFoundPage(const HttpRequest &request, HttpResponse &respo
 {
     response.status = 404;
     sendPage(request, response, KwibbelPages::notFound(pageContext(request)));
+}
+
+void KwibbelServer::expiredPage(const HttpRequest &request, HttpResponse &response,
+                                const KwibbelRecording &recording)
+{
+    response.status = 410;
+    sendPage(request, response, KwibbelPages::expired(recording, pageContext(request)));
 }
 
 void KwibbelServer::profilePage(const HttpRequest &request, HttpResponse &response)
@@ -905,6 +942,10 @@ void KwibbelServer::ownersRecordingPage(const HttpRequest &request, HttpResponse
     }
     const auto session = sessionOf(request);
     const bool owner = session && session->userId == recording->userId;
+    if (!owner && recording->expiredAt(UtcTime::now())) {
+        expiredPage(request, response, *recording);
+        return;
+    }
     sendPage(request, response,
              KwibbelPages::ownersRecording(shown(*recording, &request),
                                            owner ? pageContext(request)
@@ -962,7 +1003,9 @@ void KwibbelServer::titleChanged(const HttpRequest &request, HttpResponse &respo
     // Back to the page the form was on: the recording's when the form named its code.
     const auto recording = recordingOf(request, "id", "code");
     response.redirect(
-        recording ? ownersRecordingAddress(*recording) : profileAddress(session->userId), 303);
+        (recording ? ownersRecordingAddress(*recording) : profileAddress(session->userId)) +
+            "&saved=1",
+        303);
 }
 
 void KwibbelServer::nameChanged(const HttpRequest &request, HttpResponse &response)
@@ -982,7 +1025,53 @@ void KwibbelServer::nameChanged(const HttpRequest &request, HttpResponse &respon
         return;
     }
     mStore.setShownName(session->userId, name);
-    response.redirect(profileAddress(session->userId), 303);
+    response.redirect(profileAddress(session->userId) + "&saved=1", 303);
+}
+
+void KwibbelServer::removePressed(const HttpRequest &request, HttpResponse &response)
+{
+    const auto session = formSession(request, response);
+    if (!session)
+        return;
+    // Only a recording of the session's own account.
+    const auto id = parseNumber<std::int64_t>(request.argument("id"));
+    const auto recordings = mStore.recordingsOf(session->userId);
+    const auto found = std::find_if(recordings.begin(), recordings.end(),
+                                    [&](const KwibbelRecording &own) { return id == own.id; });
+    if (found == recordings.end() || !mStore.removeRecording(found->id, found->code)) {
+        sendRecordingNotFound(response);
+        return;
+    }
+    response.redirect(profileAddress(session->userId) + "&removed=1", 303);
+}
+
+void KwibbelServer::expiryChanged(const HttpRequest &request, HttpResponse &response)
+{
+    const auto session = formSession(request, response);
+    if (!session)
+        return;
+    const std::string days = request.argument("days");
+    const auto id = parseNumber<std::int64_t>(request.argument("id"));
+    // Empty: the expiry set before stays.
+    if (days != "" && days != "0" && days != "7" && days != "30") {
+        response.status = 400;
+        sendText(response, "Error: A link works always, or for 7 or 30 days.");
+        return;
+    }
+    const std::int64_t expires =
+        days.empty() || days == "0"
+            ? 0
+            : UtcTime::now() +
+                  std::stoll(days) * std::chrono::milliseconds(std::chrono::days(1)).count();
+    if (!id || (!days.empty() && !mStore.setExpiry(session->userId, *id, expires))) {
+        sendRecordingNotFound(response);
+        return;
+    }
+    const auto recording = recordingOf(request, "id", "code");
+    response.redirect(
+        (recording ? ownersRecordingAddress(*recording) : profileAddress(session->userId)) +
+            "&saved=1",
+        303);
 }
 
 void KwibbelServer::logOutPressed(const HttpRequest &request, HttpResponse &response)
@@ -1002,6 +1091,10 @@ void KwibbelServer::audioFile(const HttpRequest &request, HttpResponse &response
         sendRecordingNotFound(response);
         return;
     }
+    if (recording->expiredAt(UtcTime::now())) {
+        sendRecordingExpired(response);
+        return;
+    }
     if (request.argument("download") == "1") {
         const PageTexts &texts = PageTexts::forAcceptLanguage(request.header("Accept-Language"));
         response.setHeader(
@@ -1015,6 +1108,10 @@ void KwibbelServer::audioFile(const HttpRequest &request, HttpResponse &response
 void KwibbelServer::waveformFile(const HttpRequest &request, HttpResponse &response)
 {
     const auto recording = recordingOf(request, "id", "code");
+    if (recording && recording->expiredAt(UtcTime::now())) {
+        sendRecordingExpired(response);
+        return;
+    }
     if (recording)
         waitForPicture(request, *recording);
     if (!recording ||
@@ -1043,6 +1140,10 @@ void KwibbelServer::oembedAnswer(const HttpRequest &request, HttpResponse &respo
                                : std::nullopt;
     if (!recording) {
         sendRecordingNotFound(response);
+        return;
+    }
+    if (recording->expiredAt(UtcTime::now())) {
+        sendRecordingExpired(response);
         return;
     }
     const std::string json =
@@ -1102,6 +1203,12 @@ KwibbelPages::Context KwibbelServer::pageContext(const HttpRequest &request) con
                                   publicBase()};
     context.operatorName = mConfig.operatorName;
     context.operatorUrl = mConfig.operatorUrl;
+    context.now = UtcTime::now();
+    // What the form before did; only these words, never text from the address.
+    if (request.argument("saved") == "1")
+        context.notice = context.texts.saved;
+    else if (request.argument("removed") == "1")
+        context.notice = context.texts.removed;
     return context;
 }
 

@@ -82,6 +82,8 @@ public:
         // Who runs the server, named in the pages' footer, and a page about them (http[s]).
         std::string operatorName;
         std::string operatorUrl;
+        // How long the link of a new recording works; 0: until its owner sets an expiry.
+        std::chrono::milliseconds recordingExpiry{0};
     };
 
     KwibbelServer(KwibbelStore &store, Config config);
@@ -128,11 +130,18 @@ private:
     void titleChanged(const HttpRequest &request, HttpResponse &response);
     void nameChanged(const HttpRequest &request, HttpResponse &response);
     void logOutPressed(const HttpRequest &request, HttpResponse &response);
+    void removePressed(const HttpRequest &request, HttpResponse &response);
+    void expiryChanged(const HttpRequest &request, HttpResponse &response);
+    // The new recording's link works for the configured time.
+    void setDefaultExpiry(const KwibbelRecording &recording);
     void audioFile(const HttpRequest &request, HttpResponse &response);
     void waveformFile(const HttpRequest &request, HttpResponse &response);
     void oembedAnswer(const HttpRequest &request, HttpResponse &response);
     void updateFile(HttpResponse &response);
     void notFoundPage(const HttpRequest &request, HttpResponse &response);
+    // The page of a link that has expired (410).
+    void expiredPage(const HttpRequest &request, HttpResponse &response,
+                     const KwibbelRecording &recording);
     // The paths that answer GET only.
     std::vector<std::string> mGetPaths;
 

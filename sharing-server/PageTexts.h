@@ -35,7 +35,33 @@ struct PageTexts
     const char *staleLoginForm;
     const char *dateFormat; // %1 day, %2 month, %3 year, %4 time of day
     std::array<const char *, 12> months;
-    const char *runBy; // %1: the operator's name
+    const char *sentYou;    // %1: the sender's name
+    const char *sentTitled; // %1: the sender's name, %2: the title
+    const char *recording;  // the audio player's name
+    const char *play;
+    const char *pause;
+    const char *position;
+    const char *speed;
+    const char *timeOf;         // %1: elapsed, %2: total
+    const char *availableUntil; // %1: a moment
+    const char *expiredTitle;
+    const char *expired; // %1: a moment
+    const char *runBy;   // %1: the operator's name
+    const char *publicLink;
+    const char *copyLink;
+    const char *copied;
+    const char *open;
+    const char *remove;
+    const char *removeQuestion;
+    const char *removeForGood;
+    const char *saved;
+    const char *removed;
+    const char *linkLives;
+    const char *always;
+    const char *forDays;   // %1: days
+    const char *untilThen; // %1: a moment; the expiry set before
+    const char *setExpiry;
+    const char *expiredShort;
 
     // The texts for an Accept-Language header: the supported language of the highest weight.
     static const PageTexts &forAcceptLanguage(std::string_view header);

@@ -7,6 +7,7 @@
 //                  [--take-expiry SECONDS] [--session-expiry SECONDS]
 //                  [--login-failures N] [--login-delay SECONDS] [--login-lockout SECONDS]
 //                  [--max-misses N] [--password-checkers N] [--trusted-proxy ADDRESS]...
+//                  [--recording-expiry SECONDS]
 //                  [--operator-name NAME] [--operator-url URL]
 //   kwibbel-server [--data DIR] [--database URL] user add NAME   (password on standard input)
 //   kwibbel-server migrate --from DIR --to URL
@@ -60,6 +61,7 @@ void printUsage(FILE *out)
                "                      [--login-failures N] [--login-delay SECONDS]\n"
                "                      [--login-lockout SECONDS] [--max-misses N]\n"
                "                      [--password-checkers N] [--trusted-proxy ADDRESS]...\n"
+               "                      [--recording-expiry SECONDS]\n"
                "                      [--operator-name NAME] [--operator-url URL]\n"
                "       kwibbel-server [--data DIR] [--database URL] user add NAME\n"
                "                      (password on standard input)\n"
@@ -274,6 +276,12 @@ bool parse(const std::vector<std::string> &args, Options &options)
             if (!count || *count > 256)
                 return false;
             options.server.passwordCheckers = unsigned(*count);
+        } else if (arg == "--recording-expiry" && hasValue) {
+            // 0: links work until their owners set an expiry.
+            const auto expiry = parseSeconds(args[++i].c_str());
+            if (!expiry)
+                return false;
+            options.server.recordingExpiry = *expiry;
         } else if (arg == "--operator-name" && hasValue) {
             options.server.operatorName = args[++i];
         } else if (arg == "--operator-url" && hasValue) {

@@ -1482,7 +1482,8 @@ TEST_F(KwibbelServerTest, TheRecordingPageInThePreviewLetsItsOwnerEditTheTitle)
         "/title.aspx", alice,
         httplib::Params{{"id", id}, {"code", code}, {"csrf", csrf}, {"title", "New <title>"}});
     EXPECT_EQ(changed->status, 303);
-    EXPECT_EQ(changed->get_header_value("Location"), preview);
+    // Back to the preview, which tells that the title was saved.
+    EXPECT_EQ(changed->get_header_value("Location"), preview + "&saved=1");
     EXPECT_EQ(get("?mode=gettitle_rec&" + record, true), QStringLiteral("New <title>"));
     EXPECT_THAT(browser.Get(preview.c_str(), alice)->body, HasSubstr("New &lt;title&gt;"));
 }

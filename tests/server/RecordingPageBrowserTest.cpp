@@ -99,7 +99,7 @@ protected:
                 const element = document.querySelector(selector);
                 return element ? element.getBoundingClientRect() : null;
             };
-            const audio = box("audio"), download = box("a.download"), waveform = box(".waveform");
+            const track = box(".track"), download = box("a.download"), waveform = box(".waveform");
             return {
                 lang: document.documentElement.lang,
                 scrollWidth: document.documentElement.scrollWidth,
@@ -113,7 +113,7 @@ protected:
                 download: text("a.download"),
                 downloadAddress: document.querySelector("a.download")
                     ? document.querySelector("a.download").getAttribute("href") : null,
-                audioWidth: audio ? audio.width : 0,
+                trackWidth: track ? track.width : 0,
                 downloadHeight: download ? download.height : 0,
                 waveformWidth: waveform ? waveform.width : 0,
                 waveformLoaded: !!document.querySelector(".waveform") &&
@@ -140,15 +140,15 @@ TEST_F(RecordingPageBrowserTest, ThePageReadsOnAPhoneAndOnADesktopAndPlays)
         EXPECT_EQ(page["lang"].toString(), "en");
         EXPECT_EQ(page["innerWidth"].toInt(), width);
         EXPECT_LE(page["scrollWidth"].toInt(), page["innerWidth"].toInt());
-        EXPECT_EQ(page["title"].toString(), "Voice message");
-        EXPECT_EQ(page["sender"].toString(), "From alice");
+        EXPECT_EQ(page["title"].toString(), "alice sent you a voice message");
         EXPECT_EQ(page["duration"].toString(), "1:15");
         EXPECT_EQ(page["download"].toString(), "Download");
         EXPECT_TRUE(page["waveformLoaded"].toBool());
-        // The player spans the column: on a phone nearly the whole width, for a thumb.
-        EXPECT_GE(page["audioWidth"].toDouble(), std::min(page["clientWidth"].toInt(), 640) * 0.8);
+        // The player's progress bar spans most of the column: on a phone nearly the whole width,
+        // for a thumb; the waveform is that bar.
+        EXPECT_GE(page["trackWidth"].toDouble(), std::min(page["clientWidth"].toInt(), 640) * 0.65);
         EXPECT_GE(page["downloadHeight"].toDouble(), 44);
-        EXPECT_NEAR(page["waveformWidth"].toDouble(), page["audioWidth"].toDouble(), 1);
+        EXPECT_NEAR(page["waveformWidth"].toDouble(), page["trackWidth"].toDouble(), 1);
 
         // The page's script wrote the moment for India's time zone: half an hour off UTC, and
         // not the server's UTC text.
@@ -180,8 +180,7 @@ TEST_F(RecordingPageBrowserTest, TheBrowsersLanguageChoosesThePages)
     ASSERT_TRUE(load(mPage, 360));
     QJsonObject page = seen();
     EXPECT_EQ(page["lang"].toString(), "fr");
-    EXPECT_EQ(page["title"].toString(), "Message vocal");
-    EXPECT_EQ(page["sender"].toString(), "De alice");
+    EXPECT_EQ(page["title"].toString(), "alice vous a envoyé un message vocal");
     EXPECT_EQ(page["download"].toString(), "Télécharger");
 
     mView->page()->profile()->setHttpAcceptLanguage(QStringLiteral("de-DE"));
@@ -211,15 +210,15 @@ TEST_F(RecordingPageBrowserTest, TheOwnersPagesAndTheNotFoundPageReadAtBothWidth
             mView->page()->runJavaScript(
                 QStringLiteral("document.querySelector('[name=name]').value = 'alice';"
                                "document.querySelector('[name=password]').value = '%1';"
-                               "document.forms[0].submit();")
+                               "document.querySelector('form.login').submit();")
                     .arg(kPassword));
         }));
         page = seen();
         EXPECT_EQ(page["title"].toString(), "Recordings of alice");
-        EXPECT_EQ(page["forms"].toInt(), 3); // logout, name, one title
+        EXPECT_EQ(page["forms"].toInt(), 5); // logout, name; the title, expiry and removal
         EXPECT_TRUE(page["waveformLoaded"].toBool());
         EXPECT_LE(page["scrollWidth"].toInt(), page["innerWidth"].toInt());
-        EXPECT_GE(page["audioWidth"].toDouble(), std::min(page["clientWidth"].toInt(), 640) * 0.8);
+        EXPECT_GE(page["trackWidth"].toDouble(), std::min(page["clientWidth"].toInt(), 640) * 0.65);
         // Logged out again for the next width.
         ASSERT_TRUE(shown([&] {
             mView->page()->runJavaScript(QStringLiteral(

@@ -11,11 +11,13 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 
 #include <gmock/gmock.h>
@@ -23,6 +25,7 @@
 
 #include <zlib.h>
 
+#include <functional>
 #include <map>
 
 using testing::HasSubstr;
@@ -101,6 +104,18 @@ std::string gunzipped(const std::string &compressed)
     return result == Z_STREAM_END ? content : std::string();
 }
 
+// Asks until the answer is as wanted, or for 30 seconds.
+bool eventually(const std::function<bool()> &answered)
+{
+    QDeadlineTimer deadline(30000);
+    while (!answered()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
 class RecordingPagesTest : public testing::Test
 {
 protected:
@@ -164,9 +179,18 @@ TEST_F(RecordingPagesTest, ThePageTellsWhoWhenHowLongAndOffersTheDownload)
     EXPECT_EQ(page->status, 200);
     const std::string &html = page->body;
     EXPECT_THAT(html, HasSubstr("<meta name=\"viewport\""));
-    EXPECT_THAT(html, HasSubstr("<h1>Voice message</h1>"));
-    EXPECT_THAT(html, HasSubstr(">From alice<"));
+    // Who sent it comes first: in the tab's title and the heading, with their initial.
+    EXPECT_THAT(html, HasSubstr("<title>alice sent you a voice message</title>"));
+    EXPECT_THAT(html, HasSubstr("<h1>alice sent you a voice message</h1>"));
+    EXPECT_THAT(html, HasSubstr("<span class=\"avatar\" aria-hidden=\"true\">A</span>"));
     EXPECT_THAT(html, HasSubstr(">1:15<"));
+    // The player and the picture that becomes its progress bar; the picture says nothing a
+    // screen reader needs, the player has a name.
+    EXPECT_THAT(html, HasSubstr("aria-label=\"Recording\""));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("<img class=\"waveform\" [^>]* alt=\"\">"))
+                    .match(QString::fromStdString(html))
+                    .hasMatch())
+        << html;
     EXPECT_THAT(html, HasSubstr("<audio controls preload=\"metadata\" src=\"/audio.aspx"));
     EXPECT_THAT(html, HasSubstr("<img class=\"waveform\" src=\"/waveform.aspx"));
     // The moment in ISO form for the page's script, and in UTC for a reader without script.
@@ -188,7 +212,10 @@ TEST_F(RecordingPagesTest, ThePageTellsWhoWhenHowLongAndOffersTheDownload)
                             {"id", recording.id}, {"csrf", csrf}, {"title", "Plan: \"Q4\"/ünd"}})
                   ->status,
               303);
-    EXPECT_THAT(client().Get(recording.page())->body, HasSubstr("<h1>Plan: &quot;Q4&quot;/ünd"));
+    const std::string titled = client().Get(recording.page())->body;
+    EXPECT_THAT(titled, HasSubstr("<h1>Plan: &quot;Q4&quot;/ünd</h1>"));
+    EXPECT_THAT(titled, HasSubstr(">From alice<"));
+    EXPECT_THAT(titled, HasSubstr("<title>alice sent you “Plan: &quot;Q4&quot;/ünd”</title>"));
     const std::string day = recorded.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     // Read off the wire: httplib's client decodes the %XX of header values.
     RawConnection connection(mServer.port());
@@ -257,7 +284,8 @@ TEST_F(RecordingPagesTest, PreviewCardsNameOnlyThisServerAndEveryAddressAnswers)
                              "og:image:width", "og:image:height", "og:audio", "og:audio:type",
                              "twitter:card", "twitter:image", "oembed"})
         EXPECT_TRUE(metadata.contains(name)) << name;
-    EXPECT_EQ(metadata["og:title"], "Voice message");
+    EXPECT_EQ(metadata["og:title"], "alice sent you a voice message");
+    EXPECT_EQ(metadata["twitter:title"], "alice sent you a voice message");
     EXPECT_EQ(metadata["og:description"], "Voice message from alice, 1:15");
     EXPECT_EQ(metadata["og:url"], base + recording.page());
     EXPECT_EQ(metadata["twitter:card"], "summary_large_image");
@@ -292,7 +320,7 @@ TEST_F(RecordingPagesTest, PreviewCardsNameOnlyThisServerAndEveryAddressAnswers)
         QJsonDocument::fromJson(QByteArray::fromStdString(oembed->body)).object();
     EXPECT_EQ(description["version"].toString(), "1.0");
     EXPECT_EQ(description["type"].toString(), "link");
-    EXPECT_EQ(description["title"].toString(), "Voice message");
+    EXPECT_EQ(description["title"].toString(), "alice sent you a voice message");
     EXPECT_EQ(description["author_name"].toString(), "alice");
     EXPECT_EQ(description["thumbnail_width"].toInt(), picture.width());
     EXPECT_EQ(description["thumbnail_height"].toInt(), picture.height());
@@ -463,13 +491,21 @@ TEST_F(RecordingPagesTest, TheOwnerSetsTheNameRecipientsSeeAndLogsOut)
     };
     EXPECT_EQ(rename("Mallory", "")->status, 403);
     EXPECT_EQ(rename(std::string(201, 'x'), csrf)->status, 413);
-    EXPECT_EQ(rename("Alice <Liddell>\n", csrf)->status, 303);
-    EXPECT_THAT(client().Get(recording.page())->body, HasSubstr(">From Alice &lt;Liddell&gt;<"));
+    const auto renamed = rename("Alice <Liddell>\n", csrf);
+    EXPECT_EQ(renamed->status, 303);
+    // The page it leads back to says that it was saved.
+    EXPECT_THAT(client().Get(renamed->get_header_value("Location"), alice)->body,
+                HasSubstr("<p class=\"notice\" role=\"status\">Saved.</p>"));
+    EXPECT_THAT(client().Get(profile(), alice)->body, Not(HasSubstr("Saved.")));
+    const std::string page = client().Get(recording.page())->body;
+    EXPECT_THAT(page, HasSubstr("<h1>Alice &lt;Liddell&gt; sent you a voice message</h1>"));
+    EXPECT_THAT(page, HasSubstr(">AL</span>"));
     EXPECT_THAT(client().Get(profile(), alice)->body,
                 HasSubstr("<h1>Recordings of Alice &lt;Liddell&gt;</h1>"));
     // An empty name goes back to the user name.
     EXPECT_EQ(rename("", csrf)->status, 303);
-    EXPECT_THAT(client().Get(recording.page())->body, HasSubstr(">From alice<"));
+    EXPECT_THAT(client().Get(recording.page())->body,
+                HasSubstr("<h1>alice sent you a voice message</h1>"));
 
     // A logout needs the page's token, and ends the session for good.
     EXPECT_EQ(client().Post("/logout.aspx", alice, httplib::Params{})->status, 403);
@@ -764,6 +800,99 @@ TEST_F(RecordingPagesTest, IconsRobotsAndTheFooterSayWhoseServerThisIs)
         KwibbelServerProcess::command(
             {QStringLiteral("--operator-url"), QStringLiteral("javascript:alert(1)")}, output),
         2);
+}
+
+TEST_F(RecordingPagesTest, AnExpiredLinkAnswersGoneInTheReadersLanguageAndItsAudioGoes)
+{
+    start({QStringLiteral("--recording-expiry"), QStringLiteral("3")});
+    const Recording recording = upload();
+    const auto live = client().Get(recording.page());
+    ASSERT_EQ(live->status, 200);
+    EXPECT_THAT(live->body, HasSubstr("<p class=\"expiry\">Available until <time datetime=\""));
+    ASSERT_EQ(mServer.stored().recordings.size(), 1);
+    ASSERT_TRUE(eventually([&] { return client().Get(recording.page())->status == 410; }));
+
+    const auto gone = client().Get(recording.page(), {{"Accept-Language", "de"}});
+    EXPECT_EQ(gone->status, 410);
+    EXPECT_THAT(gone->get_header_value("Content-Type"), StartsWith("text/html"));
+    EXPECT_THAT(gone->body, HasSubstr("<html lang=\"de\">"));
+    EXPECT_THAT(gone->body, HasSubstr("<h1>Diese Aufnahme ist abgelaufen</h1>"));
+    EXPECT_THAT(gone->body, HasSubstr("bis <time datetime=\""));
+    EXPECT_THAT(gone->body, Not(HasSubstr("/audio.aspx")));
+    const std::string oembed =
+        "/oembed.aspx?format=json&url=" +
+        QUrl::toPercentEncoding(QString::fromStdString(recording.link)).toStdString();
+    for (const std::string &address : {recording.audio(), recording.waveform(), oembed}) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(client().Get(address)->status, 410);
+    }
+    // The housekeeping removes its audio; the link still tells it expired.
+    EXPECT_TRUE(eventually([&] { return mServer.stored().recordings.isEmpty(); }));
+    EXPECT_EQ(client().Get(recording.page())->status, 410);
+    EXPECT_EQ(client().Get("/rec.aspx?id=" + recording.id + "&code=1")->status, 404);
+}
+
+TEST_F(RecordingPagesTest, TheOwnerSetsHowLongALinkWorksAndRemovesARecording)
+{
+    start();
+    const Recording kept = upload();
+    const Recording removed = upload();
+    const httplib::Headers alice = logIn();
+    const auto account = client().Get(profile(), alice);
+    const std::string csrf = csrfOf(account->body);
+    // Each recording with its public link to copy and to open.
+    for (const Recording *recording : {&kept, &removed}) {
+        const std::string link = QString::fromStdString(recording->link)
+                                     .replace('&', QLatin1String("&amp;"))
+                                     .toStdString();
+        EXPECT_THAT(account->body,
+                    HasSubstr("<input class=\"link\" readonly value=\"" + link + "\">"));
+        EXPECT_THAT(account->body, HasSubstr("<a class=\"button quiet\" href=\"" + link + "\">"));
+    }
+    // The footer names the host when no operator is configured.
+    EXPECT_THAT(account->body,
+                HasSubstr("<footer><p>Kwibbel · " + mServer.host().toStdString() + "</p>"));
+    EXPECT_THAT(client().Get(kept.page())->body, Not(HasSubstr("class=\"expiry\"")));
+
+    const auto setExpiry = [&](const std::string &id, const std::string &days,
+                               const std::string &token) {
+        return client().Post("/expiry.aspx", alice,
+                             httplib::Params{{"id", id}, {"days", days}, {"csrf", token}});
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto set = setExpiry(kept.id, "7", csrf);
+    ASSERT_EQ(set->status, 303);
+    EXPECT_THAT(set->get_header_value("Location"), HasSubstr("saved=1"));
+    const auto until =
+        QRegularExpression(QStringLiteral("<p class=\"expiry\">Available until <time "
+                                          "datetime=\"([^\"]+)\""))
+            .match(QString::fromStdString(client().Get(kept.page())->body))
+            .captured(1);
+    const QDateTime expires = QDateTime::fromString(until, Qt::ISODate);
+    ASSERT_TRUE(expires.isValid());
+    EXPECT_NEAR(now.secsTo(expires), 7 * 86400, 120);
+    EXPECT_EQ(setExpiry(kept.id, "0", csrf)->status, 303);
+    EXPECT_THAT(client().Get(kept.page())->body, Not(HasSubstr("class=\"expiry\"")));
+    EXPECT_EQ(setExpiry(kept.id, "5", csrf)->status, 400);
+    EXPECT_EQ(setExpiry(kept.id, "7", "")->status, 403);
+    EXPECT_EQ(setExpiry("999999", "7", csrf)->status, 404);
+    EXPECT_THAT(client().Get(kept.page())->body, Not(HasSubstr("class=\"expiry\"")));
+
+    // Removing needs the page's token and the owner's recording; then its link leads nowhere.
+    const auto remove = [&](const std::string &id, const std::string &token) {
+        return client().Post("/remove.aspx", alice, httplib::Params{{"id", id}, {"csrf", token}});
+    };
+    EXPECT_EQ(remove(removed.id, "")->status, 403);
+    EXPECT_EQ(remove("999999", csrf)->status, 404);
+    EXPECT_EQ(client().Get(removed.page())->status, 200);
+    const auto out = remove(removed.id, csrf);
+    ASSERT_EQ(out->status, 303);
+    EXPECT_THAT(client().Get(out->get_header_value("Location"), alice)->body,
+                HasSubstr("<p class=\"notice\" role=\"status\">Removed.</p>"));
+    EXPECT_EQ(client().Get(removed.page())->status, 404);
+    EXPECT_EQ(client().Get(removed.audio())->status, 404);
+    EXPECT_EQ(client().Get(kept.page())->status, 200);
+    EXPECT_EQ(mServer.stored().recordings.size(), 1);
 }
 
 TEST_F(RecordingPagesTest, AReaderGetsOneRangeTheWholeFileOrNothing)
