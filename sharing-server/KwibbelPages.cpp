@@ -62,7 +62,10 @@ std::string footer(const KwibbelPages::Context &context)
     return std::string("<footer><p>") + kSiteName + " · " + whose + "</p></footer>\n";
 }
 
-// indexed: whether search engines may list the page (only the front door).
+std::string named(const char *name, const std::string &value);
+
+// indexed: whether search engines may list the page (only the front door); without metadata
+// of its own, the site's description.
 std::string page(const KwibbelPages::Context &context, const std::string &title,
                  const std::string &body, const std::string &metadata = {}, bool indexed = false)
 {
@@ -82,7 +85,8 @@ std::string page(const KwibbelPages::Context &context, const std::string &title,
            std::string(KwibbelPages::kTouchIconPath) + "\">\n<link rel=\"manifest\" href=\"" +
            std::string(KwibbelPages::kManifestPath) + "\">\n<link rel=\"stylesheet\" href=\"" +
            escape(KwibbelPages::stylesheetAddress()) + "\">\n<script src=\"" +
-           escape(KwibbelPages::scriptAddress()) + "\" defer></script>\n" + metadata +
+           escape(KwibbelPages::scriptAddress()) + "\" defer></script>\n" +
+           (metadata.empty() ? named("description", context.texts.aboutSite) : metadata) +
            "</head>\n<body>\n<main>\n" + notice + body + "</main>\n" + footer(context) +
            "</body>\n</html>\n";
 }
@@ -248,14 +252,26 @@ std::string pageUrl(const KwibbelRecording &recording, const KwibbelPages::Conte
            RecordingLink::address(RecordingLink::kPagePath, recording.id, recording.code);
 }
 
-// The owner's tools for a recording: its public link to copy (with the page's script) or open,
-// how long the link works, and its removal, confirmed in a second step.
-std::string ownerTools(const KwibbelRecording &recording, const KwibbelPages::Context &context,
-                       const std::string &csrfToken, const std::string &fields)
+// The owner's public link of a recording, to copy (with the page's script) or open.
+std::string shareRow(const KwibbelRecording &recording, const KwibbelPages::Context &context)
 {
     using KwibbelPages::escape;
     const PageTexts &texts = context.texts;
     const std::string url = pageUrl(recording, context);
+    return "<div class=\"share\">\n<label>" + escape(texts.publicLink) +
+           " <input class=\"link\" readonly value=\"" + escape(url) +
+           "\"></label>\n<button type=\"button\" class=\"copy\" hidden data-copied=\"" +
+           escape(texts.copied) + "\">" + escape(texts.copyLink) +
+           "</button>\n<a class=\"button quiet\" href=\"" + escape(url) + "\">" +
+           escape(texts.open) + "</a>\n<span class=\"copied\" role=\"status\"></span>\n</div>\n";
+}
+
+// How long the link works: always, or 7 or 30 days from now; an expiry set before stays
+// unless another is chosen.
+std::string expiryForm(const KwibbelRecording &recording, const PageTexts &texts,
+                       const std::string &csrfToken, const std::string &fields)
+{
+    using KwibbelPages::escape;
     const auto option = [](const std::string &value, const std::string &text, bool selected) {
         return "<option value=\"" + value + "\"" + (selected ? " selected" : "") + ">" +
                escape(text) + "</option>\n";
@@ -264,19 +280,21 @@ std::string ownerTools(const KwibbelRecording &recording, const KwibbelPages::Co
     if (recording.expires > 0)
         keep =
             option("", PageTexts::fill(texts.untilThen, {texts.utcDate(recording.expires)}), true);
-    return "<div class=\"share\">\n<label>" + escape(texts.publicLink) +
-           " <input class=\"link\" readonly value=\"" + escape(url) +
-           "\"></label>\n<button type=\"button\" class=\"copy\" hidden data-copied=\"" +
-           escape(texts.copied) + "\">" + escape(texts.copyLink) +
-           "</button>\n<a class=\"button quiet\" href=\"" + escape(url) + "\">" +
-           escape(texts.open) + "</a>\n<span class=\"copied\" role=\"status\"></span>\n</div>\n" +
-           "<form method=\"post\" action=\"/expiry.aspx\">\n" + fields +
+    return "<form method=\"post\" action=\"/expiry.aspx\">\n" + fields +
            hiddenField("csrf", csrfToken) + "<label>" + escape(texts.linkLives) +
            " <select name=\"days\">\n" + keep + option("0", texts.always, recording.expires <= 0) +
            option("7", PageTexts::fill(texts.forDays, {"7"}), false) +
            option("30", PageTexts::fill(texts.forDays, {"30"}), false) +
            "</select></label>\n<button type=\"submit\">" + escape(texts.setExpiry) +
-           "</button>\n</form>\n<details class=\"remove\">\n<summary>" + escape(texts.remove) +
+           "</button>\n</form>\n";
+}
+
+// Remove, which asks once more before it removes.
+std::string removal(const KwibbelRecording &recording, const PageTexts &texts,
+                    const std::string &csrfToken)
+{
+    using KwibbelPages::escape;
+    return "<details class=\"remove\">\n<summary>" + escape(texts.remove) +
            "</summary>\n<form method=\"post\" action=\"/remove.aspx\">\n" +
            hiddenField("id", std::to_string(recording.id)) + hiddenField("csrf", csrfToken) +
            "<p>" + escape(texts.removeQuestion) +
@@ -504,8 +522,10 @@ std::string ownersRecording(const Shown &shown, const Context &context,
     const std::string editor =
         csrfToken.empty()
             ? "<h2>" + escape(texts.logInToEdit) + "</h2>\n" + loginForm(context, failure, fields)
-            : titleForm(shown.recording, texts, csrfToken, fields) +
-                  ownerTools(shown.recording, context, csrfToken, fields);
+            : shareRow(shown.recording, context) +
+                  titleForm(shown.recording, texts, csrfToken, fields) +
+                  expiryForm(shown.recording, texts, csrfToken, fields) +
+                  removal(shown.recording, texts, csrfToken);
     return page(context, sentTitle(shown.recording, texts), recordingCard(shown, context, editor));
 }
 
@@ -537,13 +557,14 @@ std::string account(const Context &context, const std::string &shownName,
     for (const Shown &shown : recordings) {
         const KwibbelRecording &recording = shown.recording;
         const std::string fields = hiddenField("id", std::to_string(recording.id));
+        const bool live = !recording.expiredAt(context.now);
         body += "<section class=\"card\">\n<h2>" + escape(displayTitle(recording, texts)) +
                 "</h2>\n" + facts(recording, texts, false) + expiry(recording, context) +
-                (recording.expiredAt(context.now)
-                     ? std::string()
-                     : player(shown, texts, "none", true) +
-                           ownerTools(recording, context, csrfToken, fields)) +
-                titleForm(recording, texts, csrfToken, fields) + "</section>\n";
+                (live ? player(shown, texts, "none", true) + shareRow(recording, context)
+                      : std::string()) +
+                titleForm(recording, texts, csrfToken, fields) +
+                (live ? expiryForm(recording, texts, csrfToken, fields) : std::string()) +
+                removal(recording, texts, csrfToken) + "</section>\n";
     }
     return page(context, heading, body);
 }

@@ -172,14 +172,16 @@ void sendRecordingExpired(HttpResponse &response)
 }
 
 // The page's own stylesheet, script, pictures and audio; nothing from other hosts, no inline
-// script or style, and no framing by other sites. Private recordings and account pages are
-// kept out of search engines; indexed: the front door, which may be listed.
+// script or style, and no framing by other sites. Requests to the page's own host are allowed:
+// page checkers (Lighthouse) read robots.txt from within the page. Private recordings and
+// account pages are kept out of search engines; indexed: the front door, which may be listed.
 void setPageHeaders(HttpResponse &response, bool indexed)
 {
     response.setHeader("Content-Security-Policy",
                        "default-src 'none'; style-src 'self'; script-src 'self'; "
                        "img-src 'self'; media-src 'self'; manifest-src 'self'; "
-                       "form-action 'self'; base-uri 'none'; frame-ancestors 'none'");
+                       "connect-src 'self'; form-action 'self'; base-uri 'none'; "
+                       "frame-ancestors 'none'");
     response.setHeader("X-Frame-Options", "DENY");
     response.setHeader("Referrer-Policy", "same-origin");
     response.setHeader("Vary", "Accept-Language, Cookie");

@@ -65,6 +65,7 @@ constexpr PageTexts kEnglish{
     "Until %1",
     "Save",
     "Expired",
+    "Voice messages shared through this Kwibbel server. Log in to manage yours.",
 };
 
 constexpr PageTexts kGerman{
@@ -121,6 +122,8 @@ constexpr PageTexts kGerman{
     "Bis %1",
     "Speichern",
     "Abgelaufen",
+    "Sprachnachrichten, geteilt über diesen Kwibbel-Server. Melden Sie sich an, um Ihre zu "
+    "verwalten.",
 };
 
 constexpr PageTexts kFrench{
@@ -177,6 +180,7 @@ constexpr PageTexts kFrench{
     "Jusqu’au %1",
     "Enregistrer",
     "Expiré",
+    "Messages vocaux partagés par ce serveur Kwibbel. Connectez-vous pour gérer les vôtres.",
 };
 
 constexpr std::array<const PageTexts *, 3> kLanguages{&kEnglish, &kGerman, &kFrench};

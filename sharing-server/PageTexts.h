@@ -62,6 +62,7 @@ struct PageTexts
     const char *untilThen; // %1: a moment; the expiry set before
     const char *setExpiry;
     const char *expiredShort;
+    const char *aboutSite; // the front door's description for search engines
 
     // The texts for an Accept-Language header: the supported language of the highest weight.
     static const PageTexts &forAcceptLanguage(std::string_view header);

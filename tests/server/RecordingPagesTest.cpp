@@ -793,6 +793,8 @@ TEST_F(RecordingPagesTest, IconsRobotsAndTheFooterSayWhoseServerThisIs)
     const auto front = client().Get("/");
     EXPECT_FALSE(front->has_header("X-Robots-Tag"));
     EXPECT_THAT(front->body, Not(HasSubstr("noindex")));
+    EXPECT_EQ(metadataOf(front->body)["description"],
+              "Voice messages shared through this Kwibbel server. Log in to manage yours.");
 
     // An operator's link that is no web page is refused.
     QString output;
