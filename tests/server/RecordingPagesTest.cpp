@@ -836,9 +836,32 @@ TEST_F(RecordingPagesTest, AnExpiredLinkAnswersGoneInTheReadersLanguageAndItsAud
 
 TEST_F(RecordingPagesTest, TheOwnerSetsHowLongALinkWorksAndRemovesARecording)
 {
+    mServer.addUser(QStringLiteral("bob"), QStringLiteral("bobs"));
     start();
     const Recording kept = upload();
     const Recording removed = upload();
+    // Another account's session changes nothing of Alice's.
+    {
+        httplib::Client browser = client();
+        const httplib::Headers bob =
+            cookieOf(postLogin(browser, {{"name", "bob"}, {"password", "bobs"}}));
+        const auto own = client().Get("/", bob);
+        ASSERT_EQ(own->status, 303);
+        const std::string token =
+            csrfOf(client().Get(own->get_header_value("Location"), bob)->body);
+        ASSERT_FALSE(token.empty());
+        EXPECT_EQ(client()
+                      .Post("/expiry.aspx", bob,
+                            httplib::Params{{"id", kept.id}, {"days", "7"}, {"csrf", token}})
+                      ->status,
+                  404);
+        EXPECT_EQ(client()
+                      .Post("/remove.aspx", bob, httplib::Params{{"id", kept.id}, {"csrf", token}})
+                      ->status,
+                  404);
+        EXPECT_EQ(client().Get(kept.page())->status, 200);
+        EXPECT_THAT(client().Get(kept.page())->body, Not(HasSubstr("class=\"expiry\"")));
+    }
     const httplib::Headers alice = logIn();
     const auto account = client().Get(profile(), alice);
     const std::string csrf = csrfOf(account->body);
