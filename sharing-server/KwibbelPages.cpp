@@ -44,6 +44,21 @@ std::string hostOf(const std::string &base)
     return scheme == std::string::npos ? base : base.substr(scheme + 3);
 }
 
+// text with %1 replaced by markup, the rest escaped.
+std::string filledMarkup(const char *text, const std::string &markup)
+{
+    const std::string escaped = KwibbelPages::escape(text);
+    const auto at = escaped.find("%1");
+    return at == std::string::npos ? escaped
+                                   : escaped.substr(0, at) + markup + escaped.substr(at + 2);
+}
+
+std::string named(const char *name, const std::string &value)
+{
+    return std::string("<meta name=\"") + name + "\" content=\"" + KwibbelPages::escape(value) +
+           "\">\n";
+}
+
 // Whose server this is: the operator when one is named, else the host.
 std::string footer(const KwibbelPages::Context &context)
 {
@@ -54,15 +69,10 @@ std::string footer(const KwibbelPages::Context &context)
                                      ? escape(context.operatorName)
                                      : "<a href=\"" + escape(context.operatorUrl) + "\">" +
                                            escape(context.operatorName) + "</a>";
-        // The name is filled in after escaping the text around it.
-        const std::string text = escape(context.texts.runBy);
-        const auto at = text.find("%1");
-        whose = at == std::string::npos ? text : text.substr(0, at) + name + text.substr(at + 2);
+        whose = filledMarkup(context.texts.runBy, name);
     }
     return std::string("<footer><p>") + kSiteName + " · " + whose + "</p></footer>\n";
 }
-
-std::string named(const char *name, const std::string &value);
 
 // indexed: whether search engines may list the page (only the front door); without metadata
 // of its own, the site's description.
@@ -173,15 +183,6 @@ std::string localTime(std::int64_t moment, const PageTexts &texts)
            KwibbelPages::escape(texts.utcDate(moment)) + "</time>";
 }
 
-// text with %1 replaced by markup, the rest escaped.
-std::string filledMarkup(const char *text, const std::string &markup)
-{
-    const std::string escaped = KwibbelPages::escape(text);
-    const auto at = escaped.find("%1");
-    return at == std::string::npos ? escaped
-                                   : escaped.substr(0, at) + markup + escaped.substr(at + 2);
-}
-
 // Until when the link works, when it stops.
 std::string expiry(const KwibbelRecording &recording, const KwibbelPages::Context &context)
 {
@@ -237,12 +238,6 @@ std::string recordingCard(const KwibbelPages::Shown &shown, const KwibbelPages::
 std::string property(const char *name, const std::string &value)
 {
     return std::string("<meta property=\"") + name + "\" content=\"" + KwibbelPages::escape(value) +
-           "\">\n";
-}
-
-std::string named(const char *name, const std::string &value)
-{
-    return std::string("<meta name=\"") + name + "\" content=\"" + KwibbelPages::escape(value) +
            "\">\n";
 }
 
