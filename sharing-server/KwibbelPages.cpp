@@ -228,11 +228,15 @@ std::string recordingCard(const KwibbelPages::Shown &shown, const KwibbelPages::
     using KwibbelPages::escape;
     const PageTexts &texts = context.texts;
     const KwibbelRecording &recording = shown.recording;
+    // Past its expiry (shown to its owner) there is nothing to play or download.
+    const std::string listening = recording.expiredAt(context.now)
+                                      ? std::string()
+                                      : player(shown, texts, "metadata") +
+                                            "<a class=\"button download\" href=\"" +
+                                            escape(KwibbelPages::downloadAddress(recording)) +
+                                            "\" download>" + escape(texts.download) + "</a>\n";
     return "<article class=\"card\">\n" + senderHead(recording, texts) +
-           player(shown, texts, "metadata") + expiry(recording, context) +
-           "<a class=\"button download\" href=\"" +
-           escape(KwibbelPages::downloadAddress(recording)) + "\" download>" +
-           escape(texts.download) + "</a>\n" + extra + "</article>\n";
+           expiry(recording, context) + listening + extra + "</article>\n";
 }
 
 std::string property(const char *name, const std::string &value)
@@ -514,13 +518,15 @@ std::string ownersRecording(const Shown &shown, const Context &context,
 {
     const PageTexts &texts = context.texts;
     const std::string fields = recordingFields(shown.recording);
-    const std::string editor =
-        csrfToken.empty()
-            ? "<h2>" + escape(texts.logInToEdit) + "</h2>\n" + loginForm(context, failure, fields)
-            : shareRow(shown.recording, context) +
-                  titleForm(shown.recording, texts, csrfToken, fields) +
-                  expiryForm(shown.recording, texts, csrfToken, fields) +
-                  removal(shown.recording, texts, csrfToken);
+    const std::string editor = csrfToken.empty() ? "<h2>" + escape(texts.logInToEdit) + "</h2>\n" +
+                                                       loginForm(context, failure, fields)
+                               : shown.recording.expiredAt(context.now)
+                                   ? titleForm(shown.recording, texts, csrfToken, fields) +
+                                         removal(shown.recording, texts, csrfToken)
+                                   : shareRow(shown.recording, context) +
+                                         titleForm(shown.recording, texts, csrfToken, fields) +
+                                         expiryForm(shown.recording, texts, csrfToken, fields) +
+                                         removal(shown.recording, texts, csrfToken);
     return page(context, sentTitle(shown.recording, texts), recordingCard(shown, context, editor));
 }
 

@@ -832,6 +832,24 @@ TEST_F(RecordingPagesTest, AnExpiredLinkAnswersGoneInTheReadersLanguageAndItsAud
     EXPECT_TRUE(eventually([&] { return mServer.stored().recordings.isEmpty(); }));
     EXPECT_EQ(client().Get(recording.page())->status, 410);
     EXPECT_EQ(client().Get("/rec.aspx?id=" + recording.id + "&code=1")->status, 404);
+
+    // Its owner sees that it expired, with nothing to play, and may remove it; a stranger who
+    // asks for the owner's page of it is told it expired.
+    const auto codes = UserIdCodes::encode(mUserId.toInt());
+    const std::string preview = "/profile.aspx?i=1&mode=re&id=" + recording.id +
+                                "&code=" + recording.code + "&c1=" + std::to_string(codes.c1) +
+                                "&c2=" + std::to_string(codes.c2);
+    EXPECT_EQ(client().Get(preview)->status, 410);
+    const httplib::Headers alice = logIn();
+    for (const std::string &address : {preview, profile()}) {
+        SCOPED_TRACE(address);
+        const auto owners = client().Get(address, alice);
+        ASSERT_EQ(owners->status, 200);
+        EXPECT_THAT(owners->body, HasSubstr("<p class=\"expiry\">Expired</p>"));
+        EXPECT_THAT(owners->body, Not(HasSubstr("<audio")));
+        EXPECT_THAT(owners->body, Not(HasSubstr("/expiry.aspx")));
+        EXPECT_THAT(owners->body, HasSubstr("/remove.aspx"));
+    }
 }
 
 TEST_F(RecordingPagesTest, TheOwnerSetsHowLongALinkWorksAndRemovesARecording)
