@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -116,6 +117,13 @@ void KwibbelController::fillPasswordField()
         passwordField->setText(store.password());
         return;
     }
+    // Without an account nothing needs the password before the page is seen: the keyring, and
+    // the libraries it brings, are not asked at start.
+    if (OmvoPrefs::getTextForKey(OmvoPrefs::kUserName).isEmpty() && !passwordField->isVisible()) {
+        if (!std::exchange(mFillWhenShown, true))
+            passwordField->installEventFilter(this);
+        return;
+    }
     // The keyring may take long to answer (it may ask for its own password): the field fills
     // in when it does, unless the user has typed into it meanwhile.
     passwordField->setPlaceholderText(tr("Asking the keyring…"));
@@ -124,6 +132,16 @@ void KwibbelController::fillPasswordField()
         if (!passwordField->isModified())
             passwordField->setText(PasswordStore::shared().password());
     });
+}
+
+bool KwibbelController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == passwordField && event->type() == QEvent::Show && mFillWhenShown) {
+        mFillWhenShown = false;
+        passwordField->removeEventFilter(this);
+        fillPasswordField();
+    }
+    return OmvoAbstractController::eventFilter(watched, event);
 }
 
 QWidget *KwibbelController::getWindow() const

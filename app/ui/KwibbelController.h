@@ -59,6 +59,9 @@ public:
     QCheckBox *previewCheckBox = nullptr;
     QCheckBox *pasteForMeCheckBox = nullptr;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildPage(QWidget *page);
     void initializeWidgets();
@@ -73,4 +76,6 @@ private:
     bool mRevertOnFailure = false;
     // A Login press waits for the keyring's answer.
     bool mLoginAfterKeyring = false;
+    // The password field fills in when it is first shown.
+    bool mFillWhenShown = false;
 };
