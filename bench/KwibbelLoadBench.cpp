@@ -9,9 +9,17 @@
 //
 //     ./build/bench/bench_kwibbel_load flood [SECONDS]
 //
+//     tests/support/with-postgres build/bench/bench_kwibbel_load capped [SECONDS]
+//
 // The second form measures a plain page's time while 250 other addresses (127.0.0.2 to
 // 127.0.0.251) send logins with wrong passwords as fast as they are answered, for SECONDS
 // (default 20), against one instance on SQLite with its usual login limits.
+//
+// The third caps each instance at a quarter of a core (a cgroup v1 cpu controller's
+// cpu.cfs_quota_us, which needs /sys/fs/cgroup/cpu to be writable; skipped where it is not),
+// so that the instances, not PostgreSQL or the clients, run out; it measures uploads and parts
+// per second of one and of two capped instances on one database, and the CPU time per 1,000
+// requests of each instance (with its waveform decoders), of PostgreSQL and of the clients.
 //
 // SECONDS (default 5) is how long each figure is measured. Measured are one instance on SQLite,
 // and under with-postgres also one instance on PostgreSQL and two on one database, the clients
@@ -22,21 +30,28 @@
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QUuid>
 
 #include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -245,6 +260,171 @@ void measureFlood(std::chrono::seconds length)
                 counts.other.load());
 }
 
+struct DirCloser
+{
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+
+// A process in a cgroup of its own under the cpu controller, capped at a share of one core;
+// back in the root group when it goes.
+class CpuCap
+{
+public:
+    static constexpr const char *kRoot = "/sys/fs/cgroup/cpu";
+    // A second: the quota is taken in slices of a few milliseconds by each core where a thread
+    // of the group runs, and in a period of 100 ms eight threads on as many cores spend a
+    // quarter core's quota on slices long before it is used.
+    static constexpr long kPeriod = 1000000;
+
+    CpuCap(qint64 pid, double cores) : mPid(pid)
+    {
+        mPath = std::string(kRoot) + "/kwibbel-bench-" + std::to_string(::getpid()) + "-" +
+                std::to_string(pid);
+        const bool made = ::mkdir(mPath.c_str(), 0755) == 0;
+        mCapped = made && write("cpu.cfs_period_us", kPeriod) &&
+                  write("cpu.cfs_quota_us", long(cores * kPeriod)) &&
+                  write("cgroup.procs", long(pid));
+        if (made && !mCapped)
+            ::rmdir(mPath.c_str());
+    }
+    ~CpuCap()
+    {
+        if (!mCapped)
+            return;
+        std::ofstream(std::string(kRoot) + "/cgroup.procs") << mPid << std::endl;
+        ::rmdir(mPath.c_str());
+    }
+    CpuCap(const CpuCap &) = delete;
+    CpuCap &operator=(const CpuCap &) = delete;
+
+    bool capped() const { return mCapped; }
+    static bool possible() { return ::access(kRoot, W_OK) == 0; }
+
+private:
+    bool write(const char *file, long value) const
+    {
+        std::ofstream out(mPath + "/" + file);
+        out << value << std::endl;
+        return bool(out);
+    }
+
+    qint64 mPid;
+    std::string mPath;
+    bool mCapped = false;
+};
+
+// The CPU seconds a process has used, and those of its children that ended.
+double cpuSeconds(qint64 pid, bool withChildren)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    // After the name: state (field 3) on; utime and stime are fields 14 and 15, the children's
+    // 16 and 17.
+    std::vector<double> fields;
+    std::size_t at = close + 2;
+    while (at < line.size() && fields.size() < 15) {
+        const auto end = line.find(' ', at);
+        fields.push_back(std::atof(line.substr(at, end - at).c_str()));
+        at = end == std::string::npos ? line.size() : end + 1;
+    }
+    if (fields.size() < 15)
+        return 0;
+    const double ticks = double(::sysconf(_SC_CLK_TCK));
+    return (fields[11] + fields[12] + (withChildren ? fields[13] + fields[14] : 0)) / ticks;
+}
+
+// The processes of the PostgreSQL server of with-postgres: its postmaster first, then the
+// backends that run.
+std::vector<qint64> postgresProcesses()
+{
+    std::ifstream pidFile(qEnvironmentVariable("OMVO_POSTGRES_HOST").toStdString() +
+                          "/data/postmaster.pid");
+    qint64 postmaster = 0;
+    pidFile >> postmaster;
+    if (postmaster <= 0)
+        return {};
+    std::vector<qint64> processes{postmaster};
+    const std::unique_ptr<DIR, DirCloser> proc(::opendir("/proc"));
+    while (const dirent *entry = proc ? ::readdir(proc.get()) : nullptr) {
+        const qint64 pid = std::atoll(entry->d_name);
+        if (pid <= 0)
+            continue;
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("PPid:", 0) == 0) {
+                if (std::atoll(line.c_str() + 5) == postmaster)
+                    processes.push_back(pid);
+                break;
+            }
+        }
+    }
+    return processes;
+}
+
+// Their CPU seconds, with those of the backends that ended.
+double postgresSeconds()
+{
+    const std::vector<qint64> processes = postgresProcesses();
+    double seconds = 0;
+    for (std::size_t i = 0; i < processes.size(); ++i)
+        seconds += cpuSeconds(processes[i], i == 0);
+    return seconds;
+}
+
+std::vector<Account> prepare(std::vector<std::unique_ptr<KwibbelServerProcess>> &servers);
+
+// Enough clients at once that capped instances are kept busy through the waits of their cap.
+constexpr int kCappedClients = 64;
+
+// Uploads and parts per second of instances each capped at a quarter of a core, with the CPU
+// time per 1,000 requests of each and of PostgreSQL.
+void measureCapped(int count, std::chrono::seconds length)
+{
+    const QString database = KwibbelServerProcess::newDatabase();
+    std::vector<std::unique_ptr<KwibbelServerProcess>> servers;
+    for (int i = 0; i < count; ++i)
+        servers.push_back(std::make_unique<KwibbelServerProcess>(database));
+    const std::vector<Account> accounts = prepare(servers);
+    Ports ports;
+    std::vector<std::unique_ptr<CpuCap>> caps;
+    for (const auto &server : servers) {
+        ports.push_back(server->port());
+        caps.push_back(std::make_unique<CpuCap>(server->processId(), 0.25));
+        if (!caps.back()->capped())
+            throw std::runtime_error("cannot cap an instance's CPU in /sys/fs/cgroup/cpu");
+    }
+    // Everyone logged in once: the password checks are not what is measured.
+    for (const Account &account : accounts)
+        login(*clientOf(ports.front(), account), account);
+    std::printf("%d instance%s capped at 0.25 core each, one PostgreSQL database, %d clients\n",
+                count, count > 1 ? "s" : "", kCappedClients);
+    const std::pair<const char *, Work> kinds[] = {{"100 KB uploads", wholeUpload},
+                                                   {"16 KB parts", partUploads()}};
+    for (const auto &[name, work] : kinds) {
+        std::vector<double> before;
+        for (const auto &server : servers)
+            before.push_back(cpuSeconds(server->processId(), true));
+        const double postgresBefore = postgresSeconds();
+        const double clientsBefore = cpuSeconds(::getpid(), false);
+        const auto start = Clock::now();
+        const double perSecond = rate(ports, accounts, kCappedClients, length, work);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double requests = perSecond * seconds;
+        std::printf("  %-15s %7.1f/s;  CPU s per 1,000:", name, perSecond);
+        for (std::size_t i = 0; i < servers.size(); ++i)
+            std::printf(" instance %zu %.2f,", i + 1,
+                        (cpuSeconds(servers[i]->processId(), true) - before[i]) * 1000 / requests);
+        std::printf(" PostgreSQL %.2f, clients %.2f\n",
+                    (postgresSeconds() - postgresBefore) * 1000 / requests,
+                    (cpuSeconds(::getpid(), false) - clientsBefore) * 1000 / requests);
+        std::fflush(stdout);
+    }
+}
+
 // The figures of instances that serve as one server.
 void measure(const Ports &ports, const std::vector<Account> &accounts, std::chrono::seconds length)
 {
@@ -287,10 +467,11 @@ std::vector<Account> prepare(std::vector<std::unique_ptr<KwibbelServerProcess>> 
                        ->addUser(QString::fromStdString(name), QString::fromLatin1(kPassword))
                        .toStdString()});
     }
-    // All clients come from one address: the login limit would only measure itself.
+    // All clients come from one address, and each account uploads gigabytes: the login,
+    // connection and storage limits would only measure themselves.
     for (const auto &server : servers)
-        server->start(
-            {"--max-connections", "2000", "--login-failures", "1000000", "--login-delay", "0"});
+        server->start({"--max-connections", "2000", "--max-connections-per-address", "0",
+                       "--login-failures", "1000000", "--login-delay", "0", "--quota", "0"});
     return accounts;
 }
 
@@ -314,12 +495,24 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     TestEnvironment::isolate();
-    const bool flood = argc > 1 && std::string(argv[1]) == "flood";
-    const char *seconds = argc > (flood ? 2 : 1) ? argv[flood ? 2 : 1] : nullptr;
-    const auto length = std::chrono::seconds(seconds ? std::atoi(seconds) : flood ? 20 : 5);
+    const std::string mode = argc > 1 && !std::isdigit(argv[1][0]) ? argv[1] : "";
+    const char *seconds = argc > (mode.empty() ? 1 : 2) ? argv[mode.empty() ? 1 : 2] : nullptr;
+    const auto length = std::chrono::seconds(seconds           ? std::atoi(seconds)
+                                             : mode == "flood" ? 20
+                                                               : 5);
     try {
-        if (flood) {
+        if (mode == "flood") {
             measureFlood(length);
+            return 0;
+        }
+        if (mode == "capped") {
+            if (!qEnvironmentVariableIsSet("OMVO_POSTGRES_HOST") || !CpuCap::possible()) {
+                std::printf("capped: skipped, it needs tests/support/with-postgres and a "
+                            "writable /sys/fs/cgroup/cpu (cgroup v1)\n");
+                return 0;
+            }
+            measureCapped(1, length);
+            measureCapped(2, length);
             return 0;
         }
         std::printf("kwibbel-server on loopback, %lld s a figure\n\n",
