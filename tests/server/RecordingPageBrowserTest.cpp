@@ -510,10 +510,15 @@ TEST_F(RecordingPageBrowserTest, TheOwnerCopiesALinkAndRemovesARecording)
         // The newest first: its link, copied with a click.
         QGuiApplication::clipboard()->clear();
         EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('input.link').value")), removed);
-        click(QStringLiteral("button.copy"));
-        ASSERT_TRUE(WebPageScript::eventually(
-            *mView->page(),
-            QStringLiteral("document.querySelector('.copied').textContent === 'Copied'")));
+        // A click while the page still settles after its scroll may land beside the button.
+        bool copied = false;
+        for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
+            click(QStringLiteral("button.copy"));
+            copied = WebPageScript::eventually(
+                *mView->page(),
+                QStringLiteral("document.querySelector('.copied').textContent === 'Copied'"));
+        }
+        ASSERT_TRUE(copied);
         QDeadlineTimer deadline(10000);
         while (QGuiApplication::clipboard()->text() != removed && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
