@@ -276,7 +276,7 @@ public:
     // quarter core's quota on slices long before it is used.
     static constexpr long kPeriod = 1000000;
 
-    CpuCap(qint64 pid, double cores) : mPid(pid)
+    CpuCap(qint64 pid, double cores)
     {
         mPath = std::string(kRoot) + "/kwibbel-bench-" + std::to_string(::getpid()) + "-" +
                 std::to_string(pid);
@@ -291,8 +291,13 @@ public:
     {
         if (!mCapped)
             return;
-        std::ofstream(std::string(kRoot) + "/cgroup.procs") << mPid << std::endl;
-        ::rmdir(mPath.c_str());
+        // The instance and the waveform decoders it started, which may be starting more.
+        for (int attempt = 0; attempt < 100 && ::rmdir(mPath.c_str()) != 0; ++attempt) {
+            std::ifstream members(mPath + "/cgroup.procs");
+            for (qint64 pid = 0; members >> pid;)
+                std::ofstream(std::string(kRoot) + "/cgroup.procs") << pid << std::endl;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     CpuCap(const CpuCap &) = delete;
     CpuCap &operator=(const CpuCap &) = delete;
@@ -308,7 +313,6 @@ private:
         return bool(out);
     }
 
-    qint64 mPid;
     std::string mPath;
     bool mCapped = false;
 };
