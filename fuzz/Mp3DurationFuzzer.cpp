@@ -1,6 +1,7 @@
 // The playing time of an MP3 file, read with LAME's decoder for every recording listed.
+// The codecs plugin's code itself, linked in, so that its coverage guides the fuzzer.
+#include "CodecFiles.h"
 #include "MemoryFile.h"
-#include "Mp3Info.h"
 
 #include <cstdio>
 
@@ -9,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
     (void)quiet;
     const MemoryFile file(data, size);
-    GetMp3FileDuration(file.path().constData());
+    CodecFiles::mp3Duration(file.path().constData());
     return 0;
 }

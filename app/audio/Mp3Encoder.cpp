@@ -1,4 +1,4 @@
-#include "Encoders.h"
+#include "CodecFiles.h"
 
 #include "AudioFileReader.h"
 #include "LameEncoder.h"
@@ -31,7 +31,11 @@ bool appendEncoded(FILE *output, const LameEncoder &lame, int bytes, const char 
     return true;
 }
 
-int encode(const char *inputPath, const char *outputPath, LameEncoder::Quality quality)
+} // namespace
+
+namespace CodecFiles {
+
+int encodeMp3(const char *inputPath, const char *outputPath, LameEncoder::Quality quality)
 {
     LameEncoder lame(quality);
     if (lame.status() == -1) {
@@ -79,14 +83,4 @@ int encode(const char *inputPath, const char *outputPath, LameEncoder::Quality q
     return 0;
 }
 
-} // namespace
-
-int encode_file_to_mp3(const char *inputPath, const char *outputPath)
-{
-    return encode(inputPath, outputPath, LameEncoder::Quality::Normal);
-}
-
-int encode_file_to_mp3_hq(const char *inputPath, const char *outputPath)
-{
-    return encode(inputPath, outputPath, LameEncoder::Quality::High);
-}
+} // namespace CodecFiles

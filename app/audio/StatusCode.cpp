@@ -44,4 +44,9 @@ void clearLastStep()
     tLastStep.clear();
 }
 
+void setLastStep(const QByteArray &step)
+{
+    tLastStep = step;
+}
+
 } // namespace StatusCode

@@ -19,5 +19,7 @@ void printUnknownError();
 // for callers that report a failure in words of their own; empty when none since the last clear.
 QByteArray lastStep();
 void clearLastStep();
+// Takes the step of an error printed elsewhere (the codecs plugin keeps a record of its own).
+void setLastStep(const QByteArray &step);
 
 } // namespace StatusCode

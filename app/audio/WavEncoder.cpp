@@ -1,4 +1,4 @@
-#include "Encoders.h"
+#include "CodecFiles.h"
 
 #include "AudioFileReader.h"
 #include "StatusCode.h"
@@ -18,7 +18,11 @@ struct SndfileCloser
     void operator()(SNDFILE *file) const { sf_close(file); }
 };
 
-int convert(const char *inputPath, const char *outputPath, int rate)
+} // namespace
+
+namespace CodecFiles {
+
+int encodeWav(const char *inputPath, const char *outputPath, int rate)
 {
     AudioFileReader::Failure failure;
     const auto reader = AudioFileReader::open(inputPath, rate, &failure);
@@ -65,14 +69,4 @@ int convert(const char *inputPath, const char *outputPath, int rate)
     return 0;
 }
 
-} // namespace
-
-int encode_file_to_wav(const char *inputPath, const char *outputPath)
-{
-    return convert(inputPath, outputPath, 11025);
-}
-
-int encode_file_to_wav_hq(const char *inputPath, const char *outputPath)
-{
-    return convert(inputPath, outputPath, 22050);
-}
+} // namespace CodecFiles

@@ -5,7 +5,7 @@
 # Installs the device service and the command-line companion of one variant as a package build
 # does (DESTDIR=<folder>, prefix /usr), runs the installed companion and checks that it lists
 # the shipped catalogue, read beside the installed library, and loads the installed network
-# plugin.
+# and codecs plugins.
 include(${CMAKE_CURRENT_LIST_DIR}/FailAndClean.cmake)
 
 file(REMOVE_RECURSE ${ROOT})
@@ -63,6 +63,22 @@ foreach(present YES NO)
         fail("the installed ${CLI} found no network plugin: ${output}${error}")
     elseif(NOT present AND unloaded EQUAL -1)
         fail("without ${plugin}, ${CLI} http get gave: ${output}${error}")
+    endif()
+    file(REMOVE ${plugin})
+endforeach()
+
+# Its encoders are the installed codecs plugin's: a missing input fails in the plugin, and
+# without the plugin the codecs cannot be loaded.
+set(plugin ${ROOT}/usr/${LIBDIR}/omvo/omvo_codecs.so)
+foreach(present YES NO)
+    execute_process(COMMAND ${ROOT}/usr/bin/${CLI} encode wav ${ROOT}/missing.aiff ${ROOT}/out.wav
+        OUTPUT_VARIABLE output ERROR_VARIABLE error)
+    string(FIND "${output}${error}" "loading the codecs" unloaded)
+    string(FIND "${output}${error}" "missing.aiff: System error" opened)
+    if(present AND (NOT unloaded EQUAL -1 OR opened EQUAL -1))
+        fail("the installed ${CLI} found no codecs plugin: ${output}${error}")
+    elseif(NOT present AND unloaded EQUAL -1)
+        fail("without ${plugin}, ${CLI} encode gave: ${output}${error}")
     endif()
     file(REMOVE ${plugin})
 endforeach()
