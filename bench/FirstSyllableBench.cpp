@@ -8,7 +8,8 @@
 // pipe source is read at the server's pace, not the writer's: the writer's count of frames is
 // no clock.) The reference keeps the input running, so a source's wake-up from suspension is
 // not part of the figure.
-// Run: tests/support/with-services --pulse --umockdev -- build/bench/bench_first_syllable [PRESSES]
+// Run: tests/support/with-services --pulse --umockdev -- build/bench/bench_first_syllable
+//          [PRESSES [mp3]]
 //      tests/support/with-services --pipewire --umockdev -- build/bench/bench_first_syllable
 #include "AudioTestFiles.h"
 #include "DeviceTestbed.h"
@@ -165,13 +166,17 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    // With "mp3" the takes are MP3 (high quality), whose press also loads the codecs at the
+    // first take: the decoder removes LAME's delay, as the encoder's tag says.
+    const bool mp3 = argc > 2 && qstrcmp(argv[2], "mp3") == 0;
 
     const QString folder = TestEnvironment::makeFolder(QStringLiteral("recordings"));
     OmvoPrefs::setString(folder, OmvoPrefs::kRecordedFilesLocation);
     OmvoPrefs::setInt(0, OmvoPrefs::kMinimumRecordingTime);
     OmvoPrefs::setInt(0, OmvoPrefs::kLaunchAtUserLogin);
     OmvoPrefs::setInt(0, OmvoPrefs::kDoPreview);
-    OmvoPrefs::setInt(2, OmvoPrefs::kAudioEncoding); // high-quality WAV: no encoder delay
+    // High-quality WAV (no encoder delay), or high-quality MP3.
+    OmvoPrefs::setInt(mp3 ? 3 : 2, OmvoPrefs::kAudioEncoding);
     OmvoPrefs::setInt(OmvoAudioController::kModeSave, OmvoPrefs::kButtonAMode);
 
     ScriptedDialogs dialogs;
@@ -243,9 +248,13 @@ int main(int argc, char *argv[])
         const double first = double(heard[2 * i + 1]) / double(rate) - secondClick[i];
         lost.push_back(std::max(0.0, first - pressed) * 1000.0);
     }
-    std::printf("%d presses on %s: ms of input lost between the press and the take's first "
-                "sample\n",
-                presses, TestEnvironment::onPipeWire() ? "PipeWire" : "PulseAudio");
+    std::printf("%d presses on %s, %s takes: ms of input lost between the press and the take's "
+                "first sample\n",
+                presses, TestEnvironment::onPipeWire() ? "PipeWire" : "PulseAudio",
+                mp3 ? "MP3" : "WAV");
+    // The first press of the program's life loads what the take needs (the codecs of an MP3
+    // take): on its own, and with the others.
+    std::printf("first press %6.1f\n", lost.front());
     std::printf("median %6.1f   worst %6.1f   (goal: at most 50)\n", percentile(lost, 0.5),
                 *std::max_element(lost.begin(), lost.end()));
     return 0;
