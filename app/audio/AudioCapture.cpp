@@ -135,7 +135,12 @@ int startCapture(const char *path, double gain,
     capture.deviceId = device->id;
     capture.rate = rate;
     capture.rejoining = std::make_unique<QObject>();
-    capture.recorder->setFailureHandler([] { rejoinLater(); });
+    // Only a take that was being recorded goes on: one whose stream never started is told as a
+    // start that failed.
+    capture.recorder->setFailureHandler([] {
+        if (capture.recorder && capture.recorder->everStarted())
+            rejoinLater();
+    });
     return 0;
 }
 

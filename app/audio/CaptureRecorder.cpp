@@ -44,6 +44,8 @@ AudioError CaptureRecorder::openStream(AudioSystem &system, const AudioDevice &d
         device, [this](const float *samples, size_t frames) { push(samples, frames); }, &error);
     if (!mStream)
         return error;
+    QObject::connect(mStream.get(), &RecordStream::started, mStream.get(),
+                     [this] { mEverStarted = true; });
     QObject::connect(mStream.get(), &RecordStream::failed, mStream.get(),
                      [this](const AudioError &failure) {
                          Log::error(QStringLiteral("The capture has no input: %1 (%2)")

@@ -39,6 +39,8 @@ public:
     // Runs on the main thread each time the stream fails.
     void setFailureHandler(std::function<void()> failed) { mFailed = std::move(failed); }
     bool streamFailed() const { return mStreamFailed.load(); }
+    // Whether a stream of this capture ever ran (main thread).
+    bool everStarted() const { return mEverStarted; }
     // Whether the server started the stream and it still runs; any thread.
     bool running() const;
     // For callers without a window: blocks until the stream runs or has failed (the time limit
@@ -76,6 +78,7 @@ private:
     std::atomic<int> mStreamError{0};
     std::atomic<bool> mStreamFailed{false};
     std::function<void()> mFailed;
+    bool mEverStarted = false;
     AiffCaptureFile *mFile = nullptr;
     std::unique_ptr<RecordStream> mStream;
     std::thread mWriter;
