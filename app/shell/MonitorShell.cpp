@@ -16,6 +16,7 @@
 #include "OmvoTabController.h"
 #include "OmvoWebUpdateController.h"
 #include "PreviewWindow.h"
+#include "ProgramPlugin.h"
 #include "ProgressWaitPanel.h"
 #include "RecordingDelivery.h"
 #include "RecordingSharing.h"
@@ -25,7 +26,6 @@
 #include "UserMessages.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QPluginLoader>
 #include <QTimer>
@@ -119,10 +119,8 @@ void MonitorShell::showPreview(Dialogs &dialogs, const QString &link, const QStr
                                std::function<void(bool loaded)> closed)
 {
     if (!mPreviewLoader) {
-        const QString path =
-            QDir(QCoreApplication::applicationDirPath())
-                .filePath(QStringLiteral(OMVO_PLUGIN_DIR_FROM_BIN "/omvo_preview"));
-        mPreviewLoader = std::make_unique<QPluginLoader>(path);
+        mPreviewLoader =
+            std::make_unique<QPluginLoader>(ProgramPlugin::path(QStringLiteral("omvo_preview")));
         if (auto *plugin = qobject_cast<PreviewPlugin *>(mPreviewLoader->instance()))
             mPreview = plugin->createWindow(dialogs);
         else
