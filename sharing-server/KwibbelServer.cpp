@@ -987,6 +987,18 @@ void KwibbelServer::loginPressed(const HttpRequest &request, HttpResponse &respo
                       303);
 }
 
+// Back to the page the form was on, saying it saved: the recording's when the form named its
+// code, else the account's.
+void KwibbelServer::savedBackTo(const HttpRequest &request, const KwibbelSession &session,
+                                HttpResponse &response)
+{
+    const auto recording = recordingOf(request, "id", "code");
+    response.redirect(
+        (recording ? ownersRecordingAddress(*recording) : profileAddress(session.userId)) +
+            "&saved=1",
+        303);
+}
+
 void KwibbelServer::titleChanged(const HttpRequest &request, HttpResponse &response)
 {
     const auto session = formSession(request, response);
@@ -1002,12 +1014,7 @@ void KwibbelServer::titleChanged(const HttpRequest &request, HttpResponse &respo
         sendRecordingNotFound(response);
         return;
     }
-    // Back to the page the form was on: the recording's when the form named its code.
-    const auto recording = recordingOf(request, "id", "code");
-    response.redirect(
-        (recording ? ownersRecordingAddress(*recording) : profileAddress(session->userId)) +
-            "&saved=1",
-        303);
+    savedBackTo(request, *session, response);
 }
 
 void KwibbelServer::nameChanged(const HttpRequest &request, HttpResponse &response)
@@ -1069,11 +1076,7 @@ void KwibbelServer::expiryChanged(const HttpRequest &request, HttpResponse &resp
         sendRecordingNotFound(response);
         return;
     }
-    const auto recording = recordingOf(request, "id", "code");
-    response.redirect(
-        (recording ? ownersRecordingAddress(*recording) : profileAddress(session->userId)) +
-            "&saved=1",
-        303);
+    savedBackTo(request, *session, response);
 }
 
 void KwibbelServer::logOutPressed(const HttpRequest &request, HttpResponse &response)

@@ -170,6 +170,8 @@ private:
     std::optional<KwibbelRecording> lookUp(const HttpRequest &request, std::int64_t id,
                                            std::int64_t code);
     std::optional<KwibbelSession> sessionOf(const HttpRequest &request);
+    void savedBackTo(const HttpRequest &request, const KwibbelSession &session,
+                     HttpResponse &response);
     // The session of a form sent from one of its pages (with its token), or nothing after
     // answering 403.
     std::optional<KwibbelSession> formSession(const HttpRequest &request, HttpResponse &response);
