@@ -1,5 +1,6 @@
 #include "KwibbelStore.h"
 
+#include "FileIo.h"
 #include "PostgresStore.h"
 #include "RandomHex.h"
 #include "SqliteStore.h"
@@ -133,16 +134,12 @@ std::string KwibbelStore::fileDigest(int file)
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
     char buffer[64 * 1024];
     for (off_t at = 0;;) {
-        const ssize_t got = ::pread(file, buffer, sizeof buffer, at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw std::system_error(errno, std::generic_category(), "cannot read an upload");
+        const std::size_t got =
+            FileIo::readAt(file, buffer, sizeof buffer, at, "cannot read an upload");
         if (got == 0)
             break;
-        crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(buffer),
-                                  std::size_t(got));
-        at += got;
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(buffer), got);
+        at += off_t(got);
     }
     unsigned char digest[crypto_generichash_BYTES];
     crypto_generichash_final(&state, digest, sizeof digest);

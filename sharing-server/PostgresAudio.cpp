@@ -1,13 +1,10 @@
 #include "PostgresAudio.h"
 
+#include "FileIo.h"
+
 #include <pqxx/pqxx>
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -29,15 +26,12 @@ void append(pqxx::work &db, std::int64_t audio, std::uint64_t offset, int file)
         // A row is filled before it is written, however the reads come.
         std::size_t size = 0;
         while (size < buffer.size()) {
-            const ssize_t got = ::pread(file, buffer.data() + size, buffer.size() - size, read);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                throw std::system_error(errno, std::generic_category(), "cannot read audio");
+            const std::size_t got = FileIo::readAt(file, buffer.data() + size, buffer.size() - size,
+                                                   read, "cannot read audio");
             if (got == 0)
                 break;
-            size += std::size_t(got);
-            read += got;
+            size += got;
+            read += off_t(got);
         }
         if (size == 0)
             return;
@@ -62,15 +56,8 @@ bool save(pqxx::work &db, std::int64_t audio, int file)
         if (row.empty())
             return false; // removed meanwhile
         const pqxx::binarystring data(row[0][0]);
-        for (std::size_t written = 0; written < data.size();) {
-            const ssize_t put = ::pwrite(file, data.get() + written, data.size() - written, at);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                throw std::runtime_error("cannot write a copy of audio");
-            written += std::size_t(put);
-            at += put;
-        }
+        FileIo::writeAllAt(file, data.get(), data.size(), at, "cannot write a copy of audio");
+        at += off_t(data.size());
     }
     return true;
 }

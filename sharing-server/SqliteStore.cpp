@@ -1,5 +1,6 @@
 #include "SqliteStore.h"
 
+#include "FileIo.h"
 #include "RandomHex.h"
 #include "SqliteStatement.h"
 #include "SqliteTransaction.h"
@@ -102,24 +103,12 @@ void appendFile(int from, int to, std::uint64_t at, const fs::path &toPath)
 {
     char buffer[64 * 1024];
     for (off_t read = 0;;) {
-        const ssize_t got = ::pread(from, buffer, sizeof buffer, read);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw std::system_error(errno, std::generic_category(), "cannot read an upload");
+        const std::size_t got =
+            FileIo::readAt(from, buffer, sizeof buffer, read, "cannot read an upload");
         if (got == 0)
             return;
-        // A write cut short (a full disk) is a failure, not a reason to write the rest elsewhere.
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::pwrite(to, buffer + written, std::size_t(got - written),
-                                         off_t(at) + read + written);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                throw std::runtime_error("cannot write " + toPath.string());
-            written += put;
-        }
-        read += got;
+        FileIo::writeAllAt(to, buffer, got, off_t(at) + read, "cannot write " + toPath.string());
+        read += off_t(got);
     }
 }
 
