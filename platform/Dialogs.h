@@ -12,7 +12,8 @@ class QObject;
 // written (tr()); an implementation shows them as given, brings the application to the front
 // first and marks the time the dialog is open as a modal moment (ModalMoment). Nothing waits
 // for the user: each call returns at once, and the answer comes later, on the caller's thread,
-// unless `context` has gone by then. An implementation may answer before the call returns.
+// unless `context` has gone by then, or the program's quit closed the dialog (the program is
+// ending: nothing goes on). An implementation may answer before the call returns.
 class Dialogs
 {
 public:

@@ -9,7 +9,6 @@
 #include "Log.h"
 #include "OmvoPrefs.h"
 #include "OmvoRecordingsManager.h"
-#include "QuitWatch.h"
 #include "RecordingDelivery.h"
 #include "RecordingNames.h"
 #include "WaitPanel.h"
@@ -308,14 +307,13 @@ void OmvoAudioController::saveAs(const QString &proposed, const Finished &finish
     chooser.message = QCoreApplication::translate("OmvoAudioController", "Save the recording");
     chooser.folder = mTake->folder;
     chooser.nameFilter = QStringLiteral("%1 (*.%2)").arg(ext.toUpper(), ext);
-    // A quit closes the dialog as Cancel would; the take then stays as the capture file, as a
+    // A quit while the dialog is open answers nothing: the take stays as the capture file, as a
     // quit during the take leaves it.
-    auto quit = std::make_shared<QuitWatch>();
     mDialogs.chooseSaveFile(
-        chooser, proposed, this, [this, ext, finished, quit](const std::optional<QString> &chosen) {
+        chooser, proposed, this, [this, ext, finished](const std::optional<QString> &chosen) {
             if (!chosen) {
                 // Cancel drops the take.
-                finished(quit->quitRequested() ? 1 : 0);
+                finished(0);
                 return;
             }
             // The extension is added here, so the question about an existing file is ours.

@@ -1,6 +1,7 @@
 #include "WidgetDialogs.h"
 
 #include "ModalMoment.h"
+#include "QuitWatch.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -10,11 +11,12 @@
 
 #include <algorithm>
 
-// A dialog on screen and the modal moment it makes.
+// A dialog on screen, the modal moment it makes, and whether a quit closed it.
 struct WidgetDialogs::Open
 {
     std::unique_ptr<QDialog> dialog;
     ModalMoment moment;
+    QuitWatch quit;
 };
 
 WidgetDialogs::WidgetDialogs() = default;
@@ -42,8 +44,9 @@ void WidgetDialogs::open(std::unique_ptr<QDialog> dialog, QObject *context,
                          mOpen.erase(it);
                          // The dialog is still in its own signal: it goes afterwards.
                          open->dialog.release()->deleteLater();
+                         const bool quitting = open->quit.quitRequested();
                          open.reset();
-                         if (!hasContext || guard)
+                         if (!quitting && (!hasContext || guard))
                              finished(*shown);
                      });
     // The programs live in the tray and may have no window in front: the dialog itself is
